@@ -1,0 +1,28 @@
+# The Windows client carries its configuration record in the resource of type "BINARY", id 99.
+# The build reserves a block of VELLORO_RECORD_SLOT_SIZE bytes there: zeros (an empty record)
+# ended by the slot marker, so that the vendor tool can find the block in a built client and
+# write a record into it without a rebuild. The values match src/config/record_slot.h.
+set(VELLORO_RECORD_SLOT_SIZE 8192)
+set(VELLORO_RECORD_SLOT_MARKER "VelloroConfigurationRecordSlot01")
+
+function(velloro_add_record_resource target)
+  set(rc_file "${CMAKE_BINARY_DIR}/record_slot.rc")
+  string(LENGTH "${VELLORO_RECORD_SLOT_MARKER}" marker_length)
+  math(EXPR zero_words "(${VELLORO_RECORD_SLOT_SIZE} - ${marker_length}) / 2")
+  string(REPEAT "0, " ${zero_words} zeros)
+  # The marker as little-endian 16-bit words: windres writes raw numbers as words.
+  string(HEX "${VELLORO_RECORD_SLOT_MARKER}" marker_hex)
+  set(marker_words "")
+  math(EXPR last "${marker_length} / 2 - 1")
+  foreach(i RANGE 0 ${last})
+    math(EXPR at "${i} * 4")
+    string(SUBSTRING "${marker_hex}" ${at} 2 low)
+    math(EXPR at "${at} + 2")
+    string(SUBSTRING "${marker_hex}" ${at} 2 high)
+    list(APPEND marker_words "0x${high}${low}")
+  endforeach()
+  list(JOIN marker_words ", " marker_text)
+  file(WRITE "${rc_file}.in" "99 BINARY\nBEGIN\n  ${zeros}\n  ${marker_text}\nEND\n")
+  configure_file("${rc_file}.in" "${rc_file}" COPYONLY)
+  target_sources(${target} PRIVATE "${rc_file}")
+endfunction()

@@ -1,0 +1,99 @@
+#pragma once
+
+// Files and folders. Paths are Windows paths on Windows; on Linux "/" separates and "\" is
+// taken as a separator too (it is turned into "/" before any system call), so an update
+// description written for Windows works unchanged.
+//
+// The constants are the Win32 values: callers of the file manager pass them on every target.
+// Names avoid the Win32 function names, which <windows.h> turns into macros.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+inline constexpr uint32_t kGenericRead = 0x80000000u;
+inline constexpr uint32_t kGenericWrite = 0x40000000u;
+
+inline constexpr uint32_t kCreateNew = 1;
+inline constexpr uint32_t kCreateAlways = 2;
+inline constexpr uint32_t kOpenExisting = 3;
+inline constexpr uint32_t kOpenAlways = 4;
+inline constexpr uint32_t kTruncateExisting = 5;
+
+inline constexpr uint32_t kFileFlagSequentialScan = 0x08000000u;
+
+inline constexpr uint32_t kFileAttributeReadOnly = 0x1;
+inline constexpr uint32_t kFileAttributeHidden = 0x2;
+inline constexpr uint32_t kFileAttributeSystem = 0x4;
+inline constexpr uint32_t kFileAttributeDirectory = 0x10;
+inline constexpr uint32_t kFileAttributeArchive = 0x20;
+inline constexpr uint32_t kFileAttributeNormal = 0x80;
+inline constexpr uint32_t kInvalidFileAttributes = 0xFFFFFFFFu;
+
+// FILETIME on both targets: 100-ns ticks since 1601-01-01 UTC.
+using FileTime = uint64_t;
+
+// An open file. Move-only; closes on destruction.
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opens as CreateFileW does, with sharing for reading and writing. A failed open gives a
+  // closed File and leaves the system error code for LastErrorCode().
+  [[nodiscard]] static File Open(const std::string& path, uint32_t desired_access,
+                                 uint32_t creation_disposition, uint32_t flags_and_attributes);
+
+  [[nodiscard]] bool IsOpen() const;
+  // One system read of up to `count` bytes; false on failure.
+  [[nodiscard]] bool Read(void* buffer, uint32_t count, uint32_t& bytes_read);
+  // One system write; false on failure. `bytes_written` may be short of `count`.
+  [[nodiscard]] bool Write(const void* buffer, uint32_t count, uint32_t& bytes_written);
+  [[nodiscard]] std::optional<uint64_t> Size() const;
+  // Sets creation, last-access and last-write times. Linux keeps no creation time.
+  bool SetTimes(FileTime creation, FileTime last_access, FileTime last_write);
+  void Close();
+
+ private:
+  intptr_t handle_ = -1;
+};
+
+enum class PathKind { kMissing, kFile, kDirectory };
+
+// What a path names, as FindFirstFileW sees it.
+[[nodiscard]] PathKind LookUpPath(const std::string& path);
+
+enum class MakeDirectoryResult { kCreated, kAlreadyExists, kFailed };
+
+// Creates one folder (its parent must exist).
+[[nodiscard]] MakeDirectoryResult MakeDirectory(const std::string& path);
+
+// Copies, replacing an existing destination.
+[[nodiscard]] bool CopyFileReplacing(const std::string& source, const std::string& destination);
+// Moves or renames; fails when the destination exists.
+[[nodiscard]] bool MoveFileNoReplace(const std::string& source, const std::string& destination);
+[[nodiscard]] bool RemoveFile(const std::string& path);
+// Removes a file, or a folder with everything in it, without asking. False when nothing was
+// removed.
+bool RemoveTree(const std::string& path);
+
+// Attribute bits as GetFileAttributesW gives them; kInvalidFileAttributes when missing.
+// Linux maps directory, read-only (no write bit) and hidden (name starts with ".").
+[[nodiscard]] uint32_t ReadAttributes(const std::string& path);
+// Linux honours read-only (clears or restores the write bits); the other bits are accepted.
+[[nodiscard]] bool WriteAttributes(const std::string& path, uint32_t attributes);
+
+// Gives `file` the access rules of `folder`: its DACL on Windows, its owner and mode on Linux.
+// False when the folder's rules cannot be read or the file's cannot be written.
+bool CopyFolderSecurity(const std::string& folder, const std::string& file);
+
+// The calling thread's last system error code: GetLastError on Windows, errno on Linux.
+[[nodiscard]] uint32_t LastErrorCode();
+
+}  // namespace platform

@@ -1,0 +1,20 @@
+#pragma once
+
+// The platform machinery a client process sets up before anything else and tears down last:
+// on Windows COM (apartment model), the windowing code and the common control classes; on
+// Linux the locale.
+
+namespace platform {
+
+class PlatformSession {
+ public:
+  PlatformSession();
+  ~PlatformSession();
+  PlatformSession(const PlatformSession&) = delete;
+  PlatformSession& operator=(const PlatformSession&) = delete;
+
+ private:
+  bool com_initialised_ = false;
+};
+
+}  // namespace platform
