@@ -46,12 +46,12 @@ int OpenFlags(uint32_t desired_access, uint32_t creation_disposition, bool& vali
   }
 }
 
-int RetryRead(int fd, void* buffer, size_t count) {
+ssize_t RetryRead(int fd, void* buffer, size_t count) {
   ssize_t result;
   do {
     result = ::read(fd, buffer, count);
   } while (result < 0 && errno == EINTR);
-  return static_cast<int>(result);
+  return result;
 }
 
 // Writes everything or fails; used by copies, where a short write is never the end.
@@ -103,16 +103,17 @@ class Descriptor {
   int fd_;
 };
 
-// Copies content, mode and times of an open source to a new or truncated destination.
+// Copies content, permission bits and times of an open source to a new or truncated
+// destination. Set-user and set-group bits are not copied, as cp(1) does not.
 bool CopyOpenFile(int source, const struct stat& source_info, const std::string& destination,
                   int extra_flags) {
   Descriptor out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | extra_flags,
-                        source_info.st_mode & 07777));
+                        source_info.st_mode & 0777));
   if (out.get() < 0)
     return false;
   std::vector<char> buffer(1 << 16);
   for (;;) {
-    const int count = RetryRead(source, buffer.data(), buffer.size());
+    const ssize_t count = RetryRead(source, buffer.data(), buffer.size());
     if (count < 0)
       return false;
     if (count == 0)
@@ -121,7 +122,7 @@ bool CopyOpenFile(int source, const struct stat& source_info, const std::string&
       return false;
   }
   // An existing destination keeps its mode from open(2); a copy takes the source's.
-  if (::fchmod(out.get(), source_info.st_mode & 07777) != 0)
+  if (::fchmod(out.get(), source_info.st_mode & 0777) != 0)
     return false;
   const timespec times[2] = {source_info.st_atim, source_info.st_mtim};
   ::futimens(out.get(), times);
@@ -270,7 +271,7 @@ bool File::Read(void* buffer, uint32_t count, uint32_t& bytes_read) {
     errno = EBADF;
     return false;
   }
-  const int result = RetryRead(static_cast<int>(handle_), buffer, count);
+  const ssize_t result = RetryRead(static_cast<int>(handle_), buffer, count);
   if (result < 0)
     return false;
   bytes_read = static_cast<uint32_t>(result);

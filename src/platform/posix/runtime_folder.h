@@ -15,8 +15,9 @@ namespace platform::posix {
 // `name` in the runtime folder.
 [[nodiscard]] std::string RuntimeFilePath(std::string_view name);
 
-// Makes the runtime folder (mode 0700) when it is missing. False when it cannot be made, or when
-// the folder below /tmp is not a real folder of this user (someone else could have put it there).
+// Makes the runtime folder (mode 0700) when it is missing; its parent must exist. False when it
+// cannot be made, or when the folder below /tmp is not a real folder of this user (someone else
+// could have put it there).
 [[nodiscard]] bool MakeRuntimeFolder();
 
 }  // namespace platform::posix

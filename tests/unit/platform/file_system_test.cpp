@@ -348,10 +348,12 @@ TEST(CopyFolderSecurity, LinuxFileTakesTheFolderModes) {
   }
 }
 
-TEST(CopyFolderSecurity, FailsWithoutAFolderToCopyFrom) {
+TEST(CopyFolderSecurity, NeedsAFolderToCopyFromAndAFileToCopyTo) {
   ScopedTempFolder folder;
   WriteWholeFile(folder.File("file"), "x");
+  EXPECT_TRUE(platform::CopyFolderSecurity(folder.path(), folder.File("file")));
   EXPECT_FALSE(platform::CopyFolderSecurity(folder.File("missing"), folder.File("file")));
+  EXPECT_FALSE(platform::CopyFolderSecurity(folder.path(), folder.File("missing")));
 }
 
 TEST(WaitForPipe, NoServerMeansNoWait) {
