@@ -50,7 +50,11 @@ NamedMutex& NamedMutex::operator=(NamedMutex&& other) noexcept {
 
 NamedMutex NamedMutex::Create(const std::string& name, Outcome& outcome) {
   NamedMutex mutex;
-  const std::string path = posix::RuntimeFolder() + LockFileName(name);
+  if (!posix::MakeRuntimeFolder()) {
+    outcome = Outcome::kFailed;
+    return mutex;
+  }
+  const std::string path = posix::RuntimeFilePath(LockFileName(name));
   // The lock file stays behind on release: removing it would let a third process lock a new
   // file while a second still waits on the old one.
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
