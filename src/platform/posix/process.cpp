@@ -92,13 +92,20 @@ ChildProcess ChildProcess::Start(const std::string& program,
     argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
+  // Only the standard streams pass to the child, as with Windows handles not inherited; an
+  // inherited pipe end would otherwise keep the other side of a pipe waiting for its end.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
   ChildProcess child;
   pid_t pid = 0;
   // glibc's posix_spawn reports a failed exec as its result, so a missing program never
   // appears as a started child.
-  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0) {
+  if (posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
     child.handle_ = pid;
   }
+  posix_spawn_file_actions_destroy(&actions);
   return child;
 }
 
