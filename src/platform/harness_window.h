@@ -39,6 +39,7 @@ class TestHarnessWindow {
   TestHarnessWindow& operator=(const TestHarnessWindow&) = delete;
 
   [[nodiscard]] std::string ChildText(size_t index) const;
+  void SetChildText(size_t index, const std::string& text);
 
  private:
   TestHarnessWindow(intptr_t window, std::vector<intptr_t> children)

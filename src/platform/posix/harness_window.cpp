@@ -19,4 +19,6 @@ std::string TestHarnessWindow::ChildText(size_t) const {
   return {};
 }
 
+void TestHarnessWindow::SetChildText(size_t, const std::string&) {}
+
 }  // namespace platform

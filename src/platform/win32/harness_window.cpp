@@ -111,4 +111,10 @@ std::string TestHarnessWindow::ChildText(size_t index) const {
   return win32::FromWide(WindowText(AsWindow(children_[index])));
 }
 
+void TestHarnessWindow::SetChildText(size_t index, const std::string& text) {
+  if (index < children_.size()) {
+    SetWindowTextW(AsWindow(children_[index]), win32::ToWide(text).c_str());
+  }
+}
+
 }  // namespace platform
