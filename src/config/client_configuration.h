@@ -60,7 +60,7 @@ struct ClientConfiguration {
   ServerBlock backup_config;
   ServerBlock backup_files;
   uint32_t backup_separate_files;
-  uint32_t backup_listed;  // 0: there are no backup servers
+  uint32_t backup_listed;        // 0: there are no backup servers
   char16_t main_executable[50];  // relative to the client folder
   char16_t application_name[50];
   char16_t company_url[50];
