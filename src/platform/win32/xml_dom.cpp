@@ -259,8 +259,13 @@ std::optional<XmlDomDocument> XmlDomDocument::Create(const std::vector<std::stri
                                 reinterpret_cast<void**>(document.impl_->document.Put())))) {
       continue;
     }
-    if (FAILED(document.impl_->document->put_async(VARIANT_FALSE)))
+    IXMLDOMDocument* dom = document.impl_->document.Get();
+    // Synchronous loads; never fetch external entities or DTDs, and do not reject a document
+    // for disagreeing with its own DTD (libxml2 on Linux does neither).
+    if (FAILED(dom->put_async(VARIANT_FALSE)) || FAILED(dom->put_resolveExternals(VARIANT_FALSE)) ||
+        FAILED(dom->put_validateOnParse(VARIANT_FALSE))) {
       continue;
+    }
     return document;
   }
   return std::nullopt;
