@@ -5,6 +5,7 @@
 // otherwise the standard one, which acts directly with the user's own rights.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,9 +17,17 @@ namespace PermissionManager {
 // The pipe of the permission manager with the given number: "\\.\pipe\Velloro%d".
 [[nodiscard]] std::string PermissionManagerPipeName(uint32_t permission_manager_number);
 
+// How long the first use waits for the pipe to answer.
+inline constexpr uint32_t kPipeProbeTimeoutMs = 1000;
+
 class FileManagerFactory {
  public:
+  // Asks whether a server listens on the pipe within the time-out.
+  using PipeProbe = std::function<bool(const std::string& pipe_name, uint32_t timeout_ms)>;
+
+  // Probes with platform::WaitForPipe.
   explicit FileManagerFactory(uint32_t permission_manager_number);
+  FileManagerFactory(uint32_t permission_manager_number, PipeProbe probe);
 
   // A new manager for the caller, who deletes it when done.
   [[nodiscard]] std::unique_ptr<IClientFileManager> GetFileManager();
@@ -30,6 +39,7 @@ class FileManagerFactory {
 
  private:
   uint32_t permission_manager_number_;
+  PipeProbe probe_;
   std::optional<bool> pipe_reachable_;
 };
 

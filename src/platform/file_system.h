@@ -45,8 +45,8 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  // Opens as CreateFileW does, with sharing for reading and writing. A failed open gives a
-  // closed File and leaves the system error code for LastErrorCode().
+  // Opens as CreateFileW does, with sharing for reading and writing. A folder does not open. A
+  // failed open gives a closed File and leaves the system error code for LastErrorCode().
   [[nodiscard]] static File Open(const std::string& path, uint32_t desired_access,
                                  uint32_t creation_disposition, uint32_t flags_and_attributes);
 
@@ -56,7 +56,8 @@ class File {
   // One system write; false on failure. `bytes_written` may be short of `count`.
   [[nodiscard]] bool Write(const void* buffer, uint32_t count, uint32_t& bytes_written);
   [[nodiscard]] std::optional<uint64_t> Size() const;
-  // Sets creation, last-access and last-write times. Linux keeps no creation time.
+  // Sets creation, last-access and last-write times; a time of 0 leaves that time as it is.
+  // Linux keeps no creation time.
   bool SetTimes(FileTime creation, FileTime last_access, FileTime last_write);
   void Close();
 
@@ -74,23 +75,29 @@ enum class MakeDirectoryResult { kCreated, kAlreadyExists, kFailed };
 // Creates one folder (its parent must exist).
 [[nodiscard]] MakeDirectoryResult MakeDirectory(const std::string& path);
 
-// Copies, replacing an existing destination.
+// Copies a file with its attributes and last-write time, replacing an existing destination.
+// Fails when both paths name the same file.
 [[nodiscard]] bool CopyFileReplacing(const std::string& source, const std::string& destination);
-// Moves or renames; fails when the destination exists.
+// Moves or renames a file or folder; fails when the destination exists. A file moves to another
+// volume by copy and delete, a folder does not.
 [[nodiscard]] bool MoveFileNoReplace(const std::string& source, const std::string& destination);
 [[nodiscard]] bool RemoveFile(const std::string& path);
-// Removes a file, or a folder with everything in it, without asking. False when nothing was
-// removed.
+// Removes a file, or a folder with everything in it, without asking and without following
+// links. True when everything was removed.
 bool RemoveTree(const std::string& path);
 
 // Attribute bits as GetFileAttributesW gives them; kInvalidFileAttributes when missing.
 // Linux maps directory, read-only (no write bit) and hidden (name starts with ".").
 [[nodiscard]] uint32_t ReadAttributes(const std::string& path);
-// Linux honours read-only (clears or restores the write bits); the other bits are accepted.
+// Linux honours read-only for files (clears all write bits, or gives the owner write access
+// back); the other bits are accepted and ignored.
 [[nodiscard]] bool WriteAttributes(const std::string& path, uint32_t attributes);
 
-// Gives `file` the access rules of `folder`: its DACL on Windows, its owner and mode on Linux.
-// False when the folder's rules cannot be read or the file's cannot be written.
+// Gives `file` the access rules of `folder`: its DACL on Windows. On Linux the file takes the
+// folder's owner and group (as far as the process may give them) and the folder's read and write
+// bits for owner, group and others; it keeps its execute bits where it stays readable, and a
+// read-only file stays read-only. False when the folder's rules cannot be read or the file's
+// cannot be written.
 bool CopyFolderSecurity(const std::string& folder, const std::string& file);
 
 // The calling thread's last system error code: GetLastError on Windows, errno on Linux.

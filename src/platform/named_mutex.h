@@ -4,6 +4,7 @@
 // exclusive lock of a lock file in the runtime folder ($VELLORO_RUNTIME_DIR, else
 // $XDG_RUNTIME_DIR/velloro, else /tmp/velloro-UID), held while the object lives.
 
+#include <cstdint>
 #include <string>
 
 namespace platform {

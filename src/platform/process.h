@@ -9,6 +9,8 @@
 
 namespace platform {
 
+// One started program. Move-only; destroying it closes the handle but leaves the program
+// running (on Linux a child that ends later stays a zombie until this process ends).
 class ChildProcess {
  public:
   ChildProcess() = default;
@@ -18,18 +20,32 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  // Starts `program` with the arguments (quoted as the Windows C runtime splits them), in the
-  // caller's folder and environment. A failed start gives an object that is not running.
+  // Starts `program` with the arguments, in the caller's folder and environment. A program
+  // without a folder is looked up on the search path. Each argument arrives in the child's argv
+  // unchanged: on Windows the command line is quoted as the C runtime splits it. A failed start
+  // (missing program, no rights) gives an object that is not started.
   [[nodiscard]] static ChildProcess Start(const std::string& program,
                                           const std::vector<std::string>& arguments);
 
   [[nodiscard]] bool IsStarted() const;
-  // The exit code once the process has ended within the time-out; none while it runs.
+  // The exit code once the process has ended within the time-out; none while it runs or when
+  // it was not started. A Linux child ended by a signal reports 128 + the signal number. Later
+  // calls give the same code again.
   [[nodiscard]] std::optional<uint32_t> Wait(uint32_t timeout_ms);
+  // Ends the process at once (TerminateProcess with exit code 1, SIGKILL). False when it was
+  // not started or could not be ended; true when it had ended already.
   bool Terminate();
 
  private:
-  intptr_t handle_ = -1;
+  void Close();
+
+  intptr_t handle_ = -1;  // Process handle on Windows, process id on Linux.
+  std::optional<uint32_t> exit_code_;
 };
+
+// The Windows command line that makes the C runtime hand `program` and `arguments` to the
+// child's argv unchanged (exposed for tests).
+[[nodiscard]] std::string QuoteCommandLine(const std::string& program,
+                                           const std::vector<std::string>& arguments);
 
 }  // namespace platform

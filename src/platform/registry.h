@@ -15,7 +15,10 @@ namespace platform {
 
 enum class Hive : uint32_t { kClassesRoot, kCurrentConfig, kCurrentUser, kLocalMachine, kUsers };
 
-// Access masks as the registry takes them.
+// Access masks as the registry takes them. A key opened without kKeyQueryValue cannot be read
+// and one without kKeySetValue cannot be changed, on both targets.
+inline constexpr uint32_t kKeyQueryValue = 0x0001;
+inline constexpr uint32_t kKeySetValue = 0x0002;
 inline constexpr uint32_t kKeyRead = 0x20019;
 inline constexpr uint32_t kKeyReadWrite = 0x2001F;  // KEY_READ | KEY_WRITE (131103)
 inline constexpr uint32_t kKeyAllAccess = 0xF003F;
@@ -30,6 +33,7 @@ class RegistryKey {
   RegistryKey(const RegistryKey&) = delete;
   RegistryKey& operator=(const RegistryKey&) = delete;
 
+  // Key paths separate their names with "\" only; "/" is an ordinary character of a name.
   // Creates the key with its missing parents, or opens it (RegCreateKeyExW).
   [[nodiscard]] static RegistryKey Create(Hive hive, const std::string& path, uint32_t access);
   // Opens an existing key (RegOpenKeyExW).
@@ -52,6 +56,7 @@ class RegistryKey {
 };
 
 // Deletes a key with all its subkeys and values. False when it did not exist or was not removed.
+// An empty path (the hive itself) is refused: it would empty the whole hive.
 bool DeleteKeyTree(Hive hive, const std::string& path);
 
 }  // namespace platform

@@ -1,1 +1,31 @@
-int main() { return 0; }
+// The vendor tool: writes configuration records and embeds them in built clients.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "commands.h"
+
+int main(int argc, char** argv) {
+  using namespace velloro_config;
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const ParsedCommandLine parsed = ParseCommandLine(arguments);
+  if (!parsed.options) {
+    std::cerr << "velloro-config: " << parsed.error << "\n" << UsageText();
+    return kExitBadInput;
+  }
+  const Options& options = *parsed.options;
+  switch (options.command) {
+    case Command::kRecord:
+      return RunRecord(options, std::cerr);
+    case Command::kEmbed:
+      return RunEmbed(options, std::cerr);
+    case Command::kShow:
+      return RunShow(options, std::cout, std::cerr);
+    case Command::kHelp:
+      std::cout << UsageText();
+      return kExitSuccess;
+  }
+  return kExitBadInput;
+}

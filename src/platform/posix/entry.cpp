@@ -12,7 +12,8 @@ std::string JoinCommandLine(int argc, char** argv) {
   std::string line;
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
-    if (i > 1) line += ' ';
+    if (i > 1)
+      line += ' ';
     if (argument.find(' ') != std::string::npos) {
       line += '"' + argument + '"';
     } else {
@@ -26,4 +27,6 @@ constexpr int32_t kShowNormal = 1;  // SW_SHOWNORMAL
 
 }  // namespace
 
-int main(int argc, char** argv) { return startup::RunClient(JoinCommandLine(argc, argv), kShowNormal); }
+int main(int argc, char** argv) {
+  return startup::RunClient(JoinCommandLine(argc, argv), kShowNormal);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+// The record slot inside the bytes of a built client executable (ELF or PE), as the vendor tool
+// reads and rewrites it. See config/record_slot.h for the slot's layout.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace config {
+
+enum class ImageKind { kElf, kPe };
+
+struct SlotLocation {
+  ImageKind kind;
+  size_t offset;  // where the slot starts in the file
+};
+
+struct SlotSearch {
+  bool found = false;
+  SlotLocation location{};
+  std::string error;  // why not found, for the user
+};
+
+// Checks the executable's magic ("\x7fELF", or "MZ" whose header points to "PE\0\0") and finds
+// the one slot by its marker. More than one marker is an error: the tool could not know which
+// slot the client reads.
+[[nodiscard]] SlotSearch FindRecordSlot(std::string_view image);
+
+// The stored text: from the slot start up to the first zero byte, never into the marker.
+[[nodiscard]] std::string ReadSlotText(std::string_view image, const SlotLocation& slot);
+
+// Writes `text`, its zero byte and zero fill up to the marker. False when the text does not fit.
+[[nodiscard]] bool WriteSlotText(std::string& image, const SlotLocation& slot,
+                                 std::string_view text);
+
+}  // namespace config

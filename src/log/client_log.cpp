@@ -1,0 +1,181 @@
+#include "log/client_log.h"
+
+#include <bit>
+#include <cstdio>
+#include <utility>
+
+#include "log/system_error_text.h"
+#include "platform/file_system.h"
+#include "support/text.h"
+
+namespace clientlog {
+namespace {
+
+// The file takes the code units as they lie in memory.
+static_assert(std::endian::native == std::endian::little);
+
+constexpr char kByteOrderMark[] = {'\xFF', '\xFE'};
+
+std::string Line(const std::string& text) {
+  return "\t" + text + "\r\n";
+}
+
+std::string Pair(const std::string& label, const std::string& value) {
+  return "\t" + label + ":\t" + value + "\r\n";
+}
+
+std::string TwoDigits(int32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "%02d", static_cast<int>(value));
+  return text;
+}
+
+}  // namespace
+
+ClientLog::ClientLog(PermissionManager::FileManagerFactory& file_managers)
+    : file_managers_(file_managers) {}
+
+ClientLog::~ClientLog() {
+  Close();
+}
+
+void ClientLog::Open(const std::string& path, bool no_file) {
+  std::lock_guard lock(mutex_);
+  harness_control_ = platform::FindHarnessControl(kHarnessWindowTitle, kHarnessMarker);
+  if (!path_.empty())
+    return;
+  path_ = path;
+  no_file_ = no_file;
+  if (no_file_)
+    return;
+
+  std::unique_ptr<PermissionManager::IClientFileManager> file = file_managers_.GetFileManager();
+  if (file == nullptr || !file->OpenFile(path_, platform::kGenericRead | platform::kGenericWrite,
+                                         platform::kCreateAlways, platform::kFileAttributeNormal)) {
+    return;
+  }
+  if (!file->WriteFile(kByteOrderMark, sizeof(kByteOrderMark)))
+    return;
+  file_ = std::move(file);
+
+  SectionLocked("Logging started");
+  if (file_managers_.PipeReachable()) {
+    SectionLocked("Permission Manager Service is active");
+  } else {
+    SectionLocked("Permission Manager Service is inactive.");
+    for (const char* text :
+         {"It is highly recommended that your deployment install the Permission Manager Service.",
+          "This service will allow restricted (non-admin) users to update your software.",
+          "To install use the /PermissionManagerInstall command-line flag.\r\n"}) {
+      WriteLocked(support::Utf8ToUtf16(Line(text)));
+    }
+  }
+}
+
+void ClientLog::Close() {
+  std::lock_guard lock(mutex_);
+  WriteLocked(support::Utf8ToUtf16(Line("End of recording")));
+  if (file_ != nullptr) {
+    file_->CloseFile();
+    file_.reset();
+  }
+}
+
+void ClientLog::SetResponseTextSource(ResponseTextSource source) {
+  std::lock_guard lock(mutex_);
+  response_text_ = std::move(source);
+}
+
+void ClientLog::LogLine(const std::string& text) {
+  Write(Line(text));
+}
+
+void ClientLog::LogPair(const std::string& label, const std::string& value) {
+  Write(Pair(label, value));
+}
+
+void ClientLog::LogPair2(const std::string& label, const std::string& value1,
+                         const std::string& value2) {
+  Write(Pair(label, value1 + ", " + value2));
+}
+
+void ClientLog::LogNumber(const std::string& label, uint32_t number) {
+  Write(Pair(label, std::to_string(number)));
+}
+
+void ClientLog::LogTextNumber(const std::string& label, const std::string& text, uint32_t number) {
+  Write(Pair(label, text + ", " + std::to_string(number)));
+}
+
+void ClientLog::LogSection(const std::string& text) {
+  std::lock_guard lock(mutex_);
+  SectionLocked(text);
+}
+
+void ClientLog::LogBlankLine() {
+  Write(Line(""));
+}
+
+void ClientLog::LogError(const std::string& label, uint32_t code) {
+  if (code == 0) {
+    LogLine(label);
+    return;
+  }
+  if (code != kInternetExtendedError) {
+    LogPair(label, SystemErrorText(code));
+    return;
+  }
+  ResponseTextSource source;
+  {
+    std::lock_guard lock(mutex_);
+    source = response_text_;
+  }
+  const std::string response = source ? source() : std::string();
+  if (response.empty()) {
+    LogPair(label, "An unknown connection error occured.");
+  } else {
+    LogPair(label, "An internet connection error occured: \r\n" + response);
+  }
+}
+
+void ClientLog::LogLastError(const std::string& label) {
+  LogError(label, platform::LastErrorCode());
+}
+
+void ClientLog::LogHeader(const std::string& version, const std::string& os_name) {
+  LogHeader(version, os_name, platform::CurrentLocalTime());
+}
+
+void ClientLog::LogHeader(const std::string& version, const std::string& os_name,
+                          const platform::LocalTime& time) {
+  const std::string date =
+      TwoDigits(time.month) + "/" + TwoDigits(time.day) + "/" + TwoDigits(time.year % 100);
+  const std::string clock =
+      TwoDigits(time.hour) + ":" + TwoDigits(time.minute) + ":" + TwoDigits(time.second);
+  LogPair2("Date", date, clock);
+  LogPair("Client", version);
+  LogPair("OS", os_name);
+}
+
+void ClientLog::Write(const std::string& text) {
+  const std::u16string wide = support::Utf8ToUtf16(text);
+  std::lock_guard lock(mutex_);
+  WriteLocked(wide);
+}
+
+void ClientLog::WriteLocked(const std::u16string& text) {
+  if (harness_control_)
+    harness_control_->Append(text);
+  if (file_ != nullptr) {
+    // A lost entry is not reported: the log has nobody to tell.
+    (void)file_->WriteFile(text.data(), static_cast<uint32_t>(text.size() * sizeof(char16_t)));
+  }
+}
+
+void ClientLog::SectionLocked(const std::string& text) {
+  const std::string entry = first_section_written_ ? "\r\n" + text + "\r\n" : text + "\r\n";
+  first_section_written_ = true;
+  WriteLocked(support::Utf8ToUtf16(entry));
+}
+
+}  // namespace clientlog

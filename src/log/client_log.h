@@ -1,0 +1,91 @@
+#pragma once
+
+// The client's log: a UTF-16LE text file beside the client, rewritten on every run, and, during
+// a test run from the vendor tool, the edit control of its harness window, which shows the same
+// text live. Every entry is formatted whole and written at once, under a lock, so that entries
+// from several threads never interleave; nothing is buffered, so the file is complete up to the
+// last entry even when the process is killed. No operation reports failure: an entry that cannot
+// be written is lost.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "permission_manager/client_file_manager.h"
+#include "permission_manager/file_manager_factory.h"
+#include "platform/clock.h"
+#include "platform/harness_window.h"
+
+namespace clientlog {
+
+// WinINet's extended error: the server's last response text explains it.
+inline constexpr uint32_t kInternetExtendedError = 12003;
+
+inline constexpr char kHarnessWindowTitle[] = "Velloro application";
+inline constexpr char kHarnessMarker[] = "Starting test of update client...";
+
+// The text the internet service last received from a server (up to 512 characters); empty when
+// there is none.
+using ResponseTextSource = std::function<std::string()>;
+
+class ClientLog {
+ public:
+  explicit ClientLog(PermissionManager::FileManagerFactory& file_managers);
+  // Closes the log: "End of recording" is its last line.
+  ~ClientLog();
+  ClientLog(const ClientLog&) = delete;
+  ClientLog& operator=(const ClientLog&) = delete;
+
+  // Looks for the harness window, then, on the first call only, opens `path` (created or
+  // truncated) unless `no_file` is set. Later calls only repeat the search for the harness.
+  void Open(const std::string& path, bool no_file);
+  // Writes "End of recording" and closes the file for good; later entries reach only the
+  // harness control.
+  void Close();
+
+  // Where the 12003 entry gets the server's response text. Until one is set there is none.
+  void SetResponseTextSource(ResponseTextSource source);
+
+  // "\t%s\r\n"
+  void LogLine(const std::string& text);
+  // "\t%s:\t%s\r\n"
+  void LogPair(const std::string& label, const std::string& value);
+  // "\t%s:\t%s, %s\r\n"
+  void LogPair2(const std::string& label, const std::string& value1, const std::string& value2);
+  // "\t%s:\t%lu\r\n"
+  void LogNumber(const std::string& label, uint32_t number);
+  // "\t%s:\t%s, %lu\r\n"
+  void LogTextNumber(const std::string& label, const std::string& text, uint32_t number);
+  // "%s\r\n" for the log's first section, "\r\n%s\r\n" (an empty line before) for later ones.
+  void LogSection(const std::string& text);
+  // A tab and CR LF.
+  void LogBlankLine();
+  // The label alone for code 0; the server's response for 12003; else the label and the
+  // system's text for the code.
+  void LogError(const std::string& label, uint32_t code);
+  // LogError with the calling thread's last system error code.
+  void LogLastError(const std::string& label);
+  // "Date" (MM/DD/YY, HH:MM:SS of the local time), "Client" and "OS".
+  void LogHeader(const std::string& version, const std::string& os_name);
+  void LogHeader(const std::string& version, const std::string& os_name,
+                 const platform::LocalTime& time);
+
+ private:
+  void Write(const std::string& text);
+  void WriteLocked(const std::u16string& text);
+  void SectionLocked(const std::string& text);
+
+  PermissionManager::FileManagerFactory& file_managers_;
+  std::mutex mutex_;
+  std::unique_ptr<PermissionManager::IClientFileManager> file_;
+  bool no_file_ = false;
+  std::string path_;
+  std::optional<platform::HarnessControl> harness_control_;
+  bool first_section_written_ = false;
+  ResponseTextSource response_text_;
+};
+
+}  // namespace clientlog

@@ -1,0 +1,175 @@
+#include "permission_manager/standard_file_management.h"
+
+#include "permission_manager/registry_actions.h"
+#include "platform/library.h"
+#include "platform/paths.h"
+#include "support/path_split.h"
+#include "support/text.h"
+
+namespace PermissionManager {
+namespace {
+
+// The folder that holds `path`: drive and directory, without trailing separators. The dummy
+// name makes a path that ends with a separator give its own folder.
+std::string ParentFolder(const std::string& path) {
+  const support::SplitPathParts parts = support::SplitPath(path + ".dummy");
+  return support::StripTrailingSeparators(parts.drive + parts.directory);
+}
+
+// Like ParentFolder, but a file in a root belongs to the root itself ("C:\", "/"), not to the
+// current folder that "C:" or "" would name.
+std::string SecurityFolder(const std::string& path) {
+  const support::SplitPathParts parts = support::SplitPath(path + ".dummy");
+  std::string folder = support::StripTrailingSeparators(parts.drive + parts.directory);
+  if (folder.size() == parts.drive.size() && !parts.directory.empty()) {
+    folder += parts.directory.front();
+  }
+  return folder;
+}
+
+// A path that names a root, or nothing: there is nothing to create.
+bool IsRootOnly(const std::string& path) {
+  const std::string stripped = support::StripTrailingSeparators(path);
+  return stripped.empty() || (stripped.size() == 2 && stripped[1] == ':');
+}
+
+}  // namespace
+
+bool StandardFileManagement::OpenFile(const std::string& path, uint32_t desired_access,
+                                      uint32_t creation_disposition,
+                                      uint32_t flags_and_attributes) {
+  CloseFile();
+  file_path_ = path;
+  if ((desired_access & platform::kGenericWrite) != 0 && !EnsureParentDirectory(path)) {
+    return false;
+  }
+  file_size_ = 0;
+  file_ = platform::File::Open(path, desired_access, creation_disposition, flags_and_attributes);
+  if (!file_.IsOpen())
+    return false;
+  read_position_ = 0;
+  file_size_ = file_.Size().value_or(0);
+  return true;
+}
+
+bool StandardFileManagement::WriteFile(const void* buffer, uint32_t count) {
+  if (count == 0)
+    return true;
+  if (!file_.IsOpen())
+    return false;
+  uint32_t written = 0;
+  return file_.Write(buffer, count, written) && written == count;
+}
+
+uint32_t StandardFileManagement::ReadFile(void* buffer, uint32_t count) {
+  if (read_position_ >= file_size_ || count == 0 || !file_.IsOpen())
+    return 0;
+  uint32_t bytes_read = 0;
+  if (!file_.Read(buffer, count, bytes_read))
+    return 0;
+  read_position_ += bytes_read;
+  return bytes_read;
+}
+
+bool StandardFileManagement::CloseFile() {
+  if (!file_.IsOpen())
+    return false;
+  file_.Close();
+  return true;
+}
+
+bool StandardFileManagement::EnsureParentDirectory(const std::string& path) {
+  const std::string folder = ParentFolder(path);
+  if (platform::LookUpPath(folder) == platform::PathKind::kDirectory)
+    return true;
+  return CreateDirectoryPath(folder);
+}
+
+bool StandardFileManagement::CreateDirectoryPath(const std::string& path) {
+  if (IsRootOnly(path))
+    return true;
+  const std::string folder =
+      support::StripTrailingSeparators(path) + platform::PreferredSeparator();
+  const support::SplitPathParts parts = support::SplitPath(folder + ".dummy");
+  const std::string& directory = parts.directory;
+  size_t position = 0;
+  // A UNC path starts below "\\server": its share is never made either.
+  if (folder.size() >= 2 && support::IsPathSeparator(folder[0]) &&
+      support::IsPathSeparator(folder[1])) {
+    position = folder.find_first_of("\\/", 2);
+    if (position == std::string::npos)
+      return true;
+  }
+  for (;;) {
+    position = directory.find_first_of("\\/", position + 1);
+    if (position == std::string::npos)
+      return true;
+    const std::string step = parts.drive + directory.substr(0, position);
+    if (platform::MakeDirectory(step) == platform::MakeDirectoryResult::kFailed)
+      return false;
+  }
+}
+
+bool StandardFileManagement::CopyFile(const std::string& source, const std::string& destination) {
+  if (!EnsureParentDirectory(destination))
+    return false;
+  if (!platform::CopyFileReplacing(source, destination))
+    return false;
+  // The copy's access rules come from where it now is, not from where it was made.
+  platform::CopyFolderSecurity(SecurityFolder(destination), destination);
+  return true;
+}
+
+bool StandardFileManagement::MoveFile(const std::string& source, const std::string& destination) {
+  if (!EnsureParentDirectory(destination))
+    return false;
+  if (!platform::MoveFileNoReplace(source, destination))
+    return false;
+  // A file moved out of the temporary folder would otherwise keep that folder's rules.
+  platform::CopyFolderSecurity(SecurityFolder(destination), destination);
+  return true;
+}
+
+bool StandardFileManagement::DeleteFile(const std::string& path) {
+  return platform::RemoveFile(path);
+}
+
+bool StandardFileManagement::DeleteDirectoryTree(const std::string& path) {
+  // Cutting a longer path could delete some other folder; refuse it instead.
+  if (support::Utf16Length(path) > kMaxDeleteTreePathUnits)
+    return false;
+  platform::RemoveTree(path);
+  return true;
+}
+
+uint32_t StandardFileManagement::GetFileAttributes(const std::string& path) {
+  return platform::ReadAttributes(path);
+}
+
+bool StandardFileManagement::SetFileAttributes(const std::string& path, uint32_t attributes) {
+  return platform::WriteAttributes(path, attributes);
+}
+
+void StandardFileManagement::SetFileTime(platform::FileTime creation,
+                                         platform::FileTime last_access,
+                                         platform::FileTime last_write) {
+  if (file_.IsOpen())
+    file_.SetTimes(creation, last_access, last_write);
+}
+
+bool StandardFileManagement::WriteRegistryValue(const std::string& key_path,
+                                                const std::string& value_name,
+                                                const std::string& action) {
+  return ApplyRegistryAction(key_path, value_name, action);
+}
+
+std::string StandardFileManagement::ReadRegistryValue(const std::string& value_path,
+                                                      const std::string& type) {
+  return ReadRegistryText(value_path, type);
+}
+
+bool StandardFileManagement::RegisterServer(const std::string& library_path) {
+  return platform::RegisterServer(library_path) == platform::RegisterServerOutcome::kCalled;
+}
+
+}  // namespace PermissionManager

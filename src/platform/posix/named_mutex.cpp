@@ -1,0 +1,86 @@
+#include "platform/named_mutex.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "platform/posix/runtime_folder.h"
+
+namespace platform {
+namespace {
+
+// Letters, digits, "-", "_" and "." stand as they are; every other byte becomes "%XX", so distinct
+// names stay distinct and none can leave the folder.
+std::string LockFileName(const std::string& name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string file;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+        (byte >= '0' && byte <= '9') || byte == '-' || byte == '_' || byte == '.') {
+      file += c;
+    } else {
+      file += '%';
+      file += kHex[byte >> 4];
+      file += kHex[byte & 0xF];
+    }
+  }
+  return file + ".lock";
+}
+
+}  // namespace
+
+NamedMutex::~NamedMutex() {
+  Release();
+}
+
+NamedMutex::NamedMutex(NamedMutex&& other) noexcept : handle_(other.handle_) {
+  other.handle_ = -1;
+}
+
+NamedMutex& NamedMutex::operator=(NamedMutex&& other) noexcept {
+  if (this != &other) {
+    Release();
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+NamedMutex NamedMutex::Create(const std::string& name, Outcome& outcome) {
+  NamedMutex mutex;
+  if (!posix::MakeRuntimeFolder()) {
+    outcome = Outcome::kFailed;
+    return mutex;
+  }
+  const std::string path = posix::RuntimeFilePath(LockFileName(name));
+  // The lock file stays behind on release: removing it would let a third process lock a new
+  // file while a second still waits on the old one.
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    outcome = Outcome::kFailed;
+    return mutex;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    outcome = errno == EWOULDBLOCK ? Outcome::kAlreadyExists : Outcome::kFailed;
+    close(fd);
+    return mutex;
+  }
+  mutex.handle_ = fd;
+  outcome = Outcome::kCreated;
+  return mutex;
+}
+
+bool NamedMutex::IsHeld() const {
+  return handle_ >= 0;
+}
+
+void NamedMutex::Release() {
+  if (handle_ < 0)
+    return;
+  close(static_cast<int>(handle_));
+  handle_ = -1;
+}
+
+}  // namespace platform

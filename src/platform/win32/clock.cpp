@@ -1,0 +1,13 @@
+#include "platform/clock.h"
+
+#include <windows.h>
+
+namespace platform {
+
+LocalTime CurrentLocalTime() {
+  SYSTEMTIME now = {};
+  GetLocalTime(&now);
+  return LocalTime{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+}
+
+}  // namespace platform

@@ -1,0 +1,5 @@
+// A loadable library without a registration entry point.
+
+extern "C" long SomethingElse() {
+  return 1;
+}

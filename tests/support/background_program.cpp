@@ -1,0 +1,42 @@
+#include "support/background_program.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "support/scoped_environment.h"
+#include "support/test_files.h"
+
+namespace test_support {
+namespace {
+
+// Arguments here are paths and plain names; quoting suffices for both shells.
+std::string Quoted(const std::string& text) {
+  return IsWindows() ? "\"" + text + "\"" : "'" + text + "'";
+}
+
+}  // namespace
+
+bool StartInBackground(const std::string& program_name, const std::vector<std::string>& arguments) {
+  const std::string program = ProgramPath(TestProgramsFolder(), program_name);
+  std::string command = IsWindows() ? "start /b \"\" " + Quoted(program) : Quoted(program);
+  for (const std::string& argument : arguments)
+    command += " " + Quoted(argument);
+  if (!IsWindows())
+    command += " >/dev/null 2>&1 &";
+  return std::system(command.c_str()) == 0;
+}
+
+std::string WaitForFile(const std::string& path, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  std::error_code error;
+  while (!std::filesystem::exists(std::filesystem::u8path(path), error)) {
+    if (std::chrono::steady_clock::now() >= deadline)
+      return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return ReadWholeFile(path);
+}
+
+}  // namespace test_support

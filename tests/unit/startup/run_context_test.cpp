@@ -1,0 +1,104 @@
+#include "startup/run_context.h"
+
+#include <gtest/gtest.h>
+
+#include "config/client_configuration.h"
+#include "config/record_fields.h"
+#include "log/client_log.h"
+#include "permission_manager/file_manager_factory.h"
+#include "support/test_files.h"
+#include "support/text.h"
+
+namespace startup {
+namespace {
+
+// The log's text without its byte-order mark, as UTF-8.
+std::string LogText(const std::string& path) {
+  const std::string bytes = test_support::ReadWholeFile(path);
+  std::u16string units((bytes.size() - 2) / 2, u'\0');
+  for (size_t i = 0; i < units.size(); ++i) {
+    units[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[2 + 2 * i]) |
+                                     (static_cast<uint8_t>(bytes[3 + 2 * i]) << 8));
+  }
+  return support::Utf16ToUtf8(units);
+}
+
+struct ParseCase {
+  const char* check_now_switch;
+  const char* check_background_switch;
+  const char* command_line;
+  RunMode run_mode;
+  const char* passed_on;  // the command line kept for the main application
+  const char* log_line;
+};
+
+TEST(RunContextTest, ParseCommandLineChoosesTheRunMode) {
+  const ParseCase cases[] = {
+      {"CheckNow", "Background", "", RunMode::kStandard, "",
+       "Standard launch mode (no command-line options for the update client)"},
+      {"CheckNow", "Background", "-checknow", RunMode::kCheckNow, "", "CheckNow mode detected"},
+      // Any run of spaces, hyphens, slashes and backslashes; the rest after the first space.
+      {"CheckNow", "Background", "  -/\\CHECKNOW /open  file.txt", RunMode::kCheckNow,
+       "/open  file.txt", "CheckNow mode detected"},
+      {"CheckNow", "Background", "/background", RunMode::kCheckBackground, "",
+       "CheckBackground mode detected"},
+      {"CheckNow", "Background", "scheduler now", RunMode::kScheduler, "now",
+       "Scheduler mode detected"},
+      // The check-now switch is compared first.
+      {"Same", "Same", "same", RunMode::kCheckNow, "", "CheckNow mode detected"},
+      // An empty switch name never matches, not even an empty first word.
+      {"", "", "-", RunMode::kStandard, "-",
+       "Standard launch mode (no command-line options for the update client)"},
+      {"", "", "document.txt", RunMode::kStandard, "document.txt",
+       "Standard launch mode (no command-line options for the update client)"},
+      // testMode is exact and at the first character; otherwise the switches are tried.
+      {"CheckNow", "Background", "testMode C:\\test.xml", RunMode::kTest, "testMode C:\\test.xml",
+       "Test mode detected"},
+      {"CheckNow", "Background", " testMode x.xml", RunMode::kStandard, " testMode x.xml",
+       "Standard launch mode (no command-line options for the update client)"},
+      {"CheckNow", "Background", "TestMode x.xml", RunMode::kStandard, "TestMode x.xml",
+       "Standard launch mode (no command-line options for the update client)"},
+      {"CheckNow", "Background", "CheckNow testMode", RunMode::kCheckNow, "testMode",
+       "CheckNow mode detected"},
+  };
+  for (const ParseCase& c : cases) {
+    SCOPED_TRACE(c.command_line);
+    config::ClientConfiguration record{};
+    ASSERT_EQ(config::SetRecordField(record, "check_now_switch", c.check_now_switch), "");
+    ASSERT_EQ(config::SetRecordField(record, "check_background_switch", c.check_background_switch),
+              "");
+    test_support::ScopedTempFolder folder;
+    const std::string log_path = folder.File("log.txt");
+    {
+      PermissionManager::FileManagerFactory file_managers(0);
+      clientlog::ClientLog log(file_managers);
+      log.Open(log_path, false);
+      RunContext context(record, log);
+      context.ParseCommandLine(c.command_line, 5);
+
+      EXPECT_EQ(context.run_mode, c.run_mode);
+      EXPECT_EQ(context.command_line, c.passed_on);
+      EXPECT_EQ(context.show_command, 5);
+    }
+    const std::string text = LogText(log_path);
+    EXPECT_NE(text.find("\tCommand line:\t" + std::string(c.command_line) + "\r\n\t" +
+                        c.log_line + "\r\n"),
+              std::string::npos)
+        << text;
+  }
+}
+
+TEST(RunContextTest, StartsWithTheDefaultTypes) {
+  config::ClientConfiguration record{};
+  PermissionManager::FileManagerFactory file_managers(0);
+  clientlog::ClientLog log(file_managers);
+  const RunContext context(record, log);
+  EXPECT_EQ(context.run_mode, RunMode::kStandard);
+  EXPECT_EQ(context.restart_type, RestartType::kAsk);
+  EXPECT_EQ(context.update_type, UpdateType::kNormal);
+  EXPECT_EQ(context.do_not_terminate, 0);
+  EXPECT_EQ(context.scheduler_afterwards, 0);
+}
+
+}  // namespace
+}  // namespace startup

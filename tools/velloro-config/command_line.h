@@ -1,0 +1,35 @@
+#pragma once
+
+// The tool's command line:
+//   velloro-config record [--from FILE]... [--set FIELD=VALUE]... --out FILE
+//   velloro-config embed CLIENT --out NEWCLIENT [--record FILE] [--from FILE]...
+//                        [--set FIELD=VALUE]...
+//   velloro-config show CLIENT
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velloro_config {
+
+enum class Command { kRecord, kEmbed, kShow, kHelp };
+
+struct Options {
+  Command command = Command::kHelp;
+  std::string client;               // embed, show
+  std::string out;                  // record, embed
+  std::optional<std::string> record_file;  // embed
+  std::vector<std::string> from_files;     // in the order given
+  std::vector<std::string> settings;       // FIELD=VALUE, in the order given
+};
+
+struct ParsedCommandLine {
+  std::optional<Options> options;
+  std::string error;  // set when options is empty
+};
+
+[[nodiscard]] ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+[[nodiscard]] const char* UsageText();
+
+}  // namespace velloro_config

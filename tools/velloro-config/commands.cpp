@@ -1,0 +1,172 @@
+#include "commands.h"
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+#include "config/client_configuration.h"
+#include "config/record_fields.h"
+#include "config/record_image.h"
+#include "config/record_text.h"
+#include "support/base64.h"
+
+namespace velloro_config {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  std::ifstream in(fs::path(path), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return bytes.str();
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(fs::path(path), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return !out.fail();
+}
+
+// A record file as "record" writes it. Its text must decode to exactly one record, so that a
+// settings file passed by mistake is not embedded as noise.
+std::optional<config::ClientConfiguration> ParseRecordFile(const std::string& content) {
+  const std::string_view text = std::string_view(content).substr(0, content.find('\0'));
+  if (support::DecodeBase64(text).size() != config::kClientConfigurationSize) return std::nullopt;
+  return config::DecodeClientConfiguration(text);
+}
+
+// The record from --record, then every --from, then every --set.
+int BuildRecord(const Options& options, config::ClientConfiguration& record,
+                std::ostream& errors) {
+  record = config::ClientConfiguration{};
+  if (options.record_file) {
+    const std::optional<std::string> content = ReadFile(*options.record_file);
+    if (!content) {
+      errors << "cannot read the record file \"" << *options.record_file << "\"\n";
+      return kExitFailure;
+    }
+    const std::optional<config::ClientConfiguration> parsed = ParseRecordFile(*content);
+    if (!parsed) {
+      errors << "\"" << *options.record_file
+             << "\" is not a record file (write one with \"velloro-config record\")\n";
+      return kExitFailure;
+    }
+    record = *parsed;
+  }
+  for (const std::string& path : options.from_files) {
+    const std::optional<std::string> content = ReadFile(path);
+    if (!content) {
+      errors << "cannot read the settings file \"" << path << "\"\n";
+      return kExitFailure;
+    }
+    const std::string error = config::ApplyFieldLines(record, *content, path);
+    if (!error.empty()) {
+      errors << error << "\n";
+      return kExitBadInput;
+    }
+  }
+  for (const std::string& setting : options.settings) {
+    const size_t equals = setting.find('=');
+    const std::string error =
+        config::SetRecordField(record, std::string_view(setting).substr(0, equals),
+                               std::string_view(setting).substr(equals + 1));
+    if (!error.empty()) {
+      errors << "--set: " << error << "\n";
+      return kExitBadInput;
+    }
+  }
+  return kExitSuccess;
+}
+
+// Reads a client and finds its slot; prints why not on failure.
+std::optional<std::string> ReadClient(const std::string& path, config::SlotLocation& slot,
+                                      std::ostream& errors) {
+  std::optional<std::string> image = ReadFile(path);
+  if (!image) {
+    errors << "cannot read the client \"" << path << "\"\n";
+    return std::nullopt;
+  }
+  const config::SlotSearch search = config::FindRecordSlot(*image);
+  if (!search.found) {
+    errors << "\"" << path << "\": " << search.error << "\n";
+    return std::nullopt;
+  }
+  slot = search.location;
+  return image;
+}
+
+// The copy must stay runnable: take the source's execute bits, keep the rest as created.
+bool CopyRunBits(const std::string& source, const std::string& destination) {
+  constexpr fs::perms kRunBits = fs::perms::owner_exec | fs::perms::group_exec |
+                                 fs::perms::others_exec;
+  std::error_code error;
+  const fs::perms source_perms = fs::status(fs::path(source), error).permissions();
+  if (error) return false;
+  const fs::perms destination_perms = fs::status(fs::path(destination), error).permissions();
+  if (error) return false;
+  fs::permissions(fs::path(destination),
+                  (destination_perms & ~kRunBits) | (source_perms & kRunBits), error);
+  return !error;
+}
+
+}  // namespace
+
+int RunRecord(const Options& options, std::ostream& errors) {
+  config::ClientConfiguration record;
+  if (const int status = BuildRecord(options, record, errors); status != kExitSuccess) {
+    return status;
+  }
+  if (!WriteFile(options.out, config::EncodeRecordText(record) + '\0')) {
+    errors << "cannot write \"" << options.out << "\"\n";
+    return kExitFailure;
+  }
+  return kExitSuccess;
+}
+
+int RunEmbed(const Options& options, std::ostream& errors) {
+  config::SlotLocation slot;
+  std::optional<std::string> image = ReadClient(options.client, slot, errors);
+  if (!image) return kExitFailure;
+  config::ClientConfiguration record;
+  if (const int status = BuildRecord(options, record, errors); status != kExitSuccess) {
+    return status;
+  }
+  if (!config::WriteSlotText(*image, slot, config::EncodeRecordText(record))) {
+    errors << "the record text does not fit the client's record slot\n";
+    return kExitFailure;
+  }
+  if (!WriteFile(options.out, *image)) {
+    errors << "cannot write \"" << options.out << "\"\n";
+    return kExitFailure;
+  }
+  if (!CopyRunBits(options.client, options.out)) {
+    errors << "cannot make \"" << options.out << "\" executable\n";
+    return kExitFailure;
+  }
+  return kExitSuccess;
+}
+
+int RunShow(const Options& options, std::ostream& out, std::ostream& errors) {
+  config::SlotLocation slot;
+  const std::optional<std::string> image = ReadClient(options.client, slot, errors);
+  if (!image) return kExitFailure;
+  const config::ClientConfiguration record =
+      config::DecodeClientConfiguration(config::ReadSlotText(*image, slot));
+  for (const config::RecordField& field : config::RecordFields()) {
+    std::string value = config::RecordFieldValue(record, field);
+    // An empty password stays visible as empty: that tells the vendor none is set.
+    if (field.secret && !value.empty()) value = "***";
+    out << field.name << '=' << value << '\n';
+  }
+  return out.good() ? kExitSuccess : kExitFailure;
+}
+
+}  // namespace velloro_config
