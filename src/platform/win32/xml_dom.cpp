@@ -1,0 +1,323 @@
+#include "platform/xml_dom.h"
+
+#include <msxml2.h>
+#include <objbase.h>
+#include <oleauto.h>
+#include <windows.h>
+
+#include "platform/win32/wide.h"
+
+namespace platform {
+
+namespace {
+
+// Owns one COM reference.
+template <typename T>
+class ComPtr {
+ public:
+  ComPtr() = default;
+  ~ComPtr() { Reset(); }
+  ComPtr(const ComPtr& other) : ptr_(other.ptr_) {
+    if (ptr_ != nullptr)
+      ptr_->AddRef();
+  }
+  ComPtr& operator=(const ComPtr& other) {
+    if (this != &other) {
+      if (other.ptr_ != nullptr)
+        other.ptr_->AddRef();
+      Reset();
+      ptr_ = other.ptr_;
+    }
+    return *this;
+  }
+  void Reset() {
+    if (ptr_ != nullptr)
+      ptr_->Release();
+    ptr_ = nullptr;
+  }
+  T* Get() const { return ptr_; }
+  T* operator->() const { return ptr_; }
+  explicit operator bool() const { return ptr_ != nullptr; }
+  // For out-parameters: releases what is held first.
+  T** Put() {
+    Reset();
+    return &ptr_;
+  }
+
+ private:
+  T* ptr_ = nullptr;
+};
+
+// Owns one BSTR.
+class Bstr {
+ public:
+  Bstr() = default;
+  explicit Bstr(const std::string& text) {
+    const std::wstring wide = win32::ToWide(text);
+    value_ = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+  }
+  ~Bstr() { SysFreeString(value_); }
+  Bstr(const Bstr&) = delete;
+  Bstr& operator=(const Bstr&) = delete;
+  BSTR Get() const { return value_; }
+  BSTR* Put() {
+    SysFreeString(value_);
+    value_ = nullptr;
+    return &value_;
+  }
+  std::string ToUtf8() const {
+    if (value_ == nullptr)
+      return {};
+    return win32::FromWide(std::wstring_view(value_, SysStringLen(value_)));
+  }
+
+ private:
+  BSTR value_ = nullptr;
+};
+
+bool IsBlank(const std::string& text) {
+  return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+std::string NodeValue(IXMLDOMNode* node) {
+  VARIANT value;
+  VariantInit(&value);
+  std::string result;
+  if (SUCCEEDED(node->get_nodeValue(&value)) && value.vt == VT_BSTR && value.bstrVal != nullptr) {
+    result = win32::FromWide(std::wstring_view(value.bstrVal, SysStringLen(value.bstrVal)));
+  }
+  VariantClear(&value);
+  return result;
+}
+
+std::string NodeName(IXMLDOMNode* node) {
+  Bstr name;
+  if (FAILED(node->get_nodeName(name.Put())))
+    return {};
+  return name.ToUtf8();
+}
+
+std::string NodeText(IXMLDOMNode* node) {
+  Bstr text;
+  if (FAILED(node->get_text(text.Put())))
+    return {};
+  return text.ToUtf8();
+}
+
+DOMNodeType NodeType(IXMLDOMNode* node) {
+  DOMNodeType type = NODE_INVALID;
+  if (FAILED(node->get_nodeType(&type)))
+    return NODE_INVALID;
+  return type;
+}
+
+// The children, without blank text nodes (MSXML drops them already unless told otherwise).
+void CollectChildren(IXMLDOMNode* parent, std::vector<ComPtr<IXMLDOMNode>>& out) {
+  ComPtr<IXMLDOMNodeList> list;
+  if (parent->get_childNodes(list.Put()) != S_OK || !list)
+    return;
+  long length = 0;
+  if (FAILED(list->get_length(&length)))
+    return;
+  for (long i = 0; i < length; ++i) {
+    ComPtr<IXMLDOMNode> child;
+    if (list->get_item(i, child.Put()) != S_OK || !child)
+      continue;
+    switch (NodeType(child.Get())) {
+      case NODE_TEXT:
+        if (!IsBlank(NodeValue(child.Get())))
+          out.push_back(child);
+        break;
+      case NODE_ELEMENT:
+      case NODE_CDATA_SECTION:
+      case NODE_COMMENT:
+      case NODE_PROCESSING_INSTRUCTION:
+      case NODE_ENTITY_REFERENCE:
+        out.push_back(child);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+struct XmlDomNode::Impl {
+  ComPtr<IXMLDOMNode> node;
+};
+
+struct XmlDomDocument::Impl {
+  ComPtr<IXMLDOMDocument> document;
+  bool loaded = false;
+};
+
+XmlDomNode::XmlDomNode() = default;
+XmlDomNode::XmlDomNode(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
+XmlDomNode::~XmlDomNode() = default;
+XmlDomNode::XmlDomNode(const XmlDomNode&) = default;
+XmlDomNode& XmlDomNode::operator=(const XmlDomNode&) = default;
+
+XmlNodeKind XmlDomNode::Kind() const {
+  if (impl_ == nullptr)
+    return XmlNodeKind::kOther;
+  switch (NodeType(impl_->node.Get())) {
+    case NODE_ELEMENT:
+      return XmlNodeKind::kElement;
+    case NODE_TEXT:
+      return XmlNodeKind::kText;
+    case NODE_CDATA_SECTION:
+      return XmlNodeKind::kCData;
+    case NODE_COMMENT:
+      return XmlNodeKind::kComment;
+    case NODE_PROCESSING_INSTRUCTION:
+      return XmlNodeKind::kProcessingInstruction;
+    case NODE_ENTITY_REFERENCE:
+      return XmlNodeKind::kEntityReference;
+    default:
+      return XmlNodeKind::kOther;
+  }
+}
+
+std::string XmlDomNode::Name() const {
+  const XmlNodeKind kind = Kind();
+  if (kind != XmlNodeKind::kElement && kind != XmlNodeKind::kProcessingInstruction &&
+      kind != XmlNodeKind::kEntityReference) {
+    return {};
+  }
+  return NodeName(impl_->node.Get());
+}
+
+std::string XmlDomNode::Value() const {
+  const XmlNodeKind kind = Kind();
+  if (kind == XmlNodeKind::kElement || kind == XmlNodeKind::kEntityReference ||
+      kind == XmlNodeKind::kOther) {
+    return {};
+  }
+  return NodeValue(impl_->node.Get());
+}
+
+std::string XmlDomNode::Text() const {
+  if (impl_ == nullptr)
+    return {};
+  return NodeText(impl_->node.Get());
+}
+
+std::vector<XmlDomNode> XmlDomNode::Children() const {
+  std::vector<XmlDomNode> result;
+  if (impl_ == nullptr || Kind() != XmlNodeKind::kElement)
+    return result;
+  std::vector<ComPtr<IXMLDOMNode>> children;
+  CollectChildren(impl_->node.Get(), children);
+  result.reserve(children.size());
+  for (const ComPtr<IXMLDOMNode>& child : children) {
+    result.emplace_back(std::make_shared<const Impl>(Impl{child}));
+  }
+  return result;
+}
+
+std::vector<XmlAttributeValue> XmlDomNode::Attributes() const {
+  std::vector<XmlAttributeValue> result;
+  if (impl_ == nullptr || Kind() != XmlNodeKind::kElement)
+    return result;
+  ComPtr<IXMLDOMNamedNodeMap> map;
+  if (impl_->node->get_attributes(map.Put()) != S_OK || !map)
+    return result;
+  long length = 0;
+  if (FAILED(map->get_length(&length)))
+    return result;
+  for (long i = 0; i < length; ++i) {
+    ComPtr<IXMLDOMNode> attribute;
+    if (map->get_item(i, attribute.Put()) != S_OK || !attribute)
+      continue;
+    result.push_back({NodeName(attribute.Get()), NodeText(attribute.Get())});
+  }
+  return result;
+}
+
+std::optional<std::string> XmlDomNode::PlatformMarkup() const {
+  if (impl_ == nullptr)
+    return std::nullopt;
+  Bstr xml;
+  if (FAILED(impl_->node->get_xml(xml.Put())))
+    return std::nullopt;
+  return xml.ToUtf8();
+}
+
+XmlDomDocument::XmlDomDocument() : impl_(std::make_shared<Impl>()) {}
+XmlDomDocument::~XmlDomDocument() = default;
+XmlDomDocument::XmlDomDocument(const XmlDomDocument&) = default;
+XmlDomDocument& XmlDomDocument::operator=(const XmlDomDocument&) = default;
+
+std::optional<XmlDomDocument> XmlDomDocument::Create(const std::vector<std::string>& class_names) {
+  for (const std::string& class_name : class_names) {
+    CLSID clsid;
+    if (FAILED(CLSIDFromProgID(win32::ToWide(class_name).c_str(), &clsid)))
+      continue;
+    XmlDomDocument document;
+    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument,
+                                reinterpret_cast<void**>(document.impl_->document.Put())))) {
+      continue;
+    }
+    IXMLDOMDocument* dom = document.impl_->document.Get();
+    // Synchronous loads; never fetch external entities or DTDs, and do not reject a document
+    // for disagreeing with its own DTD (libxml2 on Linux does neither).
+    if (FAILED(dom->put_async(VARIANT_FALSE)) || FAILED(dom->put_resolveExternals(VARIANT_FALSE)) ||
+        FAILED(dom->put_validateOnParse(VARIANT_FALSE))) {
+      continue;
+    }
+    return document;
+  }
+  return std::nullopt;
+}
+
+bool XmlDomDocument::Load(const std::string& location) {
+  impl_->loaded = false;
+  if (!impl_->document)
+    return false;
+  Bstr path(location);
+  VARIANT source;
+  VariantInit(&source);
+  source.vt = VT_BSTR;
+  source.bstrVal = path.Get();  // borrowed: `path` frees it
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  const HRESULT hr = impl_->document->load(source, &ok);
+  impl_->loaded = hr == S_OK && ok == VARIANT_TRUE;
+  return impl_->loaded;
+}
+
+bool XmlDomDocument::LoadXml(const std::string& text) {
+  impl_->loaded = false;
+  if (!impl_->document)
+    return false;
+  Bstr xml(text);
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  const HRESULT hr = impl_->document->loadXML(xml.Get(), &ok);
+  impl_->loaded = hr == S_OK && ok == VARIANT_TRUE;
+  return impl_->loaded;
+}
+
+std::optional<XmlDomNode> XmlDomDocument::DocumentElement() const {
+  if (!impl_->loaded)
+    return std::nullopt;
+  ComPtr<IXMLDOMElement> root;
+  if (impl_->document->get_documentElement(root.Put()) != S_OK || !root)
+    return std::nullopt;
+  auto node = std::make_shared<XmlDomNode::Impl>();
+  if (FAILED(root->QueryInterface(IID_IXMLDOMNode, reinterpret_cast<void**>(node->node.Put())))) {
+    return std::nullopt;
+  }
+  return XmlDomNode(std::move(node));
+}
+
+bool EnsureComForThisThread() {
+  thread_local bool initialised = false;
+  if (initialised)
+    return true;
+  const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  // Another mode already set on this thread still lets us use COM.
+  initialised = SUCCEEDED(hr) || hr == RPC_E_CHANGED_MODE;
+  return initialised;
+}
+
+}  // namespace platform

@@ -1,0 +1,103 @@
+#pragma once
+
+// The system's XML parser and DOM: MSXML by COM on Windows, libxml2 on Linux. This layer only
+// parses and hands out the tree; path selection and our own markup serialisation are built on
+// top of it in support/, so that both targets behave the same.
+//
+// Both targets present the tree the way MSXML does with its defaults (preserveWhiteSpace
+// false): text nodes made only of space, tab, CR and LF are left out, and entity references
+// appear as the nodes they expand to. Nothing is ever fetched from the network or from outside
+// the document (no external entities, no external DTD).
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+enum class XmlNodeKind {
+  kElement,
+  kText,
+  kCData,
+  kComment,
+  kProcessingInstruction,
+  kEntityReference,  // to an entity the document declares; Name() is the entity's name
+  kOther,            // document type, notation and whatever else markup does not carry
+};
+
+struct XmlAttributeValue {
+  std::string name;  // qualified name as written, "xmlns:p" for namespace declarations
+  std::string text;  // the value with references expanded
+};
+
+// One node of a loaded document. Copies refer to the same node; every copy keeps the whole
+// document alive. A default-constructed node is empty and answers every call with nothing.
+class XmlDomNode {
+ public:
+  struct Impl;
+
+  XmlDomNode();
+  explicit XmlDomNode(std::shared_ptr<const Impl> impl);
+  ~XmlDomNode();
+  XmlDomNode(const XmlDomNode&);
+  XmlDomNode& operator=(const XmlDomNode&);
+
+  [[nodiscard]] bool IsEmpty() const { return impl_ == nullptr; }
+  [[nodiscard]] XmlNodeKind Kind() const;
+  // Element name as written (with its prefix); a processing instruction's target; the name of
+  // a referenced entity.
+  [[nodiscard]] std::string Name() const;
+  // Character data of text, CDATA, comment and processing instruction nodes.
+  [[nodiscard]] std::string Value() const;
+  // get_text: the text content of the node and its descendants, entities expanded, with white
+  // space at both ends trimmed as MSXML does by default. On Windows this is MSXML's own answer,
+  // which may join the texts of several nodes with other white space than Linux does.
+  [[nodiscard]] std::string Text() const;
+  [[nodiscard]] std::vector<XmlDomNode> Children() const;
+  // In document order.
+  [[nodiscard]] std::vector<XmlAttributeValue> Attributes() const;
+  // The platform's own serialisation (MSXML's get_xml), where the platform has one worth
+  // comparing with; nullopt on Linux.
+  [[nodiscard]] std::optional<std::string> PlatformMarkup() const;
+
+ private:
+  std::shared_ptr<const Impl> impl_;
+};
+
+// A document, created empty and then filled by one of the loads. Copies share the document.
+class XmlDomDocument {
+ public:
+  struct Impl;
+
+  XmlDomDocument();
+  ~XmlDomDocument();
+  XmlDomDocument(const XmlDomDocument&);
+  XmlDomDocument& operator=(const XmlDomDocument&);
+
+  // Tries the COM class names in order (Linux accepts any non-empty list). Loads are
+  // synchronous.
+  [[nodiscard]] static std::optional<XmlDomDocument> Create(
+      const std::vector<std::string>& class_names);
+
+  // A file path or, on Windows, an http/https/file URL. Linux loads files only: URLs fail
+  // here and are fetched by the transport instead. Any encoding the document declares (or
+  // marks with a byte-order mark) is accepted.
+  [[nodiscard]] bool Load(const std::string& location);
+  // The whole document as UTF-8 text; an encoding declaration inside it is ignored.
+  [[nodiscard]] bool LoadXml(const std::string& text);
+
+  // None before a successful load or after a failed one.
+  [[nodiscard]] std::optional<XmlDomNode> DocumentElement() const;
+
+ private:
+  std::shared_ptr<Impl> impl_;
+};
+
+// COM must be initialised on every thread that uses a document. The client does it at
+// start-up; tests and worker threads call this (a no-op on Linux and when already done).
+bool EnsureComForThisThread();
+
+}  // namespace platform

@@ -1,0 +1,137 @@
+#include "support/xml_document.h"
+
+#include "support/xml_markup.h"
+
+namespace support {
+
+namespace {
+
+std::vector<std::string_view> SplitPath(std::string_view path) {
+  std::vector<std::string_view> steps;
+  size_t start = 0;
+  while (true) {
+    const size_t slash = path.find('/', start);
+    steps.push_back(path.substr(start, slash == std::string_view::npos ? slash : slash - start));
+    if (slash == std::string_view::npos)
+      return steps;
+    start = slash + 1;
+  }
+}
+
+// XPath syntax other than plain names is not ours to evaluate: such steps match nothing.
+bool IsElementName(std::string_view step) {
+  if (step.empty() || step == "." || step == "..")
+    return false;
+  return step.find_first_of("*@[]()|=!<>$,'\" \t") == std::string_view::npos;
+}
+
+// Depth first over the steps, so matches come out in document order. Stops at `limit` matches.
+void Match(const platform::XmlDomNode& node, const std::vector<std::string_view>& steps,
+           size_t step, size_t limit, std::vector<XmlNode>& out) {
+  for (const platform::XmlDomNode& child : node.Children()) {
+    if (out.size() >= limit)
+      return;
+    if (child.Kind() != platform::XmlNodeKind::kElement || child.Name() != steps[step])
+      continue;
+    if (step + 1 == steps.size()) {
+      out.emplace_back(child);
+    } else {
+      Match(child, steps, step + 1, limit, out);
+    }
+  }
+}
+
+// Evaluates the path below `node`; with `from_document` its first step names `node` itself.
+std::vector<XmlNode> Select(const platform::XmlDomNode& node, std::string_view path,
+                            bool from_document, size_t limit) {
+  std::vector<XmlNode> out;
+  std::vector<std::string_view> steps = SplitPath(path);
+  for (std::string_view step : steps) {
+    if (!IsElementName(step))
+      return out;
+  }
+  if (from_document) {
+    if (node.Name() != steps.front())
+      return out;
+    if (steps.size() == 1) {
+      out.emplace_back(node);
+      return out;
+    }
+    steps.erase(steps.begin());
+  }
+  Match(node, steps, 0, limit, out);
+  return out;
+}
+
+constexpr size_t kAll = static_cast<size_t>(-1);
+
+}  // namespace
+
+std::string XmlNode::Xml() const {
+  return SerialiseMarkup(node_);
+}
+
+std::optional<XmlNode> XmlNode::SelectSingleNode(std::string_view path) const {
+  std::vector<XmlNode> found = Select(node_, path, false, 1);
+  if (found.empty())
+    return std::nullopt;
+  return std::move(found.front());
+}
+
+XmlNodeList XmlNode::SelectNodes(std::string_view path) const {
+  return XmlNodeList(Select(node_, path, false, kAll));
+}
+
+std::optional<XmlAttribute> XmlNode::AttributeAt(size_t index) const {
+  std::vector<platform::XmlAttributeValue> attributes = node_.Attributes();
+  if (index >= attributes.size())
+    return std::nullopt;
+  return XmlAttribute{std::move(attributes[index].name), std::move(attributes[index].text)};
+}
+
+std::optional<std::string> XmlNode::Attribute(std::string_view name) const {
+  for (platform::XmlAttributeValue& attribute : node_.Attributes()) {
+    if (attribute.name == name)
+      return std::move(attribute.text);
+  }
+  return std::nullopt;
+}
+
+std::optional<XmlNode> XmlNodeList::NextNode() {
+  if (next_ >= nodes_.size())
+    return std::nullopt;
+  return nodes_[next_++];
+}
+
+std::optional<XmlDocument> XmlDocument::Create(const std::vector<std::string>& class_names) {
+  std::optional<platform::XmlDomDocument> dom = platform::XmlDomDocument::Create(class_names);
+  if (!dom)
+    return std::nullopt;
+  return XmlDocument(std::move(*dom));
+}
+
+std::optional<XmlNode> XmlDocument::DocumentElement() const {
+  std::optional<platform::XmlDomNode> root = dom_.DocumentElement();
+  if (!root)
+    return std::nullopt;
+  return XmlNode(std::move(*root));
+}
+
+std::optional<XmlNode> XmlDocument::SelectSingleNode(std::string_view path) const {
+  std::optional<platform::XmlDomNode> root = dom_.DocumentElement();
+  if (!root)
+    return std::nullopt;
+  std::vector<XmlNode> found = Select(*root, path, true, 1);
+  if (found.empty())
+    return std::nullopt;
+  return std::move(found.front());
+}
+
+XmlNodeList XmlDocument::SelectNodes(std::string_view path) const {
+  std::optional<platform::XmlDomNode> root = dom_.DocumentElement();
+  if (!root)
+    return XmlNodeList();
+  return XmlNodeList(Select(*root, path, true, kAll));
+}
+
+}  // namespace support

@@ -1,0 +1,98 @@
+#pragma once
+
+// Access to XML documents (the update description, the status file, files that variables point
+// into) with the DOM operations the client needs, on both targets. Failures are results: a
+// document that cannot be created or loaded, a path that matches nothing.
+//
+// Paths are relative location paths of element names joined by "/", evaluated from the node
+// they are applied to; applied to the document, the first step names the document element
+// ("Velloro/UpdateVersion"). Nothing else of XPath is understood: a path with an empty step or
+// any other syntax matches nothing.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/xml_dom.h"
+
+namespace support {
+
+// The COM classes tried in order for documents read from servers.
+inline const std::vector<std::string> kDomDocumentClassNames = {
+    "MSXML2.DOMDocument.3.0", "MSXML2.DOMDocument", "Microsoft.XMLDOM"};
+
+struct XmlAttribute {
+  std::string name;
+  std::string text;
+};
+
+class XmlNodeList;
+
+// An element of a loaded document. Keeps its document alive.
+class XmlNode {
+ public:
+  explicit XmlNode(platform::XmlDomNode node) : node_(std::move(node)) {}
+
+  [[nodiscard]] std::string NodeName() const { return node_.Name(); }
+  // get_text: the text of the node and its descendants, trimmed at both ends.
+  [[nodiscard]] std::string Text() const { return node_.Text(); }
+  // get_xml as the tamper check hashes it (support/xml_markup.h).
+  [[nodiscard]] std::string Xml() const;
+
+  [[nodiscard]] std::optional<XmlNode> SelectSingleNode(std::string_view path) const;
+  [[nodiscard]] XmlNodeList SelectNodes(std::string_view path) const;
+
+  // The attribute list in document order: its count and the attribute at an index.
+  [[nodiscard]] size_t AttributeCount() const { return node_.Attributes().size(); }
+  [[nodiscard]] std::optional<XmlAttribute> AttributeAt(size_t index) const;
+  // The text of the attribute with this name, if the element has it.
+  [[nodiscard]] std::optional<std::string> Attribute(std::string_view name) const;
+
+  [[nodiscard]] const platform::XmlDomNode& dom() const { return node_; }
+
+ private:
+  platform::XmlDomNode node_;
+};
+
+// The nodes a path matched, in document order, walked with NextNode until it gives none.
+class XmlNodeList {
+ public:
+  XmlNodeList() = default;
+  explicit XmlNodeList(std::vector<XmlNode> nodes) : nodes_(std::move(nodes)) {}
+
+  [[nodiscard]] size_t Length() const { return nodes_.size(); }
+  [[nodiscard]] std::optional<XmlNode> NextNode();
+  void Reset() { next_ = 0; }
+
+ private:
+  std::vector<XmlNode> nodes_;
+  size_t next_ = 0;
+};
+
+// A document, created empty and filled by Load or LoadXml; loads are synchronous. A failed
+// load leaves the document empty, so every selection then finds nothing.
+class XmlDocument {
+ public:
+  // Tries the class names in order; none when no class could be created.
+  [[nodiscard]] static std::optional<XmlDocument> Create(
+      const std::vector<std::string>& class_names = kDomDocumentClassNames);
+
+  // A local or network file path or, on Windows, an http/https URL. Linux has no URL loading
+  // here: the transport fetches the text and calls LoadXml.
+  [[nodiscard]] bool Load(const std::string& location) { return dom_.Load(location); }
+  // The whole document as text.
+  [[nodiscard]] bool LoadXml(const std::string& text) { return dom_.LoadXml(text); }
+
+  [[nodiscard]] std::optional<XmlNode> DocumentElement() const;
+  [[nodiscard]] std::optional<XmlNode> SelectSingleNode(std::string_view path) const;
+  [[nodiscard]] XmlNodeList SelectNodes(std::string_view path) const;
+
+ private:
+  explicit XmlDocument(platform::XmlDomDocument dom) : dom_(std::move(dom)) {}
+
+  platform::XmlDomDocument dom_;
+};
+
+}  // namespace support
