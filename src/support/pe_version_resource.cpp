@@ -100,7 +100,7 @@ std::optional<PeImage> PeImage::Open(const ByteSource& source) {
   if (!dos || (*dos)[0] != 'M' || (*dos)[1] != 'Z')
     return std::nullopt;
   const uint64_t pe_offset = Le32(*dos, 0x3C);
-  const auto headers = ReadBytes(source, pe_offset, 4 + kFileHeaderSize + 2);
+  const auto headers = ReadBytes(source, pe_offset, 4 + kFileHeaderSize);
   if (!headers || std::memcmp(headers->data(), "PE\0\0", 4) != 0)
     return std::nullopt;
   const uint16_t section_count = Le16(*headers, 4 + 2);

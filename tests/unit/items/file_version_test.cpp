@@ -130,6 +130,16 @@ TEST_F(FileVersionFiles, FilesWithoutReadableVersionGiveEmptyText) {
   EXPECT_EQ(items::GetFileVersionString(folder_.path()), "");
 }
 
+TEST(PeVersionResource, TakesTheFirstNameAndItsFirstLanguage) {
+  const PeImage image = BuildPeImage(
+      PeKind::kPe32Plus,
+      {{1, {{0x407, VersionInfoBlock(0x00010000, 1)}, {0x409, VersionInfoBlock(0x00010000, 2)}}},
+       {2, {{0x409, VersionInfoBlock(0x00010000, 3)}}}});
+  const auto version = ParseBytes(image.bytes);
+  ASSERT_TRUE(version.has_value());
+  EXPECT_EQ(version->ls, 1u);
+}
+
 // Every structure on the way to the version block is checked against the bytes at hand.
 TEST(PeVersionResource, MalformedImagesGiveNoVersion) {
   const PeImage image = BuildPeImage(PeKind::kPe32Plus, VersionInfoBlock(0x00010002, 0x00030004));

@@ -19,25 +19,48 @@ constexpr size_t kFileAlignment = 0x200;
 constexpr size_t kSectionAlignment = 0x1000;
 constexpr uint32_t kSubdirectory = 0x80000000;
 
-// Type 16 -> name 1 -> language 0x409 -> data entry -> block; offsets from the section start.
-std::string ResourceSection(const std::string& block, PeLayout& at) {
+// Type 16 -> names -> languages -> data entries -> blocks, in this order in the section;
+// offsets from the section start. `at` gets the first of each.
+std::string ResourceSection(const std::vector<VersionResourceName>& names, PeLayout& at) {
   std::string section;
-  const auto directory = [&section](size_t offset, uint32_t id, uint32_t target) {
-    Put16(section, offset + 14, 1);  // one id entry, no named ones
-    Put32(section, offset + 16, id);
-    Put32(section, offset + 20, target);
+  const auto directory = [&section](size_t offset, size_t count) {
+    Put16(section, offset + 14, static_cast<uint16_t>(count));  // id entries only
+    return offset + 16;
   };
-  directory(0x00, 16, kSubdirectory | 0x18);
-  directory(0x18, 1, kSubdirectory | 0x30);
-  directory(0x30, 0x409, 0x48);
-  Put32(section, 0x48, kResourceRva + 0x58);
-  Put32(section, 0x4C, static_cast<uint32_t>(block.size()));
-  section.resize(0x58, '\0');
-  section += block;
+  const auto entry = [&section](size_t offset, uint32_t id, uint32_t target) {
+    Put32(section, offset, id);
+    Put32(section, offset + 4, target);
+  };
   at.name_directory = 0x18;
-  at.language_directory = 0x30;
-  at.data_entry = 0x48;
-  at.block = 0x58;
+  at.language_directory = at.name_directory + 16 + 8 * names.size();
+  size_t languages = at.language_directory;
+  size_t data_entries = languages;
+  for (const auto& name : names)
+    data_entries += 16 + 8 * name.languages.size();
+  at.data_entry = data_entries;
+  size_t blocks = data_entries;
+  for (const auto& name : names)
+    blocks += 16 * name.languages.size();
+  at.block = blocks;
+
+  entry(directory(0, 1), 16, kSubdirectory | static_cast<uint32_t>(at.name_directory));
+  size_t name_entry = directory(at.name_directory, names.size());
+  for (const auto& name : names) {
+    entry(name_entry, name.id, kSubdirectory | static_cast<uint32_t>(languages));
+    name_entry += 8;
+    size_t language_entry = directory(languages, name.languages.size());
+    languages = language_entry + 8 * name.languages.size();
+    for (const auto& [language, block] : name.languages) {
+      entry(language_entry, language, static_cast<uint32_t>(data_entries));
+      language_entry += 8;
+      Put32(section, data_entries, kResourceRva + static_cast<uint32_t>(blocks));
+      Put32(section, data_entries + 4, static_cast<uint32_t>(block.size()));
+      data_entries += 16;
+      section.resize(blocks, '\0');
+      section.replace(blocks, block.size(), block);
+      blocks = AlignUp(blocks + block.size(), 4);
+    }
+  }
   return section;
 }
 
@@ -102,10 +125,14 @@ std::string VersionInfoBlock(uint32_t file_version_ms, uint32_t file_version_ls)
 }
 
 PeImage BuildPeImage(PeKind kind, const std::string& block) {
+  return BuildPeImage(kind, {{1, {{0x409, block}}}});
+}
+
+PeImage BuildPeImage(PeKind kind, const std::vector<VersionResourceName>& names) {
   PeImage image;
   std::string& bytes = image.bytes;
   PeLayout& at = image.at;
-  const std::string resources = ResourceSection(block, at);
+  const std::string resources = ResourceSection(names, at);
 
   bytes = "MZ";
   at.nt_headers = 0x40;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace items_test {
 
@@ -34,6 +36,14 @@ struct PeImage {
 // A loadable resource-only DLL image whose version resource (type 16, name 1, language 0x409)
 // holds `block`.
 [[nodiscard]] PeImage BuildPeImage(PeKind kind, const std::string& block);
+
+// One name of type 16 with its languages and their blocks.
+struct VersionResourceName {
+  uint16_t id = 0;
+  std::vector<std::pair<uint16_t, std::string>> languages;
+};
+// The same with the names and languages in the given order.
+[[nodiscard]] PeImage BuildPeImage(PeKind kind, const std::vector<VersionResourceName>& names);
 
 // Where the parts of a built ELF file lie in its bytes.
 struct ElfLayout {
