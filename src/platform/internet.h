@@ -56,6 +56,8 @@ inline constexpr uint32_t kInternetErrorCertDateInvalid = 12037;
 inline constexpr uint32_t kInternetErrorCertNameInvalid = 12038;
 // The certificate chain ends in a root that is not trusted.
 inline constexpr uint32_t kInternetErrorInvalidCa = 12045;
+inline constexpr uint32_t kInternetErrorCertNoRevocation = 12056;
+inline constexpr uint32_t kInternetErrorCertRevocationFailed = 12057;
 inline constexpr uint32_t kInternetErrorSecureChannel = 12157;
 inline constexpr uint32_t kInternetErrorInvalidCertificate = 12169;
 inline constexpr uint32_t kHttpErrorHeaderNotFound = 12150;
@@ -75,7 +77,7 @@ struct SystemTime {
 };
 
 // Days before 1601 and after 30827 have no FILETIME: none.
-[[nodiscard]] std::optional<FileTime> SystemTimeToFileTime(const SystemTime& time);
+[[nodiscard]] std::optional<FileTime> FileTimeFromSystemTime(const SystemTime& time);
 
 // An explicit proxy, as InternetOpen takes it ("host:port"); empty means the system's settings.
 struct ProxySetting {
@@ -181,9 +183,9 @@ class InternetConnection {
                                             uint32_t flags);
 
   // FTP: looks one file up. None when it is not there or the listing fails.
-  [[nodiscard]] std::optional<FtpFindData> FtpFindFile(const std::string& path);
+  [[nodiscard]] std::optional<FtpFindData> FindFtpFile(const std::string& path);
   // FTP: opens a file for binary reading. One open file per connection at a time.
-  [[nodiscard]] InternetRequest FtpOpenFile(const std::string& path);
+  [[nodiscard]] InternetRequest OpenFtpFile(const std::string& path);
 
  private:
   friend class InternetSession;
@@ -227,16 +229,16 @@ class InternetSession {
 [[nodiscard]] std::string InternetLastResponseText();
 
 // Whether the machine has a network connection other than loopback (InternetGetConnectedState).
-[[nodiscard]] bool InternetConnectedState();
+[[nodiscard]] bool IsInternetConnected();
 // Whether a TCP connection to the URL's host and port can be made. Always a real connection
 // attempt: the ping that WinINet makes without FLAG_ICC_FORCE_CONNECTION is unreliable.
-[[nodiscard]] bool InternetCheckConnection(const std::string& url);
+[[nodiscard]] bool CheckInternetConnection(const std::string& url);
 
 // InternetCanonicalizeUrl in browser mode: "." and ".." segments resolved, unsafe characters
 // of the path percent-encoded, "?" and "#" parts left as they are. None for a malformed URL.
-[[nodiscard]] std::optional<std::string> InternetCanonicalizeUrl(const std::string& url);
-[[nodiscard]] std::optional<UrlParts> InternetCrackUrl(const std::string& url);
+[[nodiscard]] std::optional<std::string> CanonicalizeInternetUrl(const std::string& url);
+[[nodiscard]] std::optional<UrlParts> CrackInternetUrl(const std::string& url);
 // HTTP dates (RFC 1123, RFC 850, asctime) to UTC.
-[[nodiscard]] std::optional<SystemTime> InternetTimeToSystemTime(const std::string& text);
+[[nodiscard]] std::optional<SystemTime> ParseInternetTime(const std::string& text);
 
 }  // namespace platform

@@ -18,7 +18,7 @@ constexpr int64_t kTicksPerSecond = 10000000;
 
 }  // namespace
 
-std::optional<FileTime> SystemTimeToFileTime(const SystemTime& time) {
+std::optional<FileTime> FileTimeFromSystemTime(const SystemTime& time) {
   if (time.year < 1601 || time.year > 30827 || time.month < 1 || time.month > 12 || time.day < 1 ||
       time.day > 31 || time.hour > 23 || time.minute > 59 || time.second > 59 ||
       time.milliseconds > 999) {

@@ -100,7 +100,7 @@ InternetConnection InternetSession::ConnectFtp(const std::string& host, uint16_t
   return InternetConnection(std::move(connection));
 }
 
-std::optional<FtpFindData> InternetConnection::FtpFindFile(const std::string& path) {
+std::optional<FtpFindData> InternetConnection::FindFtpFile(const std::string& path) {
   if (!connection_ || !connection_->ftp) {
     SetLastError(kInternetErrorIncorrectHandleState);
     return std::nullopt;
@@ -128,7 +128,7 @@ std::optional<FtpFindData> InternetConnection::FtpFindFile(const std::string& pa
   return data;
 }
 
-InternetRequest InternetConnection::FtpOpenFile(const std::string& path) {
+InternetRequest InternetConnection::OpenFtpFile(const std::string& path) {
   if (!connection_ || !connection_->ftp) {
     SetLastError(kInternetErrorIncorrectHandleState);
     return {};

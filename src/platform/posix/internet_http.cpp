@@ -214,7 +214,7 @@ std::optional<SystemTime> InternetRequest::LastModifiedTime() const {
   const std::optional<std::string> text = LastModifiedText();
   if (!text)
     return std::nullopt;
-  std::optional<SystemTime> time = InternetTimeToSystemTime(*text);
+  std::optional<SystemTime> time = ParseInternetTime(*text);
   if (!time)
     SetLastError(kHttpErrorInvalidServerResponse);
   return time;

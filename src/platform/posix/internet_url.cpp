@@ -65,8 +65,12 @@ std::string RemoveDotSegments(const std::string& path) {
     if (segment == ".") {
       ends_with_folder = last;
     } else if (segment == "..") {
-      if (!segments.empty())
+      // Above the root the segment stays, as WinINet keeps it.
+      if (!segments.empty() && segments.back() != "..") {
         segments.pop_back();
+      } else {
+        segments.push_back(segment);
+      }
       ends_with_folder = last;
     } else {
       segments.push_back(segment);
@@ -119,7 +123,7 @@ bool ConnectWithTimeout(const addrinfo& address) {
 
 }  // namespace
 
-std::optional<UrlParts> InternetCrackUrl(const std::string& url) {
+std::optional<UrlParts> CrackInternetUrl(const std::string& url) {
   const size_t prefix = SchemePrefixLength(url);
   if (prefix == 0) {
     SetLastError(kInternetErrorUnrecognizedScheme);
@@ -184,7 +188,7 @@ std::optional<UrlParts> InternetCrackUrl(const std::string& url) {
   return parts;
 }
 
-std::optional<std::string> InternetCanonicalizeUrl(const std::string& url) {
+std::optional<std::string> CanonicalizeInternetUrl(const std::string& url) {
   const size_t prefix = SchemePrefixLength(url);
   if (prefix == 0) {
     SetLastError(kInternetErrorInvalidUrl);
@@ -206,7 +210,7 @@ std::optional<std::string> InternetCanonicalizeUrl(const std::string& url) {
          url.substr(extra_begin);
 }
 
-std::optional<SystemTime> InternetTimeToSystemTime(const std::string& text) {
+std::optional<SystemTime> ParseInternetTime(const std::string& text) {
   const time_t seconds = curl_getdate(text.c_str(), nullptr);
   tm parts{};
   if (seconds == -1 || gmtime_r(&seconds, &parts) == nullptr)
@@ -222,7 +226,7 @@ std::optional<SystemTime> InternetTimeToSystemTime(const std::string& text) {
   return time;
 }
 
-bool InternetConnectedState() {
+bool IsInternetConnected() {
   ifaddrs* interfaces = nullptr;
   if (getifaddrs(&interfaces) != 0)
     return false;
@@ -239,8 +243,8 @@ bool InternetConnectedState() {
   return connected;
 }
 
-bool InternetCheckConnection(const std::string& url) {
-  const std::optional<UrlParts> parts = InternetCrackUrl(url);
+bool CheckInternetConnection(const std::string& url) {
+  const std::optional<UrlParts> parts = CrackInternetUrl(url);
   if (!parts)
     return false;
   addrinfo hints{};

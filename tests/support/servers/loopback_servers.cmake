@@ -7,8 +7,6 @@ set(velloro_servers_state "${CMAKE_BINARY_DIR}/loopback-servers")
 set(velloro_servers_script "${CMAKE_CURRENT_LIST_DIR}/loopback_servers")
 set(velloro_servers_start_args start "${velloro_servers_state}")
 if(WIN32)
-  # Lets the script add the test CA to the root store of the Wine prefix the tests run in.
-  list(APPEND velloro_servers_start_args --wine-root "${CMAKE_BINARY_DIR}/wine")
   set(velloro_servers_file "Z:${velloro_servers_state}/servers.txt")
 else()
   set(velloro_servers_file "${velloro_servers_state}/servers.txt")

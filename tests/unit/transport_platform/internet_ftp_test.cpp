@@ -29,7 +29,7 @@ TEST_P(InternetFtpModeTest, BinaryFileArrivesUnchanged) {
   InternetConnection connection = Login(GetParam());
   ASSERT_TRUE(connection.IsOpen())
       << platform::InternetLastError() << " " << platform::InternetLastResponseText();
-  InternetRequest file = connection.FtpOpenFile("files/app.dll");
+  InternetRequest file = connection.OpenFtpFile("files/app.dll");
   ASSERT_TRUE(file.IsOpen()) << platform::InternetLastResponseText();
   EXPECT_EQ(file.FtpFileSize(), kAppDll.size());
   std::string body;
@@ -54,36 +54,40 @@ TEST_F(InternetFtpTest, RefusedLoginLeavesTheServersReply) {
 TEST_F(InternetFtpTest, FindGivesSizeAndTimes) {
   InternetConnection connection = Login();
   ASSERT_TRUE(connection.IsOpen());
-  const std::optional<platform::FtpFindData> found = connection.FtpFindFile("files/large.bin");
+  const std::optional<platform::FtpFindData> found = connection.FindFtpFile("files/large.bin");
   ASSERT_TRUE(found.has_value()) << platform::InternetLastError();
   EXPECT_EQ(found->size, internet_test::kLargeFileSize);
   EXPECT_EQ(found->name, "large.bin");
-  // 2020-01-02 03:04:05 UTC
-  const std::optional<platform::FileTime> expected =
-      platform::SystemTimeToFileTime({2020, 1, 4, 2, 3, 4, 5, 0});
-  EXPECT_EQ(found->last_write, expected);
+  // 2020-01-02 03:04:05 UTC. A directory listing, which WinINet reads, gives only the day
+  // for a file that old.
+  const platform::FileTime expected =
+      platform::FileTimeFromSystemTime({2020, 1, 4, 2, 3, 4, 5, 0}).value();
+  const platform::FileTime day = 24ull * 3600 * 10000000;
+  EXPECT_LT(
+      found->last_write > expected ? found->last_write - expected : expected - found->last_write,
+      day);
   EXPECT_EQ(found->creation, found->last_write);
   EXPECT_EQ(found->last_access, found->last_write);
 
-  EXPECT_FALSE(connection.FtpFindFile("files/missing.dll").has_value());
+  EXPECT_FALSE(connection.FindFtpFile("files/missing.dll").has_value());
 }
 
 TEST_F(InternetFtpTest, MissingFileDoesNotOpenAndTheReplySaysWhy) {
   InternetConnection connection = Login();
   ASSERT_TRUE(connection.IsOpen());
-  InternetRequest file = connection.FtpOpenFile("files/missing.dll");
+  InternetRequest file = connection.OpenFtpFile("files/missing.dll");
   EXPECT_FALSE(file.IsOpen());
   EXPECT_EQ(platform::InternetLastResponseText().rfind("550", 0), 0u)
       << platform::InternetLastResponseText();
   // The connection is still usable.
-  InternetRequest present = connection.FtpOpenFile("files/app.dll");
+  InternetRequest present = connection.OpenFtpFile("files/app.dll");
   EXPECT_TRUE(present.IsOpen());
 }
 
 TEST_F(InternetFtpTest, LargeFileIsReadInPieces) {
   InternetConnection connection = Login();
   ASSERT_TRUE(connection.IsOpen());
-  InternetRequest file = connection.FtpOpenFile("files/large.bin");
+  InternetRequest file = connection.OpenFtpFile("files/large.bin");
   ASSERT_TRUE(file.IsOpen());
   EXPECT_EQ(file.FtpFileSize(), internet_test::kLargeFileSize);
   std::string body;
@@ -96,7 +100,7 @@ TEST_F(InternetFtpTest, FilesAreReadOneAfterAnotherOnOneLogin) {
   InternetConnection connection = Login();
   ASSERT_TRUE(connection.IsOpen());
   for (int round = 0; round < 3; ++round) {
-    InternetRequest file = connection.FtpOpenFile("files/app.dll");
+    InternetRequest file = connection.OpenFtpFile("files/app.dll");
     ASSERT_TRUE(file.IsOpen()) << round;
     std::string body;
     ASSERT_TRUE(ReadBody(file, body));
@@ -109,7 +113,7 @@ TEST_F(InternetFtpTest, SecondLoopbackHostIsAServerOfItsOwn) {
       session_.ConnectFtp(servers_.Text("ftp2_host"), servers_.Port("ftp2_port"), "anonymous",
                           "velloro@", FtpMode::kPassive);
   ASSERT_TRUE(connection.IsOpen()) << platform::InternetLastResponseText();
-  InternetRequest file = connection.FtpOpenFile("other.txt");
+  InternetRequest file = connection.OpenFtpFile("other.txt");
   ASSERT_TRUE(file.IsOpen());
   std::string body;
   ASSERT_TRUE(ReadBody(file, body));
