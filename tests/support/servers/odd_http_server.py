@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""Loopback HTTP server for replies nginx will not send: chunked without Content-Length, a body
+shorter than announced and one longer than announced.
+
+    odd_http_server.py PORT_FILE
+
+Binds 127.0.0.1 on a free port, writes the port to PORT_FILE and serves until killed.
+"""
+import socket
+import socketserver
+import sys
+
+CHUNKED_PIECES = [b"first piece;", b"second piece;", b"third piece"]
+
+
+class Handler(socketserver.StreamRequestHandler):
+    def handle(self):
+        request_line = self.rfile.readline(8192).decode("latin-1")
+        while self.rfile.readline(8192) not in (b"\r\n", b"\n", b""):
+            pass
+        parts = request_line.split()
+        path = parts[1] if len(parts) > 1 else "/"
+        if path == "/chunked":
+            head = b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+            body = b"".join(b"%x\r\n%s\r\n" % (len(p), p) for p in CHUNKED_PIECES) + b"0\r\n\r\n"
+            self.wfile.write(head + body)
+        elif path == "/short":
+            # Announces 100 bytes, sends 10, closes.
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n"
+                             b"0123456789")
+        elif path == "/long":
+            # Announces 10 bytes, sends 30.
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\n"
+                             b"0123456789abcdefghijABCDEFGHIJ")
+        else:
+            self.wfile.write(b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n"
+                             b"Connection: close\r\n\r\n")
+        self.wfile.flush()
+
+
+class Server(socketserver.ThreadingTCPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def main():
+    with Server(("127.0.0.1", 0), Handler) as server:
+        with open(sys.argv[1], "w") as port_file:
+            port_file.write("%d\n" % server.server_address[1])
+        server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
