@@ -1,5 +1,6 @@
 #include "unit/items/item_test_fixture.h"
 
+#include "platform/xml_dom.h"
 #include "support/text.h"
 #include "support/xml_markup.h"
 
@@ -17,6 +18,8 @@ std::string LogLines(std::initializer_list<std::string> lines) {
 }
 
 ItemTest::ItemTest() : log_path_(folder_.File("client.log")) {
+  // Documents are COM objects on Windows; the client's process sets COM up at start.
+  EXPECT_TRUE(platform::EnsureComForThisThread());
   log_.Open(log_path_, false);
 }
 

@@ -17,6 +17,7 @@
 #include "permission_manager/file_manager_factory.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/xml_dom.h"
 #include "startup/system_info.h"
 #include "support/crc32.h"
 #include "support/test_files.h"
@@ -72,6 +73,7 @@ ToolResult RunFilelist(const std::vector<std::string>& arguments) {
 class FilelistTest : public testing::Test {
  protected:
   FilelistTest() {
+    EXPECT_TRUE(platform::EnsureComForThisThread());
     WriteWholeFile(release_.File("a.txt"), "hello");
     const std::string sub = release_.File("sub");
     const std::string inner = JoinPath(sub, "inner");
