@@ -16,7 +16,8 @@ std::string SlotText(const char16_t* slot, size_t units) {
 
 ClientConfiguration DecodeClientConfiguration(std::optional<std::string_view> text) {
   ClientConfiguration record{};
-  if (!text) return record;
+  if (!text)
+    return record;
   const std::string bytes = support::DecodeBase64(*text);
   std::memcpy(&record, bytes.data(), std::min(bytes.size(), sizeof(record)));
   return record;
@@ -24,18 +25,21 @@ ClientConfiguration DecodeClientConfiguration(std::optional<std::string_view> te
 
 ClientConfiguration LoadClientConfiguration() {
   const std::optional<std::string> text = platform::ReadEmbeddedRecordText();
-  if (!text) return ClientConfiguration{};
+  if (!text)
+    return ClientConfiguration{};
   return DecodeClientConfiguration(*text);
 }
 
 void ConfigurationLoader::Load(ClientConfiguration& record) {
-  if (loaded_) return;
+  if (loaded_)
+    return;
   record = LoadClientConfiguration();
   loaded_ = true;
 }
 
 void ConfigurationLoader::Load(ClientConfiguration& record, std::optional<std::string_view> text) {
-  if (loaded_) return;
+  if (loaded_)
+    return;
   record = DecodeClientConfiguration(text);
   loaded_ = true;
 }

@@ -23,8 +23,8 @@
 //   3028  backup_separate_files   uint32         3752  inbuilt_version         [24]
 //   3032  backup_listed           uint32         3800  log_file                [32]
 //   3036  main_executable         [50]           3864  status_file             [32]
-//   3136  application_name        [50]           3928  logging_enabled ... permission_
-//   3236  company_url             [50]                 manager_number: 7 x uint32
+//   3136  application_name        [50]           3928  7 x uint32: logging_enabled
+//   3236  company_url             [50]                 to permission_manager_number
 //   3336  company_name            [40]           3956  reserved_3           10 bytes
 //   3416  reserved_1              80 bytes
 //
@@ -60,7 +60,7 @@ struct ClientConfiguration {
   ServerBlock backup_config;
   ServerBlock backup_files;
   uint32_t backup_separate_files;
-  uint32_t backup_listed;  // 0: there are no backup servers
+  uint32_t backup_listed;        // 0: there are no backup servers
   char16_t main_executable[50];  // relative to the client folder
   char16_t application_name[50];
   char16_t company_url[50];

@@ -21,8 +21,8 @@ void AddServerBlock(std::vector<RecordField>& fields, const std::string& prefix,
   text("port", offsetof(ServerBlock, port), sizeof(ServerBlock::port));
   text("user", offsetof(ServerBlock, user), sizeof(ServerBlock::user));
   text("password", offsetof(ServerBlock, password), sizeof(ServerBlock::password), true);
-  fields.push_back({prefix + "passive", FieldKind::kNumber,
-                    block + offsetof(ServerBlock, passive), kNumberWidth, false});
+  fields.push_back({prefix + "passive", FieldKind::kNumber, block + offsetof(ServerBlock, passive),
+                    kNumberWidth, false});
 }
 
 std::vector<RecordField> BuildFields() {
@@ -73,13 +73,16 @@ std::string Quoted(std::string_view text) {
 }
 
 std::optional<uint32_t> ParseDecimal(std::string_view value) {
-  if (value.empty()) return std::nullopt;
+  if (value.empty())
+    return std::nullopt;
   for (const char c : value) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (c < '0' || c > '9')
+      return std::nullopt;
   }
   uint32_t number = 0;
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-  if (error != std::errc() || end != value.data() + value.size()) return std::nullopt;
+  if (error != std::errc() || end != value.data() + value.size())
+    return std::nullopt;
   return number;
 }
 
@@ -99,7 +102,8 @@ std::string SetText(uint8_t* slot, const RecordField& field, std::string_view va
 
 std::string_view TrimBlanks(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
+  if (first == std::string_view::npos)
+    return {};
   const size_t last = text.find_last_not_of(" \t");
   return text.substr(first, last - first + 1);
 }
@@ -113,7 +117,8 @@ std::span<const RecordField> RecordFields() {
 
 const RecordField* FindRecordField(std::string_view name) {
   for (const RecordField& field : RecordFields()) {
-    if (field.name == name) return &field;
+    if (field.name == name)
+      return &field;
   }
   return nullptr;
 }
@@ -121,9 +126,11 @@ const RecordField* FindRecordField(std::string_view name) {
 std::string SetRecordField(ClientConfiguration& record, std::string_view name,
                            std::string_view value) {
   const RecordField* field = FindRecordField(name);
-  if (field == nullptr) return "unknown field " + Quoted(name);
+  if (field == nullptr)
+    return "unknown field " + Quoted(name);
   auto* slot = reinterpret_cast<uint8_t*>(&record) + field->offset;
-  if (field->kind == FieldKind::kText) return SetText(slot, *field, value);
+  if (field->kind == FieldKind::kText)
+    return SetText(slot, *field, value);
   const std::optional<uint32_t> number = ParseDecimal(value);
   if (!number) {
     return "field " + Quoted(field->name) + ": " + Quoted(value) +
@@ -147,16 +154,19 @@ std::string RecordFieldValue(const ClientConfiguration& record, const RecordFiel
 
 std::string ApplyFieldLines(ClientConfiguration& record, std::string_view content,
                             std::string_view source) {
-  if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
+  if (content.starts_with("\xEF\xBB\xBF"))
+    content.remove_prefix(3);
   size_t line_number = 0;
   while (!content.empty()) {
     const size_t end = content.find('\n');
     std::string_view line = content.substr(0, end);
     content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
     ++line_number;
-    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.ends_with('\r'))
+      line.remove_suffix(1);
     const std::string_view trimmed = TrimBlanks(line);
-    if (trimmed.empty() || trimmed.front() == '#') continue;
+    if (trimmed.empty() || trimmed.front() == '#')
+      continue;
     const std::string where = std::string(source) + ":" + std::to_string(line_number) + ": ";
     const size_t equals = line.find('=');
     if (equals == std::string_view::npos) {
@@ -164,7 +174,8 @@ std::string ApplyFieldLines(ClientConfiguration& record, std::string_view conten
     }
     const std::string error =
         SetRecordField(record, TrimBlanks(line.substr(0, equals)), line.substr(equals + 1));
-    if (!error.empty()) return where + error;
+    if (!error.empty())
+      return where + error;
   }
   return {};
 }

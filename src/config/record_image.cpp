@@ -12,12 +12,17 @@ namespace {
 constexpr size_t kPeHeaderPointerOffset = 0x3C;  // e_lfanew in the DOS header
 
 std::optional<ImageKind> ImageKindOf(std::string_view image) {
-  if (image.starts_with("\x7f" "ELF")) return ImageKind::kElf;
-  if (!image.starts_with("MZ") || image.size() < kPeHeaderPointerOffset + 4) return std::nullopt;
+  if (image.starts_with("\x7f"
+                        "ELF"))
+    return ImageKind::kElf;
+  if (!image.starts_with("MZ") || image.size() < kPeHeaderPointerOffset + 4)
+    return std::nullopt;
   uint32_t pe_offset = 0;
   std::memcpy(&pe_offset, image.data() + kPeHeaderPointerOffset, sizeof(pe_offset));
-  if (pe_offset > image.size() || image.size() - pe_offset < 4) return std::nullopt;
-  if (image.substr(pe_offset, 4) != std::string_view("PE\0\0", 4)) return std::nullopt;
+  if (pe_offset > image.size() || image.size() - pe_offset < 4)
+    return std::nullopt;
+  if (image.substr(pe_offset, 4) != std::string_view("PE\0\0", 4))
+    return std::nullopt;
   return ImageKind::kPe;
 }
 
@@ -56,7 +61,8 @@ std::string ReadSlotText(std::string_view image, const SlotLocation& slot) {
 }
 
 bool WriteSlotText(std::string& image, const SlotLocation& slot, std::string_view text) {
-  if (text.size() > kRecordSlotTextCapacity) return false;
+  if (text.size() > kRecordSlotTextCapacity)
+    return false;
   char* area = image.data() + slot.offset;
   std::memset(area, 0, kTextArea);
   std::memcpy(area, text.data(), text.size());

@@ -33,7 +33,8 @@ class RegistryKey {
   RegistryKey(const RegistryKey&) = delete;
   RegistryKey& operator=(const RegistryKey&) = delete;
 
-  // Key paths separate their names with "\" only; "/" is an ordinary character of a name.
+  // Key paths separate their names with "\" only ("/" is an ordinary character of a name) and
+  // may not begin with one.
   // Creates the key with its missing parents, or opens it (RegCreateKeyExW).
   [[nodiscard]] static RegistryKey Create(Hive hive, const std::string& path, uint32_t access);
   // Opens an existing key (RegOpenKeyExW).

@@ -10,11 +10,16 @@ constexpr std::string_view kAlphabet =
 
 // The 6-bit value of an alphabet character, -1 for anything else.
 int SextetOf(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
+  if (c >= 'A' && c <= 'Z')
+    return c - 'A';
+  if (c >= 'a' && c <= 'z')
+    return c - 'a' + 26;
+  if (c >= '0' && c <= '9')
+    return c - '0' + 52;
+  if (c == '+')
+    return 62;
+  if (c == '/')
+    return 63;
   return -1;
 }
 
@@ -36,7 +41,8 @@ std::string EncodeBase64(std::string_view bytes) {
   const size_t rest = bytes.size() - i;
   if (rest > 0) {
     uint32_t group = static_cast<uint8_t>(bytes[i]) << 16;
-    if (rest == 2) group |= static_cast<uint8_t>(bytes[i + 1]) << 8;
+    if (rest == 2)
+      group |= static_cast<uint8_t>(bytes[i + 1]) << 8;
     out += kAlphabet[group >> 18];
     out += kAlphabet[(group >> 12) & 0x3F];
     out += rest == 2 ? kAlphabet[(group >> 6) & 0x3F] : '=';
@@ -58,7 +64,8 @@ std::string DecodeBase64(std::string_view text) {
       continue;
     }
     const int sextet = SextetOf(c);
-    if (sextet < 0) continue;
+    if (sextet < 0)
+      continue;
     bits = (bits << 6) | static_cast<uint32_t>(sextet);
     bit_count += 6;
     if (bit_count >= 8) {

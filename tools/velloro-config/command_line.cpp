@@ -3,7 +3,9 @@
 namespace velloro_config {
 namespace {
 
-ParsedCommandLine Fail(std::string error) { return {std::nullopt, std::move(error)}; }
+ParsedCommandLine Fail(std::string error) {
+  return {std::nullopt, std::move(error)};
+}
 
 }  // namespace
 
@@ -22,7 +24,8 @@ const char* UsageText() {
 }
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
-  if (arguments.empty()) return Fail("no command given");
+  if (arguments.empty())
+    return Fail("no command given");
   Options options;
   const std::string& command = arguments[0];
   if (command == "record") {
@@ -50,7 +53,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (!takes_options || !name.starts_with("--")) {
       return Fail(command + ": unexpected argument \"" + name + "\"");
     }
-    if (at + 1 >= arguments.size()) return Fail(command + ": " + name + " needs a value");
+    if (at + 1 >= arguments.size())
+      return Fail(command + ": " + name + " needs a value");
     const std::string& value = arguments[at + 1];
     at += 2;
     if (name == "--out" && options.out.empty()) {
@@ -62,14 +66,14 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         return Fail(command + ": --set needs FIELD=VALUE, got \"" + value + "\"");
       }
       options.settings.push_back(value);
-    } else if (name == "--record" && options.command == Command::kEmbed &&
-               !options.record_file) {
+    } else if (name == "--record" && options.command == Command::kEmbed && !options.record_file) {
       options.record_file = value;
     } else {
       return Fail(command + ": unexpected or repeated option \"" + name + "\"");
     }
   }
-  if (takes_options && options.out.empty()) return Fail(command + ": --out is missing");
+  if (takes_options && options.out.empty())
+    return Fail(command + ": --out is missing");
   return {options, {}};
 }
 

@@ -16,8 +16,8 @@ enum class Command { kRecord, kEmbed, kShow, kHelp };
 
 struct Options {
   Command command = Command::kHelp;
-  std::string client;               // embed, show
-  std::string out;                  // record, embed
+  std::string client;                      // embed, show
+  std::string out;                         // record, embed
   std::optional<std::string> record_file;  // embed
   std::vector<std::string> from_files;     // in the order given
   std::vector<std::string> settings;       // FIELD=VALUE, in the order given

@@ -21,10 +21,12 @@ namespace fs = std::filesystem;
 
 std::optional<std::string> ReadFile(const std::string& path) {
   std::ifstream in(fs::path(path), std::ios::binary);
-  if (!in) return std::nullopt;
+  if (!in)
+    return std::nullopt;
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  if (in.bad()) return std::nullopt;
+  if (in.bad())
+    return std::nullopt;
   return bytes.str();
 }
 
@@ -39,13 +41,13 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 // settings file passed by mistake is not embedded as noise.
 std::optional<config::ClientConfiguration> ParseRecordFile(const std::string& content) {
   const std::string_view text = std::string_view(content).substr(0, content.find('\0'));
-  if (support::DecodeBase64(text).size() != config::kClientConfigurationSize) return std::nullopt;
+  if (support::DecodeBase64(text).size() != config::kClientConfigurationSize)
+    return std::nullopt;
   return config::DecodeClientConfiguration(text);
 }
 
 // The record from --record, then every --from, then every --set.
-int BuildRecord(const Options& options, config::ClientConfiguration& record,
-                std::ostream& errors) {
+int BuildRecord(const Options& options, config::ClientConfiguration& record, std::ostream& errors) {
   record = config::ClientConfiguration{};
   if (options.record_file) {
     const std::optional<std::string> content = ReadFile(*options.record_file);
@@ -105,13 +107,15 @@ std::optional<std::string> ReadClient(const std::string& path, config::SlotLocat
 
 // The copy must stay runnable: take the source's execute bits, keep the rest as created.
 bool CopyRunBits(const std::string& source, const std::string& destination) {
-  constexpr fs::perms kRunBits = fs::perms::owner_exec | fs::perms::group_exec |
-                                 fs::perms::others_exec;
+  constexpr fs::perms kRunBits =
+      fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
   std::error_code error;
   const fs::perms source_perms = fs::status(fs::path(source), error).permissions();
-  if (error) return false;
+  if (error)
+    return false;
   const fs::perms destination_perms = fs::status(fs::path(destination), error).permissions();
-  if (error) return false;
+  if (error)
+    return false;
   fs::permissions(fs::path(destination),
                   (destination_perms & ~kRunBits) | (source_perms & kRunBits), error);
   return !error;
@@ -134,7 +138,8 @@ int RunRecord(const Options& options, std::ostream& errors) {
 int RunEmbed(const Options& options, std::ostream& errors) {
   config::SlotLocation slot;
   std::optional<std::string> image = ReadClient(options.client, slot, errors);
-  if (!image) return kExitFailure;
+  if (!image)
+    return kExitFailure;
   config::ClientConfiguration record;
   if (const int status = BuildRecord(options, record, errors); status != kExitSuccess) {
     return status;
@@ -157,13 +162,15 @@ int RunEmbed(const Options& options, std::ostream& errors) {
 int RunShow(const Options& options, std::ostream& out, std::ostream& errors) {
   config::SlotLocation slot;
   const std::optional<std::string> image = ReadClient(options.client, slot, errors);
-  if (!image) return kExitFailure;
+  if (!image)
+    return kExitFailure;
   const config::ClientConfiguration record =
       config::DecodeClientConfiguration(config::ReadSlotText(*image, slot));
   for (const config::RecordField& field : config::RecordFields()) {
     std::string value = config::RecordFieldValue(record, field);
     // An empty password stays visible as empty: that tells the vendor none is set.
-    if (field.secret && !value.empty()) value = "***";
+    if (field.secret && !value.empty())
+      value = "***";
     out << field.name << '=' << value << '\n';
   }
   return out.good() ? kExitSuccess : kExitFailure;

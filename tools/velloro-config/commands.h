@@ -10,7 +10,7 @@
 namespace velloro_config {
 
 inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitFailure = 1;  // a file could not be read, written or understood
+inline constexpr int kExitFailure = 1;   // a file could not be read, written or understood
 inline constexpr int kExitBadInput = 2;  // usage errors and bad field values
 
 [[nodiscard]] int RunRecord(const Options& options, std::ostream& errors);

@@ -36,7 +36,8 @@ std::optional<std::string> ReadEmbeddedRecordText() {
   const size_t text_area = config::kRecordSlotSize - config::kRecordSlotMarkerLength;
   const uint8_t* bytes = velloro_record_slot.data();
   std::string text;
-  for (size_t i = 0; i < text_area && bytes[i] != 0; ++i) text += static_cast<char>(bytes[i]);
+  for (size_t i = 0; i < text_area && bytes[i] != 0; ++i)
+    text += static_cast<char>(bytes[i]);
   return text;
 }
 

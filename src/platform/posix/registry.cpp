@@ -82,21 +82,19 @@ bool MakeFolders(const std::string& folder, mode_t mode) {
   return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// The names of a "\"-separated key path; none when a name is empty, which the registry refuses.
-// One trailing separator is allowed, as RegCreateKeyExW allows it.
+// The names of a "\"-separated key path. As RegCreateKeyExW does, empty names between
+// separators are passed over, but a path that begins with a separator is refused.
 std::optional<std::vector<std::string>> SplitKeyPath(const std::string& path) {
   std::vector<std::string> names;
-  if (path.empty())
-    return names;
-  const size_t length = path.back() == '\\' ? path.size() - 1 : path.size();
+  if (!path.empty() && path[0] == '\\')
+    return std::nullopt;
   size_t start = 0;
-  while (start <= length) {
+  while (start < path.size()) {
     size_t end = path.find('\\', start);
-    if (end == std::string::npos || end > length)
-      end = length;
-    if (end == start)
-      return std::nullopt;
-    names.push_back(path.substr(start, end - start));
+    if (end == std::string::npos)
+      end = path.size();
+    if (end > start)
+      names.push_back(path.substr(start, end - start));
     start = end + 1;
   }
   return names;

@@ -70,7 +70,8 @@ TEST(ClientStartTest, ConfiguredClientWritesItsLogBesideIt) {
   ASSERT_TRUE(text.starts_with(start)) << text;
   const std::regex rest(
       "\\d\\d/\\d\\d/\\d\\d, \\d\\d:\\d\\d:\\d\\d\r\n"
-      "\tClient:\t1\\.0\\.0\\.0\r\n"
+      // 1.0.0.0 has no low half, so it reads as two numbers.
+      "\tClient:\t1\\.0\r\n"
       "\tOS:\t[^\r\n]+\r\n"
       "\tCommand line:\t/CheckNow --open doc.txt\r\n"
       "\tCheckNow mode detected\r\n"
