@@ -51,18 +51,14 @@ class RememberedPasswordTest : public testing::Test, public session_test::Sessio
                    "<Configuration>\r\n\t<PP>" + stored + "</PP>\r\n</Configuration>\r\n");
   }
   void RememberPassword() { NewStatus()->SetProxyPassword(kPassword); }
-
-  static void SkipUnlessLinux() {
-    if (test_support::IsWindows())
-      GTEST_SKIP() << "the key file is the Linux form of the protection";
-  }
 };
 
 TEST_F(RememberedPasswordTest, ChangedBlobIsRefused) {
   RememberPassword();
   std::string blob = support::DecodeBase64(StoredProxyPassword());
   ASSERT_GT(blob.size(), 40u);
-  blob[blob.size() / 2] ^= 0x01;
+  // Near the end: Wine's data protection leaves parts of its header unchecked.
+  blob[blob.size() - 10] ^= 0x01;
   WriteStoredProxyPassword(support::EncodeBase64(blob));
   EXPECT_NE(NewStatus()->ProxyPassword(), kPassword);
   EXPECT_THAT(LogText(), Not(HasSubstr(kPassword)));
@@ -84,7 +80,8 @@ TEST_F(RememberedPasswordTest, ClearingForgetsThePassword) {
 }
 
 TEST_F(RememberedPasswordTest, KeyFileIsPrivateAndMadeUnderTheXdgFolder) {
-  SkipUnlessLinux();
+  if (test_support::IsWindows())
+    GTEST_SKIP() << "the key file is the Linux form of the protection";
   ScopedEnvironment no_override("VELLORO_KEY_FILE", "");
   ScopedEnvironment config("XDG_CONFIG_HOME", folder.File("config"));
   RememberPassword();
@@ -96,7 +93,8 @@ TEST_F(RememberedPasswordTest, KeyFileIsPrivateAndMadeUnderTheXdgFolder) {
 }
 
 TEST_F(RememberedPasswordTest, BlobOfAnotherKeyOrWithoutKeyIsRefused) {
-  SkipUnlessLinux();
+  if (test_support::IsWindows())
+    GTEST_SKIP() << "the key file is the Linux form of the protection";
   RememberPassword();
   {
     ScopedEnvironment other_user("VELLORO_KEY_FILE", folder.File("other.key"));
@@ -113,7 +111,8 @@ TEST_F(RememberedPasswordTest, BlobOfAnotherKeyOrWithoutKeyIsRefused) {
 }
 
 TEST_F(RememberedPasswordTest, KeyFileOthersCanReachIsRefused) {
-  SkipUnlessLinux();
+  if (test_support::IsWindows())
+    GTEST_SKIP() << "the key file is the Linux form of the protection";
   const std::string key_path = folder.File("keys") + "/secret.key";
   const fs::path key = fs::u8path(key_path);
   RememberPassword();

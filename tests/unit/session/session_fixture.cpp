@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/xml_dom.h"
 #include "support/text.h"
 
 namespace session_test {
@@ -19,6 +20,7 @@ SessionFixture::SessionFixture()
       log(file_managers),
       run_context(record, log),
       log_path_(folder.File("client.log")) {
+  platform::EnsureComForThisThread();
   log.Open(log_path_, false);
 }
 
