@@ -1,0 +1,110 @@
+#include "session/tamper_check.h"
+
+#include <cstdio>
+
+#include "config/client_configuration.h"
+#include "log/client_log.h"
+#include "startup/run_context.h"
+#include "support/crc32.h"
+
+namespace session {
+
+namespace {
+
+constexpr std::string_view kSecureCodeTag = "<SecureCode>";
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+uint32_t ReadHexNumber(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+    ++at;
+  if (at + 1 < text.size() && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X'))
+    at += 2;
+  uint64_t value = 0;
+  for (; at < text.size(); ++at) {
+    const int digit = HexDigit(text[at]);
+    if (digit < 0)
+      break;
+    value = value * 16 + static_cast<uint64_t>(digit);
+    if (value > 0xFFFFFFFFu)
+      value = 0xFFFFFFFFu;
+  }
+  return static_cast<uint32_t>(value);
+}
+
+std::optional<uint32_t> DerivedSecureCode(const support::XmlNode& root) {
+  const std::string markup = root.Xml();
+  // Markup escapes ">" in attribute values, so the first one ends the start tag.
+  const size_t start_tag_end = markup.find('>');
+  const size_t last_code = markup.rfind(kSecureCodeTag);
+  if (start_tag_end == std::string::npos || last_code == std::string::npos ||
+      last_code <= start_tag_end) {
+    return std::nullopt;
+  }
+  uint32_t crc = 0;
+  support::CCrc32Static::ComputeText(
+      std::string_view(markup).substr(start_tag_end + 1, last_code - start_tag_end - 1), crc);
+  return crc;
+}
+
+std::string FormatSecureCode(uint32_t code) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(code));
+  return text;
+}
+
+TamperCheck::TamperCheck(const config::ClientConfiguration& configuration,
+                         clientlog::ClientLog& log, const startup::RunContext& run_context,
+                         FailureNotice notice)
+    : configuration_(configuration),
+      log_(log),
+      run_context_(run_context),
+      notice_(std::move(notice)) {}
+
+bool TamperCheck::VerifySecureCode(const support::XmlDocument& document) const {
+  const uint32_t base = ReadHexNumber(config::SlotText(configuration_.security_code_base));
+  const std::optional<support::XmlNode> element = document.SelectSingleNode(kSecureCodePath);
+  if (!element) {
+    if (base == 0)
+      return true;
+    log_.LogSection(
+        "Serious error! The update client was built with a security code, but the update XML "
+        "file does not specify the SecureCode branch. Exiting.");
+    return false;
+  }
+  log_.LogLine("Security code checking required");
+  const std::string code_text = element->Text();
+  const uint32_t code = ReadHexNumber(code_text);
+
+  const std::optional<support::XmlNode> root = document.DocumentElement();
+  const std::optional<uint32_t> derived = root ? DerivedSecureCode(*root) : std::nullopt;
+  if (!derived) {
+    log_.LogLine("Security code expected but not found in XML");
+    return false;
+  }
+  if (static_cast<uint32_t>(base + *derived) == code) {
+    log_.LogLine("Security code detected and derived correctly");
+    return true;
+  }
+  log_.LogSection(
+      "The security code of the update XML file does not match the expected value, possibly "
+      "due to file tampering. Update will terminate.");
+  log_.LogPair("Security code", code_text);
+  log_.LogNumber("Derived code", *derived);
+  if (run_context_.run_mode == startup::RunMode::kTest && notice_)
+    notice_();
+  return false;
+}
+
+}  // namespace session
