@@ -75,8 +75,10 @@ ProcessResult RunCommand(const ScopedTempFolder& folder, std::string command) {
 ProcessResult Sign(const ScopedTempFolder& folder, const std::vector<std::string>& arguments) {
   std::string command =
       Quote(test_support::ProgramPath(test_support::BuildFolder(), "velloro-config")) + " sign";
-  for (const std::string& argument : arguments)
-    command += " " + Quote(argument);
+  for (const std::string& argument : arguments) {
+    command += ' ';
+    command += Quote(argument);
+  }
   return RunCommand(folder, command);
 }
 
@@ -114,8 +116,9 @@ TEST_F(SignTest, SignedDocumentIsAcceptedAndKeepsItsText) {
   EXPECT_EQ(text.substr(0, text.find("\t<SecureCode>")),
             "<?xml version=\"1.0\"?>\r\n<Velloro>\r\n\t<UpdateVersion>1.2</UpdateVersion>\r\n"
             "\t<Text kind=\"a\">caf\xC3\xA9 &amp; more</Text>\r\n");
-  EXPECT_THAT(text, testing::MatchesRegex(".*\t<SecureCode>[0-9A-F]{8}</SecureCode>\r\n"
-                                          "</Velloro>\r\n"));
+  const size_t code_at = text.find("\t<SecureCode>") + 13;
+  EXPECT_EQ(text.substr(code_at + 8), "</SecureCode>\r\n</Velloro>\r\n");
+  EXPECT_EQ(text.find_first_not_of("0123456789ABCDEF", code_at), code_at + 8);
   EXPECT_EQ(ReadWholeFile(doc_), kDocument) << "--out leaves the document alone";
   EXPECT_TRUE(ClientAccepts(out_, "1A2B"));
   EXPECT_FALSE(ClientAccepts(out_, "1A2C"));
