@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "permission_manager/file_manager_factory.h"
+
 namespace config {
 struct ClientConfiguration;
 }
@@ -14,10 +16,6 @@ class ClientLog;
 namespace startup {
 class SystemInfo;
 }
-namespace PermissionManager {
-class FileManagerFactory;
-}
-
 namespace session {
 
 // The installed and the offered version, as the client status keeps them.
@@ -32,6 +30,8 @@ class VersionTexts {
 
 class VariableReplacer {
  public:
+  // Definitions never go through `file_managers` (which may hand out the permission manager's
+  // pipe): they are read with a direct manager of the replacer's own.
   VariableReplacer(const config::ClientConfiguration& configuration,
                    startup::SystemInfo& system_info, VersionTexts& versions,
                    PermissionManager::FileManagerFactory& file_managers, clientlog::ClientLog& log);
@@ -41,11 +41,24 @@ class VariableReplacer {
   [[nodiscard]] std::string ReplaceVariables(const std::string& text) const;
 
  private:
+  [[nodiscard]] std::string ReplaceFixedVariables(const std::string& text) const;
+  // Replaces the first definition in `text`; false when there is none (or it is not closed).
+  bool ReplaceFirstDefinition(std::string& text) const;
+  [[nodiscard]] std::string ReadDefinition(const std::string& location,
+                                           const std::string& type) const;
+  [[nodiscard]] std::string ReadFileVariable(std::string location) const;
+  [[nodiscard]] std::string ReadXmlFileVariable(const std::string& file_path,
+                                                const std::string& element_path) const;
+  [[nodiscard]] std::string ReadPlainFileVariable(const std::string& path) const;
+
   const config::ClientConfiguration& configuration_;
   startup::SystemInfo& system_info_;
   VersionTexts& versions_;
-  PermissionManager::FileManagerFactory& file_managers_;
+  [[maybe_unused]] PermissionManager::FileManagerFactory& file_managers_;
   clientlog::ClientLog& log_;
+  // Values are read with the user's own rights, never through the permission manager: a text
+  // must not reach files or keys the user could not read.
+  mutable PermissionManager::FileManagerFactory direct_files_;
 };
 
 }  // namespace session

@@ -1,10 +1,12 @@
 #include "startup/run_context.h"
 
+#include <optional>
 #include <string_view>
 
 #include "config/client_configuration.h"
 #include "log/client_log.h"
 #include "support/text.h"
+#include "support/xml_document.h"
 
 namespace startup {
 namespace {
@@ -24,6 +26,11 @@ SwitchWords SplitSwitch(std::string_view command_line) {
   const size_t space = text.find(' ');
   if (space == std::string_view::npos) return {std::string(text), {}};
   return {std::string(text.substr(0, space)), std::string(text.substr(space + 1))};
+}
+
+std::string ChildText(const support::XmlNode& parent, std::string_view name) {
+  const std::optional<support::XmlNode> child = parent.SelectSingleNode(name);
+  return child ? child->Text() : std::string();
 }
 
 bool MatchesSwitch(const std::string& word, const std::string& switch_name) {
@@ -63,6 +70,27 @@ void RunContext::ParseCommandLine(const std::string& line, int32_t show) {
     return;
   }
   command_line = words.rest;
+}
+
+void RunContext::ReadUpdateType(const support::XmlNode& root) {
+  const std::string update = ChildText(root, "UpdateType");
+  if (update.find("Silent") != std::string::npos) {
+    // The user asked to see the check: a silent update would hide it.
+    if (run_mode != RunMode::kCheckNow)
+      update_type = UpdateType::kSilent;
+  } else if (update.find("Critical") != std::string::npos) {
+    update_type = UpdateType::kCritical;
+  }
+
+  const std::string restart = ChildText(root, "Restart");
+  if (support::EqualsIgnoreCase(restart, "Automatic")) {
+    restart_type = RestartType::kAutomatic;
+  } else if (support::EqualsIgnoreCase(restart, "No restart")) {
+    restart_type = RestartType::kNoRestart;
+  } else if (support::EqualsIgnoreCase(restart, "Do not terminate EXE")) {
+    do_not_terminate = 1;
+    restart_type = RestartType::kNoRestart;
+  }
 }
 
 }  // namespace startup

@@ -16,6 +16,9 @@ struct ClientConfiguration;
 namespace clientlog {
 class ClientLog;
 }
+namespace support {
+class XmlNode;
+}
 
 namespace startup {
 
@@ -26,6 +29,11 @@ class RunContext {
   // Sets the run mode, the command line and the show command from the client's command line
   // and logs what it found. After a mode switch only the words that follow it are kept.
   void ParseCommandLine(const std::string& command_line, int32_t show_command);
+
+  // Takes the update type from the UpdateType child of an update description's root ("Silent"
+  // wins over "Critical"; a CheckNow run is never made silent) and the restart type from its
+  // Restart child. Texts that name neither leave the types as they are.
+  void ReadUpdateType(const support::XmlNode& root);
 
   RunMode run_mode = RunMode::kStandard;
   RestartType restart_type = RestartType::kAsk;

@@ -31,12 +31,16 @@ bool StartInBackground(const std::string& program_name, const std::vector<std::s
 std::string WaitForFile(const std::string& path, int timeout_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   std::error_code error;
-  while (!std::filesystem::exists(std::filesystem::u8path(path), error)) {
-    if (std::chrono::steady_clock::now() >= deadline)
-      return {};
+  // The helpers always write something; an empty read means the file is not there yet or is
+  // still held by the writer (Wine can show a renamed file a moment before it can be opened).
+  while (true) {
+    if (std::filesystem::exists(std::filesystem::u8path(path), error)) {
+      std::string content = ReadWholeFile(path);
+      if (!content.empty()) return content;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return {};
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return ReadWholeFile(path);
 }
 
 }  // namespace test_support

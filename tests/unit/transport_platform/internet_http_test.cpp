@@ -9,6 +9,12 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 using internet_test::kRequestFlags;
 using internet_test::ReadBody;
 using platform::InternetRequest;
@@ -122,8 +128,9 @@ TEST_F(InternetHttpTest, LargeFileIsReadInPiecesWithConstantMemory) {
   }
   EXPECT_EQ(total, internet_test::kLargeFileSize);
   EXPECT_TRUE(content_matches);
-  // A body held whole would add its 3 MiB.
-  if (before) {
+  // A body held whole would add its 3 MiB. AddressSanitizer keeps freed memory in quarantine,
+  // so resident memory says nothing there.
+  if (before && !kAddressSanitizer) {
     EXPECT_LT(*peak - *before, 1024u * 1024u);
   }
 }

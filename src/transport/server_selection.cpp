@@ -1,0 +1,115 @@
+#include "transport/server_selection.h"
+
+#include "config/client_configuration.h"
+#include "log/client_log.h"
+#include "transport/network_file_downloader.h"
+
+namespace transport {
+namespace {
+
+constexpr char kNetworkUnavailable[] = "An internet connection is unavailable.";
+
+// A host path "host:81/..." brings its own port; the field would double it.
+void DropPortCarriedByHost(ServerBlock& block) {
+  const size_t colon = block.host_path.find(':');
+  if (colon != std::string::npos && colon > 0)
+    block.port.clear();
+}
+
+}  // namespace
+
+std::unique_ptr<IFileDownloader> CreateDownloader(const std::string& config_scheme,
+                                                  const ServerPair& servers,
+                                                  const DownloaderServices& services) {
+  if (config_scheme == "file:")
+    return std::make_unique<NetworkFileDownloader>(servers, services);
+  // The HTTP and FTP downloaders ("ftp://" the FTP one, every other scheme the HTTP one) are
+  // created here once they exist.
+  services.log.LogPair("No downloader for the scheme", config_scheme);
+  return nullptr;
+}
+
+ServerPair BuildServerPair(const config::ClientConfiguration& record, ServerPairKind kind,
+                           const VariableTransform& replace_variables) {
+  const bool primary = kind == ServerPairKind::kPrimary;
+  ServerPair pair;
+  pair.config = CopyServerBlock(primary ? record.primary_config : record.backup_config);
+  pair.separate_files = primary ? record.primary_separate_files : record.backup_separate_files;
+  if (pair.separate_files != 0)
+    pair.files = CopyServerBlock(primary ? record.primary_files : record.backup_files);
+  if (replace_variables) {
+    pair.config.host_path = replace_variables(pair.config.host_path);
+    pair.files.host_path = replace_variables(pair.files.host_path);
+  }
+  DropPortCarriedByHost(pair.config);
+  DropPortCarriedByHost(pair.files);
+  return pair;
+}
+
+ServerSelection::ServerSelection(const config::ClientConfiguration& record,
+                                 DownloaderServices services)
+    : record_(record), services_(std::move(services)) {}
+
+IFileDownloader* ServerSelection::CreateServerDownloader(ServerPairKind kind) {
+  std::unique_ptr<IFileDownloader>* slot = &primary_;
+  if (kind == ServerPairKind::kBackup) {
+    if (record_.backup_listed == 0)
+      return nullptr;
+    if (backup_)
+      return backup_.get();
+    if (chosen_ == primary_.get())
+      chosen_ = nullptr;
+    primary_.reset();
+    slot = &backup_;
+  } else if (primary_) {
+    return primary_.get();
+  }
+  const ServerPair pair = BuildServerPair(record_, kind, services_.replace_variables);
+  *slot = CreateDownloader(pair.config.scheme, pair, services_);
+  return slot->get();
+}
+
+IFileDownloader* ServerSelection::GetDownloader(int32_t& network_available) {
+  if (!first_call_done_) {
+    first_call_done_ = true;
+    chosen_ = CreateServerDownloader(ServerPairKind::kPrimary);
+  }
+  network_available = 0;
+  if (selection_made_) {
+    if (chosen_ != nullptr)
+      network_available = 1;
+    return chosen_;
+  }
+  selection_made_ = true;
+
+  clientlog::ClientLog& log = services_.log;
+  if (chosen_ != nullptr) {
+    if (chosen_->Connect()) {
+      network_available = 1;
+      return chosen_;
+    }
+    network_available = chosen_->IsInternetAvailable() ? 1 : 0;
+    log.LogPair("Primary server error", chosen_->GetConfigSource());
+    log.LogLine(network_available != 0 ? "The connection to the primary file server has failed.\r\n"
+                                       : kNetworkUnavailable);
+  }
+
+  chosen_ = CreateServerDownloader(ServerPairKind::kBackup);
+  if (chosen_ == nullptr) {
+    log.LogLine("No backup server listed.");
+    log.LogSection("Verify internet/network connection and try again.");
+    return nullptr;
+  }
+  network_available = chosen_->IsInternetAvailable() ? 1 : 0;
+  if (chosen_->Connect()) {
+    log.LogLine("Using backup server connections.");
+    return chosen_;
+  }
+  log.LogPair("Backup server error", chosen_->GetConfigSource());
+  log.LogLine(network_available != 0 ? "The connection to the backup file server has failed.\r\n"
+                                     : kNetworkUnavailable);
+  chosen_ = nullptr;
+  return nullptr;
+}
+
+}  // namespace transport

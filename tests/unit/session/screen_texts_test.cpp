@@ -1,0 +1,165 @@
+#include "session/screen_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "config/client_configuration.h"
+#include "log/client_log.h"
+#include "permission_manager/file_manager_factory.h"
+#include "platform/xml_dom.h"
+#include "session/string_table.h"
+#include "session/variables.h"
+#include "startup/run_context.h"
+#include "startup/system_info.h"
+#include "support/text.h"
+#include "support/xml_document.h"
+
+namespace session {
+namespace {
+
+template <size_t N>
+void SetSlot(char16_t (&slot)[N], const std::string& text) {
+  const std::u16string units = support::Utf8ToUtf16(text);
+  std::memset(slot, 0, sizeof slot);
+  std::memcpy(slot, units.data(), std::min(units.size(), N - 1) * sizeof(char16_t));
+}
+
+class FixedVersions : public VersionTexts {
+ public:
+  std::string CurrentVersion() override { return "1.0"; }
+  std::string RemoteVersion() const override { return "2.0"; }
+};
+
+support::XmlNode Root(const std::string& xml) {
+  std::optional<support::XmlDocument> document = support::XmlDocument::Create();
+  EXPECT_TRUE(document && document->LoadXml(xml)) << xml;
+  std::optional<support::XmlNode> root = document->DocumentElement();
+  EXPECT_TRUE(root.has_value());
+  return *root;
+}
+
+class ScreenTextsTest : public testing::Test {
+ protected:
+  ScreenTextsTest() {
+    std::memset(&record_, 0, sizeof record_);
+    SetSlot(record_.application_name, "Ledger Pro");
+    SetSlot(record_.company_name, "North\nwind");
+  }
+  void SetUp() override { ASSERT_TRUE(platform::EnsureComForThisThread()); }
+
+  config::ClientConfiguration record_;
+  PermissionManager::FileManagerFactory file_managers_{
+      0, [](const std::string&, uint32_t) { return false; }};
+  clientlog::ClientLog log_{file_managers_};
+  startup::SystemInfo system_info_;
+  FixedVersions versions_;
+  VariableReplacer replacer_{record_, system_info_, versions_, file_managers_, log_};
+  startup::RunContext run_context_{record_, log_};
+  ScreenTexts texts_{replacer_, run_context_};
+};
+
+TEST_F(ScreenTextsTest, FallbacksLineBreaksAndVariables) {
+  struct Case {
+    const char* text;
+    uint32_t fallback;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"", 0, ""},
+      // A description text with a fallback is used with its line breaks as they are.
+      {"a\nb\r\nc %ApplicationName%", kIdsWelcome, "a\nb\r\nc Ledger Pro"},
+      // Without a fallback the breaks become CR LF; a lone CR stays.
+      {"a\nb\r\nc\rd %UpdateVersion%", 0, "a\r\nb\r\nc\rd 2.0"},
+      {"\n\n", 0, "\r\n\r\n"},
+      {"\r\r\n", 0, "\r\r\n"},
+      {"", kIdsApplicationName, "Ledger Pro"},
+      // Breaks are made uniform before the variables go in: values keep theirs.
+      {"", kIdsVisitCompany, "Visit North\nwind on-line"},
+      {"", 234, ""},  // no such string
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(texts_.GetText(c.text, c.fallback), c.expected);
+  }
+  EXPECT_EQ(texts_.GetString(kIdsRestartAutomatically), "Restart Ledger Pro automatically");
+}
+
+TEST_F(ScreenTextsTest, GettersOfAnEmptyDescription) {
+  EXPECT_EQ(texts_.Welcome(),
+            "An update of Ledger Pro is now available!\r\n\r\nTo update the application to the "
+            "latest version click 'Next'. You can leave the update at any time by clicking "
+            "'Cancel'.");
+  EXPECT_EQ(texts_.UpdateNotNeeded(),
+            "You are running the latest version of the application!\r\n\r\nAn update is not "
+            "needed at this time.\r\nPlease contact our support desk if you have any queries.");
+  EXPECT_EQ(texts_.InstallComplete(), texts_.GetString(kIdsInstallComplete));
+  EXPECT_EQ(texts_.License(), "");
+  EXPECT_EQ(texts_.Reason(), "");
+  EXPECT_EQ(texts_.SilentFinished(), "");
+}
+
+TEST_F(ScreenTextsTest, ReadScreenTextsTakesEveryText) {
+  texts_.ReadScreenTexts(
+      Root("<Velloro><UpdateVersion>2.0</UpdateVersion>"
+           "<Welcome>Hello\nthere</Welcome><License>Terms\nof use</License>"
+           "<Reason><![CDATA[Fixes <all> bugs]]></Reason>"
+           "<UpdateNotNeeded>Up to date</UpdateNotNeeded>"
+           "<InstallComplete>Ready, %ApplicationName%</InstallComplete>"
+           "<SilentFinished>Done\nsilently</SilentFinished>"
+           "<UpdateType>Critical</UpdateType><Restart>automatic</Restart>"
+           "<Welcome>second welcome</Welcome></Velloro>"));
+  EXPECT_EQ(texts_.welcome, "Hello\nthere");  // the first of two counts
+  EXPECT_EQ(texts_.Welcome(), "Hello\nthere");
+  EXPECT_EQ(texts_.License(), "Terms\r\nof use");
+  EXPECT_EQ(texts_.Reason(), "Fixes <all> bugs");
+  EXPECT_EQ(texts_.UpdateNotNeeded(), "Up to date");
+  EXPECT_EQ(texts_.InstallComplete(), "Ready, Ledger Pro");
+  EXPECT_EQ(texts_.SilentFinished(), "Done\r\nsilently");
+  // The types come from the same root.
+  EXPECT_EQ(run_context_.update_type, startup::UpdateType::kCritical);
+  EXPECT_EQ(run_context_.restart_type, startup::RestartType::kAutomatic);
+
+  // A later description overwrites every text, also with nothing.
+  texts_.ReadScreenTexts(Root("<Velloro><License>Other terms</License></Velloro>"));
+  EXPECT_EQ(texts_.welcome, "");
+  EXPECT_EQ(texts_.Welcome(), texts_.GetString(kIdsWelcome));
+  EXPECT_EQ(texts_.License(), "Other terms");
+  EXPECT_EQ(texts_.Reason(), "");
+  EXPECT_EQ(run_context_.update_type, startup::UpdateType::kCritical);
+}
+
+TEST(StringTableTest, EveryLanguageHasEveryString) {
+  const uint32_t languages[] = {kLanguageDanish,
+                                kLanguageGerman,
+                                kLanguageEnglishUs,
+                                kLanguageFrench,
+                                kLanguageHungarian,
+                                kLanguageItalian,
+                                kLanguageKorean,
+                                kLanguageDutch,
+                                kLanguagePolish,
+                                kLanguageThai,
+                                kLanguageTurkish,
+                                kLanguageVietnamese,
+                                kLanguageChineseSimplified,
+                                kLanguageSpanish,
+                                1049 /* not carried */};
+  for (uint32_t language : languages) {
+    SCOPED_TRACE(language);
+    const StringTable table(language);
+    for (uint32_t id = 224; id <= 248; ++id) {
+      if (id == 234)
+        EXPECT_EQ(table.Text(id), "");
+      else
+        EXPECT_FALSE(table.Text(id).empty()) << id;
+    }
+  }
+  EXPECT_EQ(StringTable().Text(kIdsScheduleChoices), "Daily,Weekly,Monthly,Never!");
+  EXPECT_EQ(StringTable().Text(223), "");
+}
+
+}  // namespace
+}  // namespace session
