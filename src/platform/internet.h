@@ -125,7 +125,7 @@ struct Request;
 // One HTTP request or one FTP file open for reading; what InternetReadFile reads from.
 class InternetRequest {
  public:
-  InternetRequest() = default;
+  InternetRequest();
   ~InternetRequest();
   InternetRequest(InternetRequest&& other) noexcept;
   InternetRequest& operator=(InternetRequest&& other) noexcept;

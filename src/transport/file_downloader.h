@@ -16,16 +16,25 @@
 namespace clientlog {
 class ClientLog;
 }
+namespace session {
+class ClientStatus;
+}
 
 namespace transport {
 
 // Replaces the variables in a host path (session::VariableReplacer::ReplaceVariables).
 using VariableTransform = std::function<std::string(const std::string&)>;
 
+class ICredentialsPrompt;
+
 // What every downloader uses beside its server pair.
 struct DownloaderServices {
   clientlog::ClientLog& log;
   VariableTransform replace_variables;
+  // The HTTP and FTP downloaders' remembered credentials and who is asked for missing ones.
+  // None: nothing is remembered, and every challenge goes unanswered.
+  session::ClientStatus* status = nullptr;
+  ICredentialsPrompt* credentials_prompt = nullptr;
 };
 
 class IFileDownloader {

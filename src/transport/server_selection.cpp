@@ -2,6 +2,9 @@
 
 #include "config/client_configuration.h"
 #include "log/client_log.h"
+#include "platform/internet.h"
+#include "transport/ftp_file_downloader.h"
+#include "transport/http_file_downloader.h"
 #include "transport/network_file_downloader.h"
 
 namespace transport {
@@ -23,10 +26,11 @@ std::unique_ptr<IFileDownloader> CreateDownloader(const std::string& config_sche
                                                   const DownloaderServices& services) {
   if (config_scheme == "file:")
     return std::make_unique<NetworkFileDownloader>(servers, services);
-  // The HTTP and FTP downloaders ("ftp://" the FTP one, every other scheme the HTTP one) are
-  // created here once they exist.
-  services.log.LogPair("No downloader for the scheme", config_scheme);
-  return nullptr;
+  // The log explains a 12003 failure with the server's last reply.
+  services.log.SetResponseTextSource(platform::InternetLastResponseText);
+  if (config_scheme == "ftp://")
+    return std::make_unique<FTPFileDownloader>(servers, services);
+  return std::make_unique<HTTPFileDownloader>(servers, services);
 }
 
 ServerPair BuildServerPair(const config::ClientConfiguration& record, ServerPairKind kind,

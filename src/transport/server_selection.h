@@ -19,7 +19,8 @@ namespace transport {
 enum class ServerPairKind { kPrimary, kBackup };
 
 // The downloader for a pair, chosen by the configuration server's scheme (exact case): "file:"
-// gives a NetworkFileDownloader. The URL schemes give none yet; that is logged.
+// gives a NetworkFileDownloader, "ftp://" an FTPFileDownloader, anything else an
+// HTTPFileDownloader.
 [[nodiscard]] std::unique_ptr<IFileDownloader> CreateDownloader(const std::string& config_scheme,
                                                                 const ServerPair& servers,
                                                                 const DownloaderServices& services);

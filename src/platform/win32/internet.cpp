@@ -166,6 +166,7 @@ InternetRequest InternetConnection::OpenRequest(const std::string& verb, const s
 
 InternetRequest::InternetRequest(std::unique_ptr<internet_detail::Request> request)
     : request_(std::move(request)) {}
+InternetRequest::InternetRequest() = default;
 InternetRequest::~InternetRequest() = default;
 InternetRequest::InternetRequest(InternetRequest&& other) noexcept = default;
 InternetRequest& InternetRequest::operator=(InternetRequest&& other) noexcept = default;

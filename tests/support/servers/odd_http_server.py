@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Loopback HTTP server for replies nginx will not send: chunked without Content-Length, a body
-shorter than announced and one longer than announced.
+shorter than announced and one longer than announced, and, used as a proxy, a 407 for every
+request to a path ending in "/always-407".
 
     odd_http_server.py PORT_FILE
 
@@ -24,6 +25,11 @@ class Handler(socketserver.StreamRequestHandler):
             head = b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
             body = b"".join(b"%x\r\n%s\r\n" % (len(p), p) for p in CHUNKED_PIECES) + b"0\r\n\r\n"
             self.wfile.write(head + body)
+        elif path.endswith("/always-407"):
+            # As a proxy that refuses every credential it is given.
+            self.wfile.write(b"HTTP/1.1 407 Proxy Authentication Required\r\n"
+                             b"Proxy-Authenticate: Basic realm=\"odd\"\r\n"
+                             b"Content-Length: 0\r\nConnection: close\r\n\r\n")
         elif path == "/short":
             # Announces 100 bytes, sends 10, closes.
             self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n"

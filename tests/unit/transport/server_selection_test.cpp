@@ -13,6 +13,8 @@
 #include "support/captured_log.h"
 #include "support/scoped_environment.h"
 #include "support/test_files.h"
+#include "transport/ftp_file_downloader.h"
+#include "transport/network_file_downloader.h"
 
 namespace transport {
 namespace {
@@ -147,17 +149,31 @@ TEST_F(ServerSelectionTest, BothPairsFailing) {
   }
 }
 
-TEST_F(ServerSelectionTest, SchemeWithoutADownloaderCountsAsAFailedPrimary) {
-  Set(record_, "primary.config.scheme", "File:");
-  ListBackup(backup_.File("update.xml"));
-  ServerSelection selection(record_, {log_.log(), nullptr});
-  int32_t network = -1;
-  IFileDownloader* downloader = selection.GetDownloader(network);
-  ASSERT_NE(downloader, nullptr) << "schemes compare exactly: \"File:\" is not a share";
-  EXPECT_EQ(network, 1);
-  EXPECT_EQ(log_.Entries(),
-            "\tNo downloader for the scheme:\tFile:\r\n"
-            "\tUsing backup server connections.\r\n");
+TEST(CreateDownloaderTest, TheConfigurationSchemeChoosesTheClassExactly) {
+  enum class Kind { kShare, kHttp, kFtp };
+  const struct {
+    const char* scheme;
+    Kind kind;
+  } cases[] = {
+      {"file:", Kind::kShare},    {"ftp://", Kind::kFtp},  {"http://", Kind::kHttp},
+      {"https://", Kind::kHttp},  {"FTP://", Kind::kHttp}, {"File:", Kind::kHttp},
+      {"gopher://", Kind::kHttp},
+  };
+  test_support::CapturedLog log;
+  for (const auto& c : cases) {
+    ServerPair pair;
+    pair.config.scheme = c.scheme;
+    pair.config.host_path = "127.0.0.1/app/list.xml";
+    const std::unique_ptr<IFileDownloader> downloader =
+        CreateDownloader(c.scheme, pair, {log.log(), nullptr});
+    ASSERT_NE(downloader, nullptr) << c.scheme;
+    const bool ftp = dynamic_cast<FTPFileDownloader*>(downloader.get()) != nullptr;
+    const bool http = dynamic_cast<HTTPFileDownloader*>(downloader.get()) != nullptr;
+    const bool share = dynamic_cast<NetworkFileDownloader*>(downloader.get()) != nullptr;
+    EXPECT_EQ(ftp, c.kind == Kind::kFtp) << c.scheme;
+    EXPECT_EQ(http && !ftp, c.kind == Kind::kHttp) << c.scheme;
+    EXPECT_EQ(share, c.kind == Kind::kShare) << c.scheme;
+  }
 }
 
 TEST(BuildServerPairTest, HostPathWithItsOwnPortEmptiesThePortField) {

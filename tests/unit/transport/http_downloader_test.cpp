@@ -1,0 +1,139 @@
+// The HTTP downloader against the loopback servers, without credentials (those cases run in
+// helper processes: see http_credentials_test.cpp).
+
+#include "transport/http_file_downloader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "http_downloader_fixture.h"
+#include "platform/internet.h"
+#include "platform/paths.h"
+
+namespace transport_test {
+namespace {
+
+using transport::HTTPFileDownloader;
+
+// 2021-03-04 05:06:07 UTC, hello.txt's time on the servers.
+std::optional<platform::FileTime> HelloTime() {
+  return platform::FileTimeFromSystemTime({2021, 3, 4, 4, 5, 6, 7, 0});
+}
+
+class HttpDownloaderTest : public DownloaderServersTest {};
+
+TEST_F(HttpDownloaderTest, ConnectsLoadsTheDocumentOnceAndDownloadsWithTimesAndSize) {
+  HTTPFileDownloader downloader(Pair("http://", "list.xml", "http_port"), Services(), Options());
+  const std::string host = "http://127.0.0.1:" + servers_.Text("http_port");
+  EXPECT_EQ(downloader.GetConfigSource(), host + "/list.xml");
+  EXPECT_EQ(downloader.GetFilesSource(), host);
+  ASSERT_TRUE(downloader.Connect());
+  std::optional<support::XmlDocument> document = downloader.LoadDocument();
+  ASSERT_TRUE(document.has_value());
+  EXPECT_EQ(document->SelectSingleNode("Velloro/UpdateVersion")->Text(), "2.5");
+  EXPECT_TRUE(downloader.LoadDocument().has_value());
+
+  for (const char* path : {"hello.txt", "\\hello.txt", "//hello.txt"}) {
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(downloader.OpenDownloadFile(path));
+    EXPECT_EQ(downloader.GetFileSize(), 13);
+    platform::FileTime creation = 0, access = 0, write = 0;
+    ASSERT_TRUE(downloader.GetFileTimes(creation, access, write));
+    EXPECT_EQ(write, HelloTime());
+    EXPECT_EQ(creation, write);
+    EXPECT_EQ(access, write);
+    EXPECT_EQ(ReadAll(downloader), "Hello, world\n");
+    EXPECT_TRUE(downloader.CloseDownloadFile());
+    EXPECT_FALSE(downloader.CloseDownloadFile());
+  }
+  EXPECT_EQ(log_.Entries(), "");
+}
+
+TEST_F(HttpDownloaderTest, AMissingFileOpensAndExplainsItselfAs404) {
+  HTTPFileDownloader downloader(Pair("http://", "list.xml", "http_port"), Services(), Options());
+  ASSERT_TRUE(downloader.Connect());
+  ASSERT_TRUE(downloader.OpenDownloadFile("missing.bin"));
+  EXPECT_EQ(downloader.GetErrorText(),
+            "Likely error; The file does not exist on the update server!");
+  EXPECT_EQ(log_.Fresh(), "\tLikely error; The file does not exist on the update server!\r\n");
+  // Without a request: status 0.
+  downloader.CloseDownloadFile();
+  EXPECT_EQ(downloader.GetFileSize(), -1);
+  platform::FileTime time = 0;
+  EXPECT_FALSE(downloader.GetFileTimes(time, time, time));
+  EXPECT_EQ(downloader.GetErrorText().rfind("HTTP Error 0\r\n\r\nThe file may be missing", 0), 0u);
+}
+
+TEST_F(HttpDownloaderTest, ChunkedReplyHasNoSizeAndNoTimes) {
+  HTTPFileDownloader downloader(Pair("http://", "list.xml", "odd_http_port"), Services(),
+                                Options());
+  ASSERT_TRUE(downloader.OpenDownloadFile("chunked"));
+  EXPECT_EQ(downloader.GetFileSize(), -1);
+  platform::FileTime time = 0;
+  EXPECT_FALSE(downloader.GetFileTimes(time, time, time));
+  EXPECT_EQ(ReadAll(downloader), "first piece;second piece;third piece");
+}
+
+TEST_F(HttpDownloaderTest, DocumentThatIsNotThereIsLoggedAndStaysNone) {
+  HTTPFileDownloader downloader(Pair("http://", "gone.xml", "http_port"), Services(), Options());
+  EXPECT_FALSE(downloader.LoadDocument().has_value());
+  EXPECT_EQ(log_.Fresh(),
+            "\t\r\n\tErrors try to access:\t" + downloader.GetConfigSource() + "\r\n");
+  EXPECT_FALSE(downloader.LoadDocument().has_value());
+  EXPECT_EQ(log_.Fresh(), "") << "only the first call loads";
+}
+
+TEST_F(HttpDownloaderTest, SecondExchangeWithTheSameHostKeepsTheConnection) {
+  HTTPFileDownloader downloader(Pair("http://", "list.xml", "http_port"), Services(), Options());
+  const std::string host = "http://127.0.0.1:" + servers_.Text("http_port");
+  ASSERT_TRUE(downloader.ConnectAndManageCredentials(host + "/hello.txt", "", ""));
+  // Nothing is sent for the missing file: the request is still the first one's.
+  ASSERT_TRUE(downloader.ConnectAndManageCredentials(host + "/missing.bin", "", ""));
+  EXPECT_EQ(downloader.GetFileSize(), 13);
+}
+
+TEST_F(HttpDownloaderTest, HttpsWithTheTestCa) {
+  if (platform::PreferredSeparator() != '/' && servers_.Text("system_trusts_ca") != "1")
+    GTEST_SKIP() << "the test CA cannot be trusted here";
+  HTTPFileDownloader downloader(Pair("https://", "list.xml", "https_port"), Services(), Options());
+  ASSERT_TRUE(downloader.Connect()) << log_.Entries();
+  ASSERT_TRUE(downloader.LoadDocument().has_value());
+  ASSERT_TRUE(downloader.OpenDownloadFile("hello.txt"));
+  EXPECT_EQ(ReadAll(downloader), "Hello, world\n");
+}
+
+TEST_F(HttpDownloaderTest, UntrustedCertificateIsASecurityError) {
+  HTTPFileDownloader downloader(Pair("https://", "list.xml", "untrusted_https_port"), Services(),
+                                Options());
+  EXPECT_FALSE(downloader.Connect());
+  EXPECT_EQ(log_.Entries(),
+            "\tSecurity error:\tThere is no trust authority for the CA root certificate in the "
+            "HTTPS request\r\n");
+}
+
+TEST_F(HttpDownloaderTest, ClosedPortFailsTheSend) {
+  HTTPFileDownloader downloader(Pair("http://", "list.xml", "closed_port"), Services(), Options());
+  EXPECT_FALSE(downloader.Connect());
+  EXPECT_EQ(log_.Entries().rfind("\tHttpSendRequest error in ConnectAndManageCredentials:\t", 0),
+            0u)
+      << log_.Entries();
+}
+
+TEST(HttpDownloaderTextTest, DocumentBytesByByteOrderMark) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"UTF-16LE", std::string("\xFF\xFE<\0a\0/\0>\0", 10), "<a/>"},
+      {"UTF-16BE", std::string("\xFE\xFF\0<\0a\0/\0>", 10), "<a/>"},
+      {"UTF-8 with mark", "\xEF\xBB\xBF<a>\xC3\xA9</a>", "<a>\xC3\xA9</a>"},
+      {"no mark", "<a/>", "<a/>"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(transport::DocumentTextFromBytes(c.bytes), c.text) << c.name;
+}
+
+}  // namespace
+}  // namespace transport_test
