@@ -30,6 +30,8 @@ class VersionTexts {
 
 class VariableReplacer {
  public:
+  // Definitions never go through `file_managers` (which may hand out the permission manager's
+  // pipe): they are read with a direct manager of the replacer's own.
   VariableReplacer(const config::ClientConfiguration& configuration,
                    startup::SystemInfo& system_info, VersionTexts& versions,
                    PermissionManager::FileManagerFactory& file_managers, clientlog::ClientLog& log);
@@ -52,7 +54,7 @@ class VariableReplacer {
   const config::ClientConfiguration& configuration_;
   startup::SystemInfo& system_info_;
   VersionTexts& versions_;
-  PermissionManager::FileManagerFactory& file_managers_;
+  [[maybe_unused]] PermissionManager::FileManagerFactory& file_managers_;
   clientlog::ClientLog& log_;
   // Values are read with the user's own rights, never through the permission manager: a text
   // must not reach files or keys the user could not read.

@@ -19,6 +19,11 @@ const char* UsageText() {
          "      by \"record\", --from and --set are applied on top of it\n"
          "  velloro-config show CLIENT\n"
          "      lists the record embedded in CLIENT\n"
+         "  velloro-config sign DOC.xml --base HEX [--out FILE]\n"
+         "      gives DOC.xml the SecureCode of the security code base HEX (rewriting DOC.xml\n"
+         "      without --out)\n"
+         "  velloro-config filelist DIR [--src PREFIX] [--rule none|crc|version|date]...\n"
+         "      prints a FileList section for the release folder DIR\n"
          "FILE given to --from holds FIELD=VALUE lines (UTF-8; # comments and blank lines\n"
          "allowed). Every --from is applied in order, then every --set in order.\n";
 }

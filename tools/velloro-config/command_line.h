@@ -5,6 +5,7 @@
 //   velloro-config embed CLIENT --out NEWCLIENT [--record FILE] [--from FILE]...
 //                        [--set FIELD=VALUE]...
 //   velloro-config show CLIENT
+//   velloro-config sign DOC.xml --base HEX [--out FILE]   (sign_command.h)
 
 #include <optional>
 #include <string>

@@ -1,4 +1,5 @@
-// The vendor tool: writes configuration records and embeds them in built clients.
+// The vendor tool: writes configuration records, embeds them in built clients, signs update
+// descriptions and lists release folders as file lists.
 
 #include <iostream>
 #include <string>
@@ -6,10 +7,16 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "filelist_command.h"
+#include "sign_command.h"
 
 int main(int argc, char** argv) {
   using namespace velloro_config;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (!arguments.empty() && arguments[0] == "filelist")
+    return RunFilelist({arguments.begin() + 1, arguments.end()}, std::cout, std::cerr);
+  if (!arguments.empty() && arguments[0] == "sign")
+    return RunSign({arguments.begin() + 1, arguments.end()}, std::cerr);
   const ParsedCommandLine parsed = ParseCommandLine(arguments);
   if (!parsed.options) {
     std::cerr << "velloro-config: " << parsed.error << "\n" << UsageText();

@@ -1,0 +1,31 @@
+#pragma once
+
+// The Directory elements that the file list and the shortcut section nest: each names a folder
+// by a directory tag, an absolute path or a name below the enclosing folder.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "log/client_log.h"
+#include "support/xml_document.h"
+
+namespace items {
+
+// Translates a whole directory tag to its folder; empty when the folder cannot be had.
+using DirTagTranslator = std::function<std::string(std::string_view tag)>;
+
+// What to read below one Directory element, given the folder it stands for; false stops.
+using DirectoryReader =
+    std::function<bool(const support::XmlNode& directory, const std::string& folder)>;
+
+// Reads the Directory children of `element` (which stands for `folder`) in document order with
+// `read`. A Directory without a name is passed over with its content. False, after the log
+// pair "Directory tag translation failed", when a tag cannot be translated, and as soon as
+// `read` gives false.
+bool ReadDirectoryChildren(const support::XmlNode& element, const std::string& folder,
+                           uint32_t os_bit, clientlog::ClientLog& log,
+                           const DirTagTranslator& translate, const DirectoryReader& read);
+
+}  // namespace items

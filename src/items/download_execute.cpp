@@ -1,0 +1,43 @@
+#include "items/download_execute.h"
+
+#include "items/item_node_list.h"
+#include "items/item_text.h"
+#include "items/phases.h"
+
+namespace items {
+
+bool DownloadExecute::ReadNode(const support::XmlNode& element, const std::string& context) {
+  const uint32_t os_bit = system_info_.OsBit();
+  ItemNodeList phases(os_bit, log_);
+  phases.Select(element, "RunAt");
+  while (phases.Next()) {
+    const std::string name = phases.Attribute("Name");
+    if (name.empty()) {
+      log_.LogLine("Phase not found for an execution item. Item ignored.");
+      continue;
+    }
+    ReadNode(phases.Current(), name);
+  }
+  ItemNodeList items(os_bit, log_);
+  items.Select(element, "Execute");
+  while (items.Next()) {
+    entries_.push_back(
+        {items.Attribute("Name"), context, IsTrueFlag(items.Attribute("WaitForProcess"))});
+  }
+  return true;
+}
+
+bool DownloadExecute::Apply(const std::string& context) {
+  return true;
+}
+
+std::vector<const ExecEntry*> DownloadExecute::EntriesOfPhase(const std::string& phase) const {
+  std::vector<const ExecEntry*> selected;
+  for (const ExecEntry& entry : entries_) {
+    if (PhaseMatches(entry.phase, phase))
+      selected.push_back(&entry);
+  }
+  return selected;
+}
+
+}  // namespace items

@@ -1,0 +1,44 @@
+#include "items/download_items.h"
+
+#include <optional>
+#include <string_view>
+
+#include "items/directory_tags.h"
+
+namespace items {
+
+DownloadItems::DownloadItems(startup::SystemInfo& system_info, clientlog::ClientLog& log,
+                             PermissionManager::FileManagerFactory& file_managers)
+    : DownloadItems(system_info, log, file_managers,
+                    [](std::string_view tag) { return TranslateDirTag(tag); }) {}
+
+DownloadItems::DownloadItems(startup::SystemInfo& system_info, clientlog::ClientLog& log,
+                             PermissionManager::FileManagerFactory& file_managers,
+                             DirTagTranslator translate_tag)
+    : file_(system_info, log, file_managers, translate_tag),
+      execute_(system_info, log),
+      service_(system_info, log),
+      registry_(system_info, log),
+      shortcut_(system_info, log, translate_tag) {}
+
+void DownloadItems::ReadAll(const support::XmlDocument& document) {
+  DownloadBase* const sections[] = {&file_, &execute_, &service_, &registry_, &shortcut_};
+  for (DownloadBase* item : sections)
+    ReadSection(document, *item);
+}
+
+void DownloadItems::ReadSection(const support::XmlDocument& document, DownloadBase& item) {
+  const std::optional<support::XmlNode> section =
+      document.SelectSingleNode(std::string("Velloro/") + item.GetSectionName());
+  if (section)
+    item.ReadNode(*section, std::string());
+}
+
+int DownloadItems::RunPhase(const std::string& phase) {
+  // Both always run: a failed program start must not keep the services from their actions.
+  const bool executed = execute_.Apply(phase);
+  const bool serviced = service_.Apply(phase);
+  return executed || serviced ? 1 : 0;
+}
+
+}  // namespace items

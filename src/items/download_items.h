@@ -1,0 +1,73 @@
+#pragma once
+
+// The items an update consists of, one object per kind: the file list, programs to run,
+// service actions, registry values and shortcuts. The update check fills the set once it has
+// decided that an update is needed; the download run takes the file list from it; the wizard
+// and the update run fire phases. Nothing here is locked: the callers keep reading, firing and
+// installing apart in time.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "items/directory_walk.h"
+#include "items/download_execute.h"
+#include "items/download_file.h"
+#include "items/download_registry.h"
+#include "items/download_service.h"
+#include "items/download_shortcut.h"
+#include "items/file_entry.h"
+#include "log/client_log.h"
+#include "permission_manager/file_manager_factory.h"
+#include "startup/system_info.h"
+#include "support/xml_document.h"
+
+namespace items {
+
+class DownloadItems {
+ public:
+  // Directory tags are translated with TranslateDirTag.
+  DownloadItems(startup::SystemInfo& system_info, clientlog::ClientLog& log,
+                PermissionManager::FileManagerFactory& file_managers);
+  // The same with a translation of our own (tests).
+  DownloadItems(startup::SystemInfo& system_info, clientlog::ClientLog& log,
+                PermissionManager::FileManagerFactory& file_managers,
+                DirTagTranslator translate_tag);
+  DownloadItems(const DownloadItems&) = delete;
+  DownloadItems& operator=(const DownloadItems&) = delete;
+
+  // Reads the sections Velloro/FileList, Execute, ServiceManager, Registry and Shortcut in this
+  // order. A missing section gives no items; a section that stops early keeps what it read and
+  // the others are still read.
+  void ReadAll(const support::XmlDocument& document);
+  // Where the file list keeps fetched files; set before ReadAll, which looks there for files
+  // fetched by an earlier run.
+  void SetDownloadFolder(const std::string& folder) { file_.SetDownloadFolder(folder); }
+  // Fires a phase: the execution items of the phase, then its service items. Non-zero when
+  // either step succeeded.
+  int RunPhase(const std::string& phase);
+
+  // The files to fetch, in download and install order.
+  [[nodiscard]] const std::vector<FileEntry>& Files() const { return file_.Files(); }
+  [[nodiscard]] size_t FileCount() const { return file_.Files().size(); }
+  // The bytes still to fetch (files already complete in the download folder left out).
+  [[nodiscard]] uint32_t TotalBytes() const { return file_.TotalBytes(); }
+
+  [[nodiscard]] const DownloadFile& FileList() const { return file_; }
+  [[nodiscard]] const DownloadExecute& Executions() const { return execute_; }
+  [[nodiscard]] const DownloadService& Services() const { return service_; }
+  [[nodiscard]] const DownloadRegistry& RegistryItems() const { return registry_; }
+  [[nodiscard]] const DownloadShortcut& Shortcuts() const { return shortcut_; }
+
+ private:
+  void ReadSection(const support::XmlDocument& document, DownloadBase& item);
+
+  DownloadFile file_;
+  DownloadExecute execute_;
+  DownloadService service_;
+  DownloadRegistry registry_;
+  DownloadShortcut shortcut_;
+};
+
+}  // namespace items

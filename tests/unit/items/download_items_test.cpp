@@ -1,0 +1,249 @@
+// The item set read from whole documents: section order, the OS filter, the reading order of
+// containers and items, phases, and the key paths and links of the other sections.
+
+#include "items/download_items.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "items/directory_tags.h"
+#include "startup/system_info.h"
+#include "unit/items/item_test_fixture.h"
+
+namespace items {
+namespace {
+
+using items_test::Escaped;
+using items_test::LogLines;
+
+std::string NoTranslation(std::string_view) {
+  return std::string();
+}
+
+class DownloadItemsTest : public items_test::ItemTest {
+ protected:
+  std::vector<std::string> ExecCommands(const DownloadItems& items) {
+    std::vector<std::string> commands;
+    for (const ExecEntry& entry : items.Executions().Entries())
+      commands.push_back(entry.command);
+    return commands;
+  }
+};
+
+TEST_F(DownloadItemsTest, DocumentWithoutSectionsOrItemsGivesEmptyLists) {
+  for (const char* xml : {"<Velloro><UpdateVersion>2.0</UpdateVersion></Velloro>",
+                          "<Velloro><FileList/><Execute/><ServiceManager/><Registry/>"
+                          "<Shortcut/></Velloro>"}) {
+    SCOPED_TRACE(xml);
+    DownloadItems items(system_info_, log_, file_managers_);
+    items.ReadAll(Document(xml));
+    EXPECT_EQ(items.FileCount(), 0u);
+    EXPECT_EQ(items.TotalBytes(), 0u);
+    EXPECT_TRUE(items.Executions().Entries().empty());
+    EXPECT_TRUE(items.Services().Entries().empty());
+    EXPECT_TRUE(items.RegistryItems().Entries().empty());
+    EXPECT_TRUE(items.Shortcuts().Entries().empty());
+  }
+}
+
+TEST_F(DownloadItemsTest, SectionsAreReadInOrderAndAFailedOneDoesNotStopTheRest) {
+  DownloadItems items(system_info_, log_, file_managers_, NoTranslation);
+  const size_t mark = LogMark();
+  // Written in reverse order; the file list fails on its tag.
+  items.ReadAll(Document(
+      "<Velloro>"
+      "<Shortcut><File Name=\"link\" Target=\"t\"/></Shortcut>"
+      "<Registry><Key Name=\"HKEY_CURRENT_USER\"><Value Name=\"v\" Action=\"Create\"/></Key>"
+      "</Registry>"
+      "<ServiceManager><RunAt Name=\"\"/></ServiceManager>"
+      "<Execute><RunAt Name=\"\"/></Execute>"
+      "<FileList><File Name=\"early\" Size=\"1\"/>"
+      "<Directory Name=\"&lt;Nowhere>\"/></FileList>"
+      "</Velloro>"));
+  EXPECT_EQ(items.FileCount(), 0u);  // the Directory comes first and fails
+  EXPECT_EQ(items.RegistryItems().Entries().size(), 1u);
+  EXPECT_EQ(items.Shortcuts().Entries().size(), 1u);
+  const std::string logged = LogSince(mark);
+  const size_t tag = logged.find("Directory tag translation failed:\t<Nowhere>");
+  const size_t execute = logged.find("Phase not found for an execution item. Item ignored.");
+  const size_t service = logged.find("Phase not found for a service execution item. Item ignored.");
+  ASSERT_NE(tag, std::string::npos);
+  ASSERT_NE(execute, std::string::npos);
+  ASSERT_NE(service, std::string::npos);
+  EXPECT_LT(tag, execute);
+  EXPECT_LT(execute, service);
+}
+
+TEST_F(DownloadItemsTest, ContainersAreReadBeforeTheItemsBesideThem) {
+  DownloadItems items(system_info_, log_, file_managers_);
+  items.ReadAll(
+      Document("<Velloro><Execute>"
+               "<Execute Name=\"outside\" WaitForProcess=\"True\"/>"
+               "<RunAt Name=\"OnWelcomeScreen\">"
+               "  <Execute Name=\"w1\"/>"
+               "  <RunAt Name=\"OnUpdateProcessComplete\"><Execute Name=\"nested\"/></RunAt>"
+               "  <Execute Name=\"w2\"/>"
+               "</RunAt>"
+               "<RunAt><Execute Name=\"no phase\"/></RunAt>"
+               "<RunAt Name=\"OnWelcomeScreen\"><Execute Name=\"w3\"/></RunAt>"
+               "</Execute></Velloro>"));
+  EXPECT_EQ(ExecCommands(items), (std::vector<std::string>{"nested", "w1", "w2", "w3", "outside"}));
+  const std::vector<ExecEntry>& entries = items.Executions().Entries();
+  EXPECT_EQ(entries[0].phase, "OnUpdateProcessComplete");
+  EXPECT_EQ(entries[1].phase, "OnWelcomeScreen");
+  EXPECT_EQ(entries[4].phase, "");
+  EXPECT_TRUE(entries[4].wait);
+  EXPECT_FALSE(entries[1].wait);
+}
+
+TEST_F(DownloadItemsTest, PhasesMatchExactly) {
+  DownloadItems items(system_info_, log_, file_managers_);
+  items.ReadAll(Document(
+      "<Velloro>"
+      "<Execute><Execute Name=\"outside\"/><RunAt Name=\"OnWelcomeScreen\">"
+      "<Execute Name=\"run\"/></RunAt></Execute>"
+      "<ServiceManager><Execute Name=\"lost\" Action=\"stop\"/>"
+      "<RunAt Name=\"OnUpdateFilesReadyScreen\"><Execute Name=\"Spooler\" Action=\"Stop\"/>"
+      "</RunAt></ServiceManager>"
+      "</Velloro>"));
+  ASSERT_EQ(items.Services().Entries().size(), 2u);
+  const ServiceEntry& service = items.Services().Entries()[0];
+  EXPECT_EQ(service.service_name, "Spooler");
+  EXPECT_EQ(service.action, "Stop");
+  EXPECT_EQ(service.phase, "OnUpdateFilesReadyScreen");
+
+  EXPECT_EQ(items.Executions().EntriesOfPhase("OnWelcomeScreen").size(), 1u);
+  EXPECT_TRUE(items.Executions().EntriesOfPhase("onwelcomescreen").empty());
+  EXPECT_TRUE(items.Executions().EntriesOfPhase("").empty());  // not even "outside"
+  EXPECT_EQ(items.Services().EntriesOfPhase("OnUpdateFilesReadyScreen").size(), 1u);
+  EXPECT_TRUE(items.Services().EntriesOfPhase("ONUPDATEFILESREADYSCREEN").empty());
+  EXPECT_TRUE(items.Services().EntriesOfPhase("").empty());
+  EXPECT_NE(items.RunPhase("onwelcomescreen"), 0);
+}
+
+struct OsCase {
+  const char* name;
+  platform::OsVersion system;
+  std::string os;  // OS attribute; empty: none
+  bool read;
+};
+
+TEST_F(DownloadItemsTest, OsFilterOnItemsAndContainers) {
+  const std::vector<OsCase> cases = {
+      {"24 on 2000", items_test::kWindows2000, "24", true},
+      {"24 on XP", items_test::kWindowsXp, "24", true},
+      {"24 on Vista", items_test::kWindowsVista, "24", false},
+      {"0 on XP", items_test::kWindowsXp, "0", false},
+      {"word on XP", items_test::kWindowsXp, "XP", false},
+      {"leading digits on XP", items_test::kWindowsXp, "16 only", true},
+      {"24 on Windows 7", items_test::kWindows7, "24", false},
+      {"none on Windows 7", items_test::kWindows7, "", true},
+      {"24 on Linux", items_test::kLinux, "24", true},
+      {"128 on Linux", items_test::kLinux, "128", false},
+  };
+  for (const OsCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    startup::SystemFactQueries queries;
+    queries.os_version = [&] { return test.system; };
+    startup::SystemInfo system(queries);
+    const std::string os = test.os.empty() ? "" : " OS=\"" + Escaped(test.os) + "\"";
+    DownloadItems items(system, log_, file_managers_);
+    const size_t mark = LogMark();
+    items.ReadAll(
+        Document("<Velloro>"
+                 "<FileList><Directory Name=\"d\"" +
+                 os +
+                 "><File Name=\"in\" Size=\"1\"/></Directory>"
+                 "<File Name=\"f\" Size=\"1\"" +
+                 os +
+                 "/></FileList>"
+                 "<Execute><RunAt Name=\"OnWelcomeScreen\"" +
+                 os +
+                 "><Execute Name=\"in\"/></RunAt>"
+                 "</Execute>"
+                 "<Registry><Key Name=\"HKEY_USERS\"" +
+                 os +
+                 "><Value Name=\"in\"/></Key></Registry>"
+                 "</Velloro>"));
+    const size_t expected = test.read ? 1 : 0;
+    EXPECT_EQ(items.FileCount(), 2 * expected);
+    EXPECT_EQ(items.Executions().Entries().size(), expected);
+    EXPECT_EQ(items.RegistryItems().Entries().size(), expected);
+    const std::string skipped = LogLines({"Item skipped. Not targeted for this OS:\td"});
+    EXPECT_EQ(LogSince(mark).find(skipped) != std::string::npos, !test.read);
+  }
+}
+
+TEST_F(DownloadItemsTest, RegistryKeyPaths) {
+  DownloadItems items(system_info_, log_, file_managers_);
+  items.ReadAll(
+      Document("<Velloro><Registry>"
+               "<Value Name=\"loose\" Action=\"Delete\"/>"
+               "<Key Name=\"HKEY_LOCAL_MACHINE\"><Key Name=\"Software\"><Key Name=\"Vendor\">"
+               "  <Value Name=\"(Default)\" Action=\"Add REG_SZ=Hello\"/>"
+               "</Key></Key><Value Name=\"top\" Action=\"Create\"/></Key>"
+               "<Key Name=\"HKEY_CURRENT_USER\\Software\\Whole\"><Value Name=\"n\" "
+               "Action=\"Add REG_DWORD=15\"/></Key>"
+               "<Key Name=\"  \\\\HKEY_USERS\"><Value Name=\"u\"/></Key>"
+               "<Key><Value Name=\"hidden\"/></Key>"
+               "</Registry></Velloro>"));
+  struct Expected {
+    std::string key_path, action, value_name;
+  };
+  const std::vector<Expected> expected = {
+      {"HKEY_LOCAL_MACHINE\\Software\\Vendor", "Add REG_SZ=Hello", "(Default)"},
+      {"HKEY_LOCAL_MACHINE", "Create", "top"},
+      {"HKEY_CURRENT_USER\\Software\\Whole", "Add REG_DWORD=15", "n"},
+      {"HKEY_USERS", "", "u"},
+      {"", "Delete", "loose"},
+  };
+  const std::vector<RegistryEntry>& entries = items.RegistryItems().Entries();
+  ASSERT_EQ(entries.size(), expected.size());
+  for (size_t at = 0; at < expected.size(); ++at) {
+    SCOPED_TRACE(at);
+    EXPECT_EQ(entries[at].key_path, expected[at].key_path);
+    EXPECT_EQ(entries[at].action, expected[at].action);
+    EXPECT_EQ(entries[at].value_name, expected[at].value_name);
+  }
+}
+
+TEST_F(DownloadItemsTest, ShortcutLinksTargetsAndIcons) {
+  DownloadItems items(system_info_, log_, file_managers_);
+  items.ReadAll(Document(
+      "<Velloro><Shortcut>"
+      "<File Name=\"root.lnk\" Target=\"notepad.exe\" IconSource=\"\" IconIndex=\"3\"/>"
+      "<Directory Name=\"&lt;ApplicationDir>\"><Directory Name=\"Programs\">"
+      "  <File Name=\"App.lnk\" Target=\"&lt;ApplicationDir>app.exe\" "
+      "IconSource=\"&lt;ApplicationDir>app.ico\" IconIndex=\"2\" Description=\"Start it\"/>"
+      "</Directory></Directory>"
+      "</Shortcut></Velloro>"));
+  const std::vector<ShortcutEntry>& links = items.Shortcuts().Entries();
+  ASSERT_EQ(links.size(), 2u);
+  const std::string client = startup::ClientFolder();
+  EXPECT_EQ(links[0].link_path, NormalizePath(client + "Programs/App.lnk"));
+  EXPECT_EQ(links[0].target, client + "app.exe");
+  EXPECT_EQ(links[0].icon_source, client + "app.ico");
+  EXPECT_EQ(links[0].icon_index, 2);
+  EXPECT_EQ(links[0].description, "Start it");
+  EXPECT_EQ(links[1].link_path, NormalizePath("\\root.lnk"));
+  EXPECT_EQ(links[1].target, "notepad.exe");
+  EXPECT_EQ(links[1].icon_source, "");
+  EXPECT_EQ(links[1].icon_index, 3);
+}
+
+TEST_F(DownloadItemsTest, DownloadFolderReachesTheFileList) {
+  test_support::ScopedTempFolder downloads;
+  test_support::WriteWholeFile(downloads.File("UpdateFile1"), "abc");
+  DownloadItems items(system_info_, log_, file_managers_);
+  items.SetDownloadFolder(downloads.path());
+  items.ReadAll(Document("<Velloro><FileList><File Name=\"x\" Size=\"3\"/></FileList></Velloro>"));
+  ASSERT_EQ(items.FileCount(), 1u);
+  EXPECT_TRUE(items.Files()[0].already_downloaded);
+  EXPECT_EQ(items.TotalBytes(), 0u);
+}
+
+}  // namespace
+}  // namespace items

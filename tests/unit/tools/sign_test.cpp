@@ -1,0 +1,240 @@
+// The vendor tool's sign command, run as a real process, and the client's tamper check on what
+// it writes.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config/client_configuration.h"
+#include "log/client_log.h"
+#include "permission_manager/file_manager_factory.h"
+#include "platform/xml_dom.h"
+#include "session/tamper_check.h"
+#include "startup/run_context.h"
+#include "support/scoped_environment.h"
+#include "support/test_files.h"
+#include "support/text.h"
+#include "support/xml_document.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::IsWindows;
+using test_support::ReadWholeFile;
+using test_support::ScopedTempFolder;
+using test_support::WriteWholeFile;
+using ::testing::HasSubstr;
+
+// Signed by the Linux tool with base C0FFEE42; every client must accept it as it stands.
+constexpr char kSignedByLinuxTool[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!-- made by hand -->\n"
+    "<Velloro>\n"
+    "  <UpdateVersion>2.4.1</UpdateVersion>\n"
+    "  <Texts lang=\"en\" note=\"a &lt; b &amp; &quot;c&quot;\">\n"
+    "    <Welcome>Caf\xC3\xA9 &amp; cr\xC3\xA8me, \xE2\x82\xAC 5 &gt; 4 &#x263A;</Welcome>\n"
+    "    <Licence><![CDATA[<b>bold</b> & more]]></Licence>\n"
+    "    <Empty></Empty>\n"
+    "    <?note keep?>\n"
+    "  </Texts>\n"
+    "  <Quote>it's \"quoted\"</Quote>\n"
+    "  <SecureCode>8A682DF8</SecureCode>\n"
+    "</Velloro>\n";
+
+constexpr char kDocument[] =
+    "<?xml version=\"1.0\"?>\r\n"
+    "<Velloro>\r\n"
+    "\t<UpdateVersion>1.2</UpdateVersion>\r\n"
+    "\t<SecureCode>DEAD</SecureCode>\r\n"
+    "\t<Text kind=\"a\">caf\xC3\xA9 &amp; more</Text>\r\n"
+    "</Velloro>\r\n";
+
+struct ProcessResult {
+  int exit_code = -1;
+  std::string err;
+};
+
+std::string Quote(const std::string& text) {
+  return "\"" + text + "\"";
+}
+
+ProcessResult RunCommand(const ScopedTempFolder& folder, std::string command) {
+  const std::string err_file = folder.File("stderr.txt");
+  command += " 2> " + Quote(err_file);
+  // cmd.exe /c drops the outermost pair of quotes of a line that starts with one.
+  if (IsWindows())
+    command = Quote(command);
+  const int status = std::system(command.c_str());
+  return {IsWindows() ? status : (status >> 8) & 0xFF, ReadWholeFile(err_file)};
+}
+
+ProcessResult Sign(const ScopedTempFolder& folder, const std::vector<std::string>& arguments) {
+  std::string command =
+      Quote(test_support::ProgramPath(test_support::BuildFolder(), "velloro-config")) + " sign";
+  for (const std::string& argument : arguments) {
+    command += ' ';
+    command += Quote(argument);
+  }
+  return RunCommand(folder, command);
+}
+
+class SignTest : public testing::Test {
+ protected:
+  SignTest() { platform::EnsureComForThisThread(); }
+
+  // The client's verdict on the file with the given base in its record. Loaded from the path,
+  // as the network share downloader does (MSXML on Windows).
+  bool ClientAccepts(const std::string& path, const std::string& base) {
+    config::ClientConfiguration record{};
+    const std::u16string wide = support::Utf8ToUtf16(base);
+    wide.copy(record.security_code_base, wide.size());
+    PermissionManager::FileManagerFactory file_managers(
+        48219, [](const std::string&, uint32_t) { return false; });
+    clientlog::ClientLog log(file_managers);
+    startup::RunContext run_context(record, log);
+    std::optional<support::XmlDocument> document = support::XmlDocument::Create();
+    if (!document || !document->Load(path))
+      return false;
+    return session::TamperCheck(record, log, run_context).VerifySecureCode(*document);
+  }
+
+  ScopedTempFolder folder_;
+  std::string doc_ = folder_.File("list.xml");
+  std::string out_ = folder_.File("signed.xml");
+};
+
+TEST_F(SignTest, SignedDocumentIsAcceptedAndKeepsItsText) {
+  WriteWholeFile(doc_, kDocument);
+  const ProcessResult result = Sign(folder_, {doc_, "--base", "0x1a2b", "--out", out_});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const std::string text = ReadWholeFile(out_);
+  // The old code went with its line; the new one is the last child, indented like the rest.
+  EXPECT_EQ(text.substr(0, text.find("\t<SecureCode>")),
+            "<?xml version=\"1.0\"?>\r\n<Velloro>\r\n\t<UpdateVersion>1.2</UpdateVersion>\r\n"
+            "\t<Text kind=\"a\">caf\xC3\xA9 &amp; more</Text>\r\n");
+  const size_t code_at = text.find("\t<SecureCode>") + 13;
+  EXPECT_EQ(text.substr(code_at + 8), "</SecureCode>\r\n</Velloro>\r\n");
+  EXPECT_EQ(text.find_first_not_of("0123456789ABCDEF", code_at), code_at + 8);
+  EXPECT_EQ(ReadWholeFile(doc_), kDocument) << "--out leaves the document alone";
+  EXPECT_TRUE(ClientAccepts(out_, "1A2B"));
+  EXPECT_FALSE(ClientAccepts(out_, "1A2C"));
+
+  std::string changed = text;
+  changed.replace(changed.find("1.2"), 3, "1.3");
+  WriteWholeFile(out_, changed);
+  EXPECT_FALSE(ClientAccepts(out_, "1A2B"));
+}
+
+TEST_F(SignTest, WithoutOutTheDocumentIsRewrittenAndSigningAgainChangesNothing) {
+  WriteWholeFile(doc_, kDocument);
+  ASSERT_EQ(Sign(folder_, {doc_, "--base", "FFFFFFFF"}).exit_code, 0);
+  const std::string once = ReadWholeFile(doc_);
+  EXPECT_TRUE(ClientAccepts(doc_, "FFFFFFFF"));
+  ASSERT_EQ(Sign(folder_, {doc_, "--base", "FFFFFFFF"}).exit_code, 0);
+  EXPECT_EQ(ReadWholeFile(doc_), once);
+  EXPECT_FALSE(fs::exists(fs::u8path(doc_ + ".signing")));
+}
+
+TEST_F(SignTest, DocumentsOfEveryShapeAreSigned) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string expected_prefix;  // the output up to the new code
+  } cases[] = {
+      {"one line", "<Velloro><A>x</A><SecureCode>1</SecureCode><SecureCode/></Velloro>",
+       "<Velloro><A>x</A><SecureCode>"},
+      {"empty root", "<Velloro />", "<Velloro><SecureCode>"},
+      {"nested code stays", "<Velloro>\n<B><SecureCode>in</SecureCode></B>\n</Velloro>\n",
+       "<Velloro>\n<B><SecureCode>in</SecureCode></B>\n<SecureCode>"},
+      {"doctype and comments",
+       "<!DOCTYPE Velloro [<!ENTITY e \"a > b\">]>\n<!-- <Velloro> -->\n<Velloro a='>'>\n"
+       "  <!-- </Velloro> --><A>&e;</A>\n</Velloro>",
+       "<!DOCTYPE Velloro [<!ENTITY e \"a > b\">]>\n<!-- <Velloro> -->\n<Velloro a='>'>\n"
+       "  <!-- </Velloro> --><A>&e;</A>\n  <SecureCode>"},
+      {"latin-1",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Velloro><A>caf\xE9</A></Velloro>",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Velloro><A>caf\xE9</A><SecureCode>"},
+  };
+  for (const Case& c : cases) {
+    WriteWholeFile(doc_, c.text);
+    const ProcessResult result = Sign(folder_, {doc_, "--base", "77", "--out", out_});
+    ASSERT_EQ(result.exit_code, 0) << c.name << ": " << result.err;
+    const std::string text = ReadWholeFile(out_);
+    EXPECT_EQ(text.substr(0, c.expected_prefix.size()), c.expected_prefix) << c.name;
+    EXPECT_EQ(text.find("<SecureCode>", c.expected_prefix.size()), std::string::npos) << c.name;
+    EXPECT_TRUE(ClientAccepts(out_, "77")) << c.name;
+  }
+}
+
+TEST_F(SignTest, Utf16DocumentStaysUtf16) {
+  const std::u16string text = u"<Velloro>\r\n\t<A>\u00E9\u20AC</A>\r\n</Velloro>\r\n";
+  std::string bytes = "\xFF\xFE";
+  for (const char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  WriteWholeFile(doc_, bytes);
+  ASSERT_EQ(Sign(folder_, {doc_, "--base", "5", "--out", out_}).exit_code, 0);
+  const std::string out = ReadWholeFile(out_);
+  ASSERT_EQ(out.substr(0, 2), "\xFF\xFE");
+  EXPECT_EQ(out.substr(0, bytes.size() - 24), bytes.substr(0, bytes.size() - 24));
+  EXPECT_TRUE(ClientAccepts(out_, "5"));
+}
+
+TEST_F(SignTest, BadInputIsRefusedWithExitCode2) {
+  WriteWholeFile(doc_, kDocument);
+  WriteWholeFile(folder_.File("broken.xml"), "<Velloro><A></Velloro>");
+  WriteWholeFile(folder_.File("other.xml"), "<Other/>");
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{doc_, "--base", "xyz"}, "is not a hexadecimal number"},
+      {{doc_, "--base", "123456789"}, "is not a hexadecimal number"},
+      {{doc_, "--base", "0x"}, "is not a hexadecimal number"},
+      {{doc_, "--base", "-1"}, "is not a hexadecimal number"},
+      {{doc_}, "usage"},
+      {{doc_, "--base"}, "needs a value"},
+      {{doc_, "--base", "1", "--base", "2"}, "repeated"},
+      {{folder_.File("missing.xml"), "--base", "1"}, "cannot read"},
+      {{folder_.File("broken.xml"), "--base", "1"}, "not a well-formed XML document"},
+      {{folder_.File("other.xml"), "--base", "1"}, "root element"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult result = Sign(folder_, c.arguments);
+    EXPECT_EQ(result.exit_code, 2) << c.message;
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+  }
+  EXPECT_EQ(ReadWholeFile(doc_), kDocument);
+}
+
+TEST_F(SignTest, DocumentSignedOnLinuxIsAcceptedByEveryClient) {
+  WriteWholeFile(doc_, kSignedByLinuxTool);
+  EXPECT_TRUE(ClientAccepts(doc_, "C0FFEE42"));
+  // And this tool, wherever it runs, signs it to the same bytes.
+  ASSERT_EQ(Sign(folder_, {doc_, "--base", "C0FFEE42", "--out", out_}).exit_code, 0);
+  EXPECT_EQ(ReadWholeFile(out_), kSignedByLinuxTool);
+}
+
+TEST_F(SignTest, LinuxAndWindowsToolsWriteTheSameBytes) {
+  const fs::path build = fs::u8path(test_support::BuildFolder());
+  const fs::path windows_tool = build.parent_path() / "windows" / "velloro-config.exe";
+  const fs::path wine_run = build.parent_path().parent_path() / "scripts" / "wine-run";
+  if (IsWindows() || !fs::exists(windows_tool) || !fs::exists(wine_run))
+    GTEST_SKIP() << "needs the Windows build of the tool beside this one";
+  WriteWholeFile(doc_, kDocument);
+  ASSERT_EQ(Sign(folder_, {doc_, "--base", "ABCDEF01", "--out", out_}).exit_code, 0);
+  const std::string windows_out = folder_.File("signed-windows.xml");
+  const ProcessResult result =
+      RunCommand(folder_, Quote(wine_run.string()) + " " + Quote(windows_tool.string()) + " sign " +
+                              Quote(doc_) + " --base ABCDEF01 --out " + Quote(windows_out) +
+                              " < /dev/null > /dev/null");
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(ReadWholeFile(windows_out), ReadWholeFile(out_));
+}
+
+}  // namespace

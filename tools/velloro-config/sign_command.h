@@ -1,0 +1,17 @@
+#pragma once
+
+// velloro-config sign DOC.xml --base HEX [--out FILE]
+// Gives an update description the SecureCode that clients built with the same security code
+// base accept: the last child of the root, replacing any SecureCode the root has. The rest of
+// the document's text stays as it was; without --out the document itself is rewritten.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace velloro_config {
+
+// `arguments` are the words after "sign". Returns the process exit code.
+[[nodiscard]] int RunSign(const std::vector<std::string>& arguments, std::ostream& errors);
+
+}  // namespace velloro_config
