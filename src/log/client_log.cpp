@@ -116,6 +116,10 @@ void ClientLog::LogBlankLine() {
   Write(Line(""));
 }
 
+void ClientLog::LogRaw(const std::string& text) {
+  Write(text);
+}
+
 void ClientLog::LogError(const std::string& label, uint32_t code) {
   if (code == 0) {
     LogLine(label);

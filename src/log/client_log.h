@@ -63,6 +63,8 @@ class ClientLog {
   void LogSection(const std::string& text);
   // A tab and CR LF.
   void LogBlankLine();
+  // The text as it is, without tab or line break (bytes a server sent, dumped after a failure).
+  void LogRaw(const std::string& text);
   // The label alone for code 0; the server's response for 12003; else the label and the
   // system's text for the code.
   void LogError(const std::string& label, uint32_t code);

@@ -1,0 +1,364 @@
+// Downloads through CFileTransfer (with its CRC check) against `curl -s -o` of the same file
+// from the same loopback nginx into the same folder, alternating in one run, for a 64 MiB and a
+// 1 GiB file. Each fetch is a child process of its own, so wall times compare like for like
+// and the peak resident memory (VmHWM) of ours is that of the fetch alone.
+//
+// The client's HTTP downloader is not there yet: the fetch reads through a minimal downloader
+// over platform::InternetSession (libcurl's multi interface, as the client will).
+//
+//   download_bench [--rounds N] [--folder DIR]     nginx on 127.0.0.1 only
+//
+// Not a test: CTest does not run it.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "log/client_log.h"
+#include "permission_manager/file_manager_factory.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
+#include "platform/internet.h"
+#include "platform/process.h"
+#include "platform/tick_clock.h"
+#include "support/crc32.h"
+#include "transport/file_downloader.h"
+#include "transport/file_transfer.h"
+#include "transport/transfer_rate_meter.h"
+#include "ui/message_box.h"
+
+namespace {
+
+constexpr char kTemporaryName[] = "UpdateFile1";
+constexpr char kCurlCopyName[] = "curl_copy.bin";
+
+struct BenchFile {
+  std::string name;
+  uint64_t size;
+  uint32_t crc;
+};
+
+// A downloader for files below http://127.0.0.1:PORT/.
+class LoopbackHttpDownloader final : public transport::IFileDownloader {
+ public:
+  LoopbackHttpDownloader(uint16_t port, transport::DownloaderServices services)
+      : IFileDownloader(transport::ServerPair{}, std::move(services)), port_(port) {
+    session_ = platform::InternetSession::Open("VelloroAgent");
+    connection_ = session_.ConnectHttp("127.0.0.1", port_);
+  }
+
+  std::optional<support::XmlDocument> LoadDocument() override { return std::nullopt; }
+  bool OpenDownloadFile(const std::string& relative_path) override {
+    request_.emplace(connection_.OpenRequest(
+        "GET", "/" + relative_path,
+        platform::kInternetFlagReload | platform::kInternetFlagNoCacheWrite));
+    return request_->IsOpen() && request_->Send() && request_->StatusCode() == 200u;
+  }
+  uint32_t ReadDownloadFile(void* buffer, uint32_t size) override {
+    uint32_t count = 0;
+    return request_ && request_->Read(buffer, size, count) ? count : 0;
+  }
+  bool CloseDownloadFile() override {
+    const bool was_open = request_ && request_->IsOpen();
+    request_.reset();
+    return was_open;
+  }
+  std::string CanonicalizeUrl(const std::string& location) override { return location; }
+  std::string GetConfigSource() override { return GetFilesSource() + "/update.xml"; }
+  std::string GetFilesSource() override { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string GetErrorText() override {
+    return "Internet error " + std::to_string(platform::InternetLastError());
+  }
+  bool GetFileTimes(platform::FileTime& creation, platform::FileTime& last_access,
+                    platform::FileTime& last_write) override {
+    const std::optional<platform::SystemTime> time =
+        request_ ? request_->LastModifiedTime() : std::nullopt;
+    const std::optional<platform::FileTime> file_time =
+        time ? platform::FileTimeFromSystemTime(*time) : std::nullopt;
+    if (!file_time)
+      return false;
+    creation = last_access = last_write = *file_time;
+    return true;
+  }
+  int64_t GetFileSize() override {
+    const std::optional<uint64_t> length = request_ ? request_->ContentLength() : std::nullopt;
+    return length ? static_cast<int64_t>(*length) : -1;
+  }
+  bool Connect() override { return connection_.IsOpen(); }
+  bool IsInternetAvailable() override { return true; }
+
+ private:
+  uint16_t port_;
+  platform::InternetSession session_;
+  platform::InternetConnection connection_;
+  // Only ever made by OpenRequest: internet.h's inline default constructor needs the hidden
+  // request type.
+  std::optional<platform::InternetRequest> request_;
+};
+
+// The peak resident set of this process, in KiB; 0 when unknown.
+uint64_t PeakResidentKib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0)
+      return std::strtoull(line.c_str() + 6, nullptr, 10);
+  }
+  return 0;
+}
+
+// Child mode: fetch PORT NAME SIZE CRC DOWNLOAD_FOLDER LOG REPORT. Writes "ok peak_kib".
+int RunFetch(const std::vector<std::string>& args) {
+  if (args.size() != 7)
+    return 2;
+  const uint16_t port = static_cast<uint16_t>(std::stoul(args[0]));
+  PermissionManager::FileManagerFactory file_managers(
+      0, [](const std::string&, uint32_t) { return false; });
+  clientlog::ClientLog log(file_managers);
+  log.Open(args[5], false);
+  LoopbackHttpDownloader downloader(port, {log, nullptr});
+  const std::unique_ptr<platform::TickClock> clock = platform::CreateProcessClock();
+  transport::TransferRateMeter meter(*clock);
+  ui::SilentMessageBoxHost message_boxes;
+  transport::CFileTransfer transfer(
+      0, startup::UpdateType::kSilent,
+      {log, file_managers, [&] { return &downloader; }, meter, message_boxes});
+  const bool ok = transfer.TransferFile(args[4], args[1], kTemporaryName,
+                                        static_cast<uint32_t>(std::stoull(args[2])),
+                                        static_cast<uint32_t>(std::stoul(args[3])));
+  std::ofstream(args[6]) << (ok ? 1 : 0) << ' ' << PeakResidentKib() << '\n';
+  return ok ? 0 : 1;
+}
+
+// Pseudo-random bytes (nothing for a transport to compress), written in 1 MiB blocks; the CRC
+// comes along.
+BenchFile MakeBenchFile(const std::string& folder, const std::string& name, uint64_t size) {
+  std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
+  std::vector<uint64_t> block((size_t{1} << 20) / sizeof(uint64_t));
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  uint32_t crc = 0;
+  for (uint64_t written = 0; written < size;) {
+    for (uint64_t& word : block) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      word = state;
+    }
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(size - written, 1u << 20));
+    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(count));
+    crc = support::Crc32Update(crc, block.data(), count);
+    written += count;
+  }
+  return {name, size, crc};
+}
+
+double Seconds(std::chrono::steady_clock::duration elapsed) {
+  return std::chrono::duration<double>(elapsed).count();
+}
+
+// Wall time of one program run; none when it failed.
+std::optional<double> TimedRun(const std::string& program, const std::vector<std::string>& args) {
+  const auto start = std::chrono::steady_clock::now();
+  platform::ChildProcess child = platform::ChildProcess::Start(program, args);
+  if (!child.IsStarted())
+    return std::nullopt;
+  const std::optional<uint32_t> code = child.Wait(600000);
+  const double seconds = Seconds(std::chrono::steady_clock::now() - start);
+  if (code != 0u) {
+    child.Terminate();
+    return std::nullopt;
+  }
+  return seconds;
+}
+
+// nginx alone in its folder, one process, serving `www` on 127.0.0.1.
+class LoopbackNginx {
+ public:
+  ~LoopbackNginx() { process_.Terminate(); }
+
+  bool Start(const std::string& folder, const std::string& www) {
+    const uint16_t base =
+        static_cast<uint16_t>(20000 + platform::CreateProcessClock()->NowMs().value_or(0) % 20000);
+    for (uint16_t port = base; port < base + 20; ++port) {
+      WriteConfig(folder, www, port);
+      process_ =
+          platform::ChildProcess::Start("nginx", {"-p", folder, "-c", folder + "/nginx.conf"});
+      if (process_.IsStarted() && IsServing(port, www)) {
+        port_ = port;
+        return true;
+      }
+      process_.Terminate();
+    }
+    return false;
+  }
+  [[nodiscard]] uint16_t port() const { return port_; }
+
+ private:
+  static void WriteConfig(const std::string& folder, const std::string& www, uint16_t port) {
+    std::ofstream(folder + "/nginx.conf")
+        << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << folder
+        << "/nginx.pid;\nerror_log " << folder << "/error.log;\n"
+        << "events { worker_connections 16; }\nhttp {\n  access_log off;\n  sendfile on;\n"
+        << "  tcp_nopush on;\n  default_type application/octet-stream;\n"
+        << "  client_body_temp_path " << folder << "/tmp;\n  proxy_temp_path " << folder
+        << "/tmp;\n  fastcgi_temp_path " << folder << "/tmp;\n  uwsgi_temp_path " << folder
+        << "/tmp;\n  scgi_temp_path " << folder << "/tmp;\n"
+        << "  server { listen 127.0.0.1:" << port << "; root " << www << "; }\n}\n";
+  }
+
+  // Our nginx answers with the token written for this run; another server on the port does not.
+  bool IsServing(uint16_t port, const std::string& www) {
+    const std::string token = std::to_string(port) + "-" + std::to_string(base_token_++);
+    std::ofstream(www + "/probe.txt") << token;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      if (process_.Wait(50).has_value())
+        return false;
+      platform::InternetSession session = platform::InternetSession::Open("VelloroAgent");
+      platform::InternetConnection connection = session.ConnectHttp("127.0.0.1", port);
+      platform::InternetRequest request = connection.OpenRequest("GET", "/probe.txt", 0);
+      if (!request.Send() || request.StatusCode() != 200u)
+        continue;
+      char buffer[64];
+      uint32_t count = 0;
+      if (request.Read(buffer, sizeof buffer, count))
+        return std::string(buffer, count) == token;
+    }
+    return false;
+  }
+
+  platform::ChildProcess process_;
+  uint16_t port_ = 0;
+  uint32_t base_token_ = 0;
+};
+
+struct Figures {
+  std::vector<double> ours;
+  std::vector<double> curl;
+  uint64_t peak_kib = 0;
+};
+
+// One fetch through the client's transfer; false when it failed or was not verified.
+bool FetchOurs(const std::string& self, uint16_t port, const BenchFile& file,
+               const std::string& folder, Figures& figures) {
+  const std::string download = folder + "/download";
+  const std::string report = folder + "/report.txt";
+  const std::optional<double> seconds =
+      TimedRun(self, {"fetch", std::to_string(port), file.name, std::to_string(file.size),
+                      std::to_string(file.crc), download, folder + "/fetch.log", report});
+  int ok = 0;
+  uint64_t peak_kib = 0;
+  std::ifstream(report) >> ok >> peak_kib;
+  (void)platform::RemoveFile(download + "/" + kTemporaryName);
+  if (!seconds || ok != 1)
+    return false;
+  figures.ours.push_back(*seconds);
+  figures.peak_kib = std::max(figures.peak_kib, peak_kib);
+  return true;
+}
+
+bool FetchCurl(uint16_t port, const BenchFile& file, const std::string& folder, Figures& figures) {
+  const std::string copy = folder + "/download/" + kCurlCopyName;
+  const std::optional<double> seconds =
+      TimedRun("curl", {"-s", "--noproxy", "*", "-o", copy,
+                        "http://127.0.0.1:" + std::to_string(port) + "/" + file.name});
+  const std::optional<uint64_t> size =
+      platform::File::Open(copy, platform::kGenericRead, platform::kOpenExisting, 0).Size();
+  (void)platform::RemoveFile(copy);
+  if (!seconds || size != file.size)
+    return false;
+  figures.curl.push_back(*seconds);
+  return true;
+}
+
+double Sum(const std::vector<double>& values) {
+  double sum = 0;
+  for (const double value : values)
+    sum += value;
+  return sum;
+}
+
+void Report(const BenchFile& file, const Figures& figures) {
+  std::printf("%s (%llu MiB):\n", file.name.c_str(),
+              static_cast<unsigned long long>(file.size >> 20));
+  for (size_t i = 0; i < figures.ours.size(); ++i) {
+    std::printf("  round %zu: ours %.3f s, curl %.3f s, ratio %.3f\n", i + 1, figures.ours[i],
+                figures.curl[i], figures.ours[i] / figures.curl[i]);
+  }
+  std::printf("  total: ours %.3f s, curl %.3f s, ratio %.3f; our peak RSS %llu KiB\n",
+              Sum(figures.ours), Sum(figures.curl), Sum(figures.ours) / Sum(figures.curl),
+              static_cast<unsigned long long>(figures.peak_kib));
+}
+
+struct Options {
+  int rounds = 3;
+  std::string folder;
+};
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  options.folder =
+      platform::EnvironmentValue("TMPDIR").value_or("/tmp") + "/velloro-download-bench";
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    if (name == "--rounds")
+      options.rounds = std::max(1, std::atoi(argv[i + 1]));
+    else if (name == "--folder")
+      options.folder = argv[i + 1];
+  }
+  return options;
+}
+
+int RunBench(const std::string& self, const Options& options) {
+  const std::string& folder = options.folder;
+  (void)platform::RemoveTree(folder);
+  for (const char* sub : {"", "/www", "/tmp", "/download"})
+    (void)platform::MakeDirectory(folder + sub);
+  const BenchFile files[] = {MakeBenchFile(folder + "/www", "file_64m.bin", uint64_t{64} << 20),
+                             MakeBenchFile(folder + "/www", "file_1g.bin", uint64_t{1} << 30)};
+  LoopbackNginx nginx;
+  if (!nginx.Start(folder, folder + "/www")) {
+    std::fprintf(stderr, "nginx did not start on 127.0.0.1\n");
+    return 1;
+  }
+  std::printf("nginx on 127.0.0.1:%u, %d rounds, alternating which goes first\n", nginx.port(),
+              options.rounds);
+  for (const BenchFile& file : files) {
+    Figures figures;
+    for (int round = 0; round < options.rounds; ++round) {
+      const bool ours_first = round % 2 == 0;
+      bool ok = true;
+      if (ours_first)
+        ok = FetchOurs(self, nginx.port(), file, folder, figures);
+      ok = ok && FetchCurl(nginx.port(), file, folder, figures);
+      if (!ours_first)
+        ok = ok && FetchOurs(self, nginx.port(), file, folder, figures);
+      if (!ok) {
+        std::fprintf(stderr, "a fetch of %s failed (see %s/fetch.log)\n", file.name.c_str(),
+                     folder.c_str());
+        return 1;
+      }
+    }
+    Report(file, figures);
+  }
+  (void)platform::RemoveTree(folder);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Loopback only, whatever proxy the environment names; the fetch children inherit this.
+  for (const char* name :
+       {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+    platform::UnsetEnvironmentValue(name);
+  }
+  platform::SetEnvironmentValue("no_proxy", "127.0.0.1");
+  if (argc > 1 && std::string(argv[1]) == "fetch")
+    return RunFetch(std::vector<std::string>(argv + 2, argv + argc));
+  return RunBench(argv[0], ParseOptions(argc, argv));
+}

@@ -1,0 +1,149 @@
+#include "transport/file_transfer.h"
+
+#include <span>
+
+#include "items/directory_tags.h"
+#include "log/client_log.h"
+#include "permission_manager/file_manager_factory.h"
+#include "support/crc32.h"
+#include "transport/failure_dump.h"
+#include "transport/file_downloader.h"
+#include "transport/transfer_rate_meter.h"
+#include "ui/message_box.h"
+
+namespace transport {
+namespace {
+
+constexpr int64_t kUnknownSize = -1;
+
+}  // namespace
+
+CFileTransfer::CFileTransfer(intptr_t owner_window, startup::UpdateType update_type,
+                             FileTransferServices services)
+    : owner_window_(owner_window),
+      quiet_(update_type == startup::UpdateType::kSilent ? 1 : 0),
+      services_(std::move(services)) {}
+
+bool CFileTransfer::TransferFile(const std::string& download_folder,
+                                 const std::string& relative_path,
+                                 const std::string& temporary_name, uint32_t expected_size,
+                                 uint32_t expected_crc) {
+  const std::string local_path = items::NormalizePath(download_folder + "\\" + temporary_name);
+  if (expected_size == 0)
+    return true;
+
+  // Deleting the manager on every way out closes the local file.
+  std::unique_ptr<PermissionManager::IClientFileManager> file =
+      services_.file_managers.GetFileManager();
+  if (!CreateLocalFile(*file, local_path))
+    return false;
+  IFileDownloader* downloader = services_.get_downloader ? services_.get_downloader() : nullptr;
+  if (downloader == nullptr)
+    return false;
+  if (!OpenRemoteFile(*downloader, relative_path))
+    return false;
+
+  if (const std::optional<int64_t> actual_size = Receive(*downloader, *file, expected_size)) {
+    DumpFailure(downloader->GetErrorText(), relative_path, expected_size, *actual_size);
+    return false;
+  }
+  if (expected_crc == 0)
+    return true;
+  return VerifyCrc(*file, local_path, relative_path, expected_crc);
+}
+
+bool CFileTransfer::CreateLocalFile(PermissionManager::IClientFileManager& file,
+                                    const std::string& local_path) {
+  if (file.OpenFile(local_path, platform::kGenericRead | platform::kGenericWrite,
+                    platform::kCreateAlways, platform::kFileAttributeNormal)) {
+    return true;
+  }
+  ShowError("Unable to create a file", "File error");
+  services_.log.LogPair("Critical error; Unable to create a file", local_path);
+  return false;
+}
+
+bool CFileTransfer::OpenRemoteFile(IFileDownloader& downloader, const std::string& relative_path) {
+  if (downloader.OpenDownloadFile(relative_path))
+    return true;
+  services_.log.LogPair("Critical error retrieving file", relative_path);
+  if (!quiet()) {
+    ShowError("The update file server could not be found:\r\n" +
+                  downloader.CanonicalizeUrl(downloader.GetFilesSource() + "/" + relative_path),
+              "Critical error");
+  }
+  return false;
+}
+
+std::optional<int64_t> CFileTransfer::Receive(IFileDownloader& downloader,
+                                              PermissionManager::IClientFileManager& file,
+                                              uint32_t expected_size) {
+  platform::FileTime creation = 0;
+  platform::FileTime last_access = 0;
+  platform::FileTime last_write = 0;
+  const bool have_times = downloader.GetFileTimes(creation, last_access, last_write);
+  const int64_t announced = downloader.GetFileSize();
+  services_.rate_meter.Start();
+
+  uint64_t received = 0;
+  for (bool first_read = true;; first_read = false) {
+    buffer_count_ = downloader.ReadDownloadFile(buffer_.data(), kTransferBufferSize);
+    if (first_read && announced != 0 && announced != kUnknownSize && announced != expected_size)
+      return announced;
+    if (buffer_count_ == 0) {
+      if (received != expected_size)
+        return static_cast<int64_t>(received);
+      if (have_times)
+        file.SetFileTime(creation, last_access, last_write);
+      file.CloseFile();
+      downloader.CloseDownloadFile();
+      return std::nullopt;
+    }
+    received += buffer_count_;
+    if (received > expected_size)
+      return static_cast<int64_t>(received);
+    if (!file.WriteFile(buffer_.data(), buffer_count_))
+      return static_cast<int64_t>(received);
+    services_.rate_meter.AddBytes(buffer_count_);
+  }
+}
+
+bool CFileTransfer::VerifyCrc(PermissionManager::IClientFileManager& file,
+                              const std::string& local_path, const std::string& relative_path,
+                              uint32_t expected_crc) {
+  uint32_t detected_crc = 0;
+  if (support::CCrc32Static::ComputeFile(file, local_path, detected_crc) != 0) {
+    const std::string text =
+        "Error trying to calculate file CRC. Exiting. Filename:\r\n" + local_path;
+    services_.log.LogSection(text);
+    ShowError(text, "File Error");
+    return false;
+  }
+  if (detected_crc == expected_crc) {
+    services_.log.LogTextNumber("File download success", relative_path, detected_crc);
+    return true;
+  }
+  services_.log.LogSection("File CRC error. Exiting.");
+  services_.log.LogPair("File", relative_path);
+  services_.log.LogNumber("Expected CRC", expected_crc);
+  services_.log.LogNumber("Detected CRC", detected_crc);
+  ShowError("File CRC errors detected. See log file for details. Exiting.", "File Error");
+  return false;
+}
+
+void CFileTransfer::DumpFailure(const std::string& error_text, const std::string& relative_path,
+                                uint32_t expected_size, int64_t actual_size) {
+  const FailureReport report{services_.log, quiet() ? nullptr : &services_.message_boxes,
+                             owner_window_};
+  transport::DumpFailure(report, std::span<const uint8_t>(buffer_.data(), buffer_count_),
+                         error_text, relative_path, expected_size, actual_size);
+}
+
+void CFileTransfer::ShowError(const std::string& text, const std::string& caption) {
+  if (quiet())
+    return;
+  services_.message_boxes.ShowMessageBox(owner_window_, text, caption,
+                                         platform::kMessageBoxOk | platform::kMessageBoxIconError);
+}
+
+}  // namespace transport

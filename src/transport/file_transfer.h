@@ -1,0 +1,91 @@
+#pragma once
+
+// Fetches one update file from the file server into the download folder and proves that what
+// arrived is what the update description promised: the announced size and, when given, the
+// CRC-32. Every failure is logged, told to the user unless the run is silent, and returned as
+// false; a partly written file stays in the download folder, where the next run's file list
+// sees it as incomplete and fetches it again.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "startup/run_modes.h"
+
+namespace clientlog {
+class ClientLog;
+}
+namespace PermissionManager {
+class FileManagerFactory;
+class IClientFileManager;
+}  // namespace PermissionManager
+namespace ui {
+class IMessageBoxHost;
+}
+
+namespace transport {
+
+class IFileDownloader;
+class TransferRateMeter;
+
+inline constexpr uint32_t kTransferBufferSize = 8192;
+
+// The downloader of the chosen servers (server selection's GetDownloader); null when no server
+// could be reached.
+using DownloaderSource = std::function<IFileDownloader*()>;
+
+struct FileTransferServices {
+  clientlog::ClientLog& log;
+  PermissionManager::FileManagerFactory& file_managers;
+  DownloaderSource get_downloader;
+  TransferRateMeter& rate_meter;
+  ui::IMessageBoxHost& message_boxes;
+};
+
+class CFileTransfer {
+ public:
+  // `owner_window` parents the message boxes. A silent update type at this moment makes the
+  // transfer quiet: it shows no message boxes.
+  CFileTransfer(intptr_t owner_window, startup::UpdateType update_type,
+                FileTransferServices services);
+  virtual ~CFileTransfer() = default;
+  CFileTransfer(const CFileTransfer&) = delete;
+  CFileTransfer& operator=(const CFileTransfer&) = delete;
+
+  // Fetches `relative_path` (below the update files source) into the download folder as
+  // `temporary_name`. True when the file is complete and, unless `expected_crc` is 0, its CRC
+  // matches. An expected size of 0 succeeds at once without creating anything.
+  [[nodiscard]] bool TransferFile(const std::string& download_folder,
+                                  const std::string& relative_path,
+                                  const std::string& temporary_name, uint32_t expected_size,
+                                  uint32_t expected_crc);
+
+  // Logs the failure with a dump of the chunk last read and, unless quiet, shows it.
+  void DumpFailure(const std::string& error_text, const std::string& relative_path,
+                   uint32_t expected_size, int64_t actual_size);
+
+  [[nodiscard]] bool quiet() const { return quiet_ != 0; }
+
+ private:
+  bool CreateLocalFile(PermissionManager::IClientFileManager& file, const std::string& local_path);
+  bool OpenRemoteFile(IFileDownloader& downloader, const std::string& relative_path);
+  // Copies the open remote file into the open local one. None when it arrived whole; else the
+  // size to report as the actual one.
+  std::optional<int64_t> Receive(IFileDownloader& downloader,
+                                 PermissionManager::IClientFileManager& file,
+                                 uint32_t expected_size);
+  bool VerifyCrc(PermissionManager::IClientFileManager& file, const std::string& local_path,
+                 const std::string& relative_path, uint32_t expected_crc);
+  void ShowError(const std::string& text, const std::string& caption);
+
+  intptr_t owner_window_;
+  int32_t quiet_;
+  std::array<uint8_t, kTransferBufferSize> buffer_ = {};
+  // Bytes of buffer_ the last read filled; the dump shows only those, never an earlier chunk.
+  uint32_t buffer_count_ = 0;
+  FileTransferServices services_;
+};
+
+}  // namespace transport
