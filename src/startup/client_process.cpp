@@ -8,6 +8,24 @@ ClientProcess::ClientProcess(const config::ClientConfiguration& record)
     : configuration(record),
       file_managers(configuration.permission_manager_number),
       log(file_managers),
-      run_context(configuration, log) {}
+      variables(configuration, system_info, status, file_managers, log),
+      screen_texts(variables, run_context),
+      run_context(configuration, log),
+      download_items(system_info, log, file_managers),
+      status(configuration, log, file_managers, run_context, ClientFolder()),
+      servers(configuration,
+              {log, [this](const std::string& text) { return variables.ReplaceVariables(text); }}) {
+}
+
+ClientProcess::~ClientProcess() = default;
+
+session::Velloro& ClientProcess::Session() {
+  if (!session_) {
+    session_ = std::make_unique<session::Velloro>(
+        session::VelloroParts{configuration, log, servers, status, screen_texts, download_items,
+                              run_context, file_managers});
+  }
+  return *session_;
+}
 
 }  // namespace startup

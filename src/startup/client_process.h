@@ -2,14 +2,22 @@
 
 // The process-wide objects of a client run, as members in their order of creation. C++ builds
 // members in declaration order and destroys them in reverse, which is the teardown the client
-// needs: whatever is written at the end is written while the log is still open, and the log
-// closes last. A test builds its own ClientProcess with a record of its choosing.
+// needs: the session goes first, the status file is written while the log is still open, and
+// the log closes last. A test builds its own ClientProcess with a record of its choosing.
+
+#include <memory>
 
 #include "config/client_configuration.h"
+#include "items/download_items.h"
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
+#include "session/client_status.h"
+#include "session/screen_texts.h"
+#include "session/variables.h"
+#include "session/velloro.h"
 #include "startup/run_context.h"
 #include "startup/system_info.h"
+#include "transport/server_selection.h"
 
 namespace startup {
 
@@ -17,14 +25,28 @@ struct ClientProcess {
   // The record embedded in the running executable.
   ClientProcess();
   explicit ClientProcess(const config::ClientConfiguration& record);
+  ~ClientProcess();
   ClientProcess(const ClientProcess&) = delete;
   ClientProcess& operator=(const ClientProcess&) = delete;
+
+  // The update session, created on first use (its constructor logs, so after the log is open).
+  session::Velloro& Session();
 
   const config::ClientConfiguration configuration;
   PermissionManager::FileManagerFactory file_managers;
   clientlog::ClientLog log;
   SystemInfo system_info;
+  // Reads the versions from `status` only when asked, after everything here is built.
+  session::VariableReplacer variables;
+  session::ScreenTexts screen_texts;
   RunContext run_context;
+  items::DownloadItems download_items;
+  session::ClientStatus status;
+  // Creates the downloaders on first use.
+  transport::ServerSelection servers;
+
+ private:
+  std::unique_ptr<session::Velloro> session_;
 };
 
 }  // namespace startup

@@ -1,0 +1,187 @@
+#include "session/velloro.h"
+
+#include <exception>
+
+#include "items/download_items.h"
+#include "items/file_version.h"
+#include "log/client_log.h"
+#include "permission_manager/file_manager_factory.h"
+#include "session/client_status.h"
+#include "session/screen_texts.h"
+#include "startup/run_context.h"
+#include "startup/system_info.h"
+#include "support/text.h"
+#include "transport/server_selection.h"
+
+namespace session {
+namespace {
+
+constexpr char kRootName[] = "Velloro";
+constexpr size_t kShownTextUnits = 256;
+
+std::string WithoutTrailingBackslashes(std::string path) {
+  while (!path.empty() && path.back() == '\\')
+    path.pop_back();
+  return path;
+}
+
+// The first `units` UTF-16 units of a text, as the log counts characters.
+std::string FirstUnits(const std::string& text, size_t units) {
+  const std::u16string wide = support::Utf8ToUtf16(text);
+  if (wide.size() <= units)
+    return text;
+  return support::Utf16ToUtf8(std::u16string_view(wide).substr(0, units));
+}
+
+}  // namespace
+
+std::string DownloadFolderPath() {
+  std::string folder = startup::TemporaryFolder() + "VelloroFiles";
+  return WithoutTrailingBackslashes(std::move(folder));
+}
+
+Velloro::Velloro(VelloroParts parts)
+    : parts_(parts),
+      tamper_check_(parts.configuration, parts.log, parts.run_context),
+      download_folder_(DownloadFolderPath()) {
+  parts_.log.LogPair("Downloading files to", download_folder_);
+  parts_.items.SetDownloadFolder(download_folder_);
+}
+
+Velloro::~Velloro() = default;
+
+bool Velloro::FindServers() {
+  int32_t network = 0;
+  transport::IFileDownloader* downloader = parts_.servers.GetDownloader(network);
+  internet_available_ = network;
+  if (downloader != nullptr) {
+    parts_.log.LogPair("-> Config file source", downloader->GetConfigSource());
+    parts_.log.LogPair("-> Update files source", downloader->GetFilesSource());
+  }
+  server_found_ = downloader != nullptr ? 1 : 0;
+  parts_.status.SetServerFound(server_found_ != 0);
+  return server_found_ != 0;
+}
+
+bool Velloro::CheckForUpdate() {
+  // Marked before the work starts: a caller arriving meanwhile gets false and no second check.
+  if (answer_computed_.exchange(1) != 0)
+    return answer_ != 0;
+  answer_ = RunCheck() ? 1 : 0;
+  return answer_ != 0;
+}
+
+bool Velloro::RunCheck() {
+  try {
+    std::optional<support::XmlDocument> document =
+        test_document_ != 0 ? LoadTestDocument() : LoadFromServer();
+    if (!document)
+      return AbandonUpdate();
+    description_read_ = 1;
+    const bool answer = EvaluateDocument(*document);
+    parts_.run_context.check_done = 1;
+    return answer;
+  } catch (const std::exception& error) {
+    parts_.log.LogPair("Error processing XML", error.what());
+  } catch (...) {
+    parts_.log.LogLine("Unknown error: XML Server cannot be contacted!");
+  }
+  return false;
+}
+
+std::optional<support::XmlDocument> Velloro::LoadFromServer() {
+  int32_t network = 0;
+  transport::IFileDownloader* downloader = parts_.servers.GetDownloader(network);
+  if (downloader == nullptr)
+    return std::nullopt;
+  std::optional<support::XmlDocument> document = downloader->LoadDocument();
+  if (!document) {
+    parts_.log.LogLine(
+        "Unable to load XML configuration. Check that file exists on server (paste address "
+        "into IE or explorer).");
+  }
+  return document;
+}
+
+std::optional<support::XmlDocument> Velloro::LoadTestDocument() {
+  std::optional<support::XmlDocument> document = support::XmlDocument::Create({"Microsoft.XMLDOM"});
+  if (!document) {
+    parts_.log.LogSection("Error creating XMLDOM");
+    return std::nullopt;
+  }
+  if (!document->Load(test_document_path_))
+    return std::nullopt;
+  return document;
+}
+
+bool Velloro::EvaluateDocument(const support::XmlDocument& document) {
+  try {
+    return EvaluateLoaded(document);
+  } catch (const std::exception& error) {
+    parts_.log.LogPair("Error processing XML", error.what());
+  } catch (...) {
+    parts_.log.LogLine("XML processing errors");
+  }
+  return false;
+}
+
+bool Velloro::EvaluateLoaded(const support::XmlDocument& document) {
+  const std::optional<support::XmlNode> root = document.SelectSingleNode(kRootName);
+  if (!root) {
+    parts_.log.LogSection("XML update file not found or is corrupt");
+    // Shows what came instead, such as a web server's error page.
+    const std::optional<support::XmlNode> other = document.DocumentElement();
+    const std::string text = other ? other->Text() : std::string();
+    if (support::Utf16Length(text) > 5) {
+      parts_.log.LogLine(FirstUnits(text, kShownTextUnits));
+      parts_.log.LogBlankLine();
+    }
+    return false;
+  }
+  if (!tamper_check_.VerifySecureCode(document))
+    return false;
+  if (!AnnouncesNewerVersion(document, *root))
+    return false;
+  if (test_document_ == 0) {
+    parts_.log.LogSection("Processing...");
+    parts_.items.ReadAll(document);
+  }
+  if (const std::optional<support::XmlNode> again = document.SelectSingleNode(kRootName))
+    parts_.screen_texts.ReadScreenTexts(*again);
+  return parts_.items.FileCount() > 0;
+}
+
+bool Velloro::AnnouncesNewerVersion(const support::XmlDocument& document,
+                                    const support::XmlNode& root) {
+  const std::optional<support::XmlNode> version =
+      document.SelectSingleNode("Velloro/UpdateVersion");
+  if (!version)
+    return true;
+  const std::string current = parts_.status.CurrentVersion();
+  const std::string remote = version->Text();
+  parts_.status.SetRemoteVersion(remote);
+  parts_.log.LogSection("Checking requirement for update");
+  parts_.log.LogPair("Current version", current);
+  parts_.log.LogPair("Remote version ", remote);
+  if (items::CompareVersions(remote, current) == 1)
+    return true;
+  parts_.log.LogLine("A software update is not available");
+  parts_.screen_texts.ReadScreenTexts(root);
+  return false;
+}
+
+bool Velloro::AbandonUpdate() {
+  parts_.log.LogSection("Update will not be undertaken");
+  // Failures of the removal leave at most a stale folder behind, which the next run reuses.
+  std::unique_ptr<PermissionManager::IClientFileManager> manager =
+      parts_.file_managers.GetFileManager();
+  manager->DeleteDirectoryTree(DownloadFolderPath());
+  return false;
+}
+
+void Velloro::SetTestDocument(const std::string& path_or_url) {
+  test_document_path_ = path_or_url;
+  test_document_ = 1;
+}
+
+}  // namespace session

@@ -1,0 +1,229 @@
+// The silent path of the start-up sequence: the real client, embedded with a record that points
+// at a share folder made here, started as a process in the silent modes; and the instance
+// mutex's retry, in this process with the clock put in by the test.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "config/client_configuration.h"
+#include "config/record_fields.h"
+#include "platform/process.h"
+#include "startup/client_process.h"
+#include "startup/client_run.h"
+#include "startup/instance_mutex.h"
+#include "startup/system_info.h"
+#include "support/captured_log.h"
+#include "support/scoped_environment.h"
+#include "support/test_files.h"
+
+namespace startup {
+namespace {
+
+using test_support::BuildFolder;
+using test_support::ProgramPath;
+using test_support::ScopedTempFolder;
+using test_support::WriteWholeFile;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr uint32_t kProcessTimeoutMs = 60000;
+
+uint32_t RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
+  platform::ChildProcess process = platform::ChildProcess::Start(program, arguments);
+  if (!process.IsStarted())
+    return 0xFFFFFFFFu;
+  const std::optional<uint32_t> exit_code = process.Wait(kProcessTimeoutMs);
+  if (!exit_code)
+    process.Terminate();
+  return exit_code.value_or(0xFFFFFFFEu);
+}
+
+// A client folder with a client embedded with the record, a share with the document, and the
+// temporary folder of the client's runs redirected.
+class SilentCheckTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    WriteWholeFile(client_.File("app.dll"), "client copy");
+    settings_ = {
+        "primary.config.scheme=file:",
+        "primary.config.host=" + share_.File("update.xml"),
+        "log_file=ClientLog.txt",
+        "logging_enabled=1",
+        "check_background_switch=Background",
+        "main_executable=app.exe",
+        "inbuilt_version=1.0",
+    };
+  }
+
+  // Runs the client with the settings and returns its log.
+  std::string RunClient(const std::vector<std::string>& arguments) {
+    std::vector<std::string> embed = {"embed", ProgramPath(BuildFolder(), "velloro-client"),
+                                      "--out", ProgramPath(client_.path(), "velloro-client")};
+    for (const std::string& setting : settings_) {
+      embed.push_back("--set");
+      embed.push_back(setting);
+    }
+    EXPECT_EQ(RunProgram(ProgramPath(BuildFolder(), "velloro-config"), embed), 0u);
+    EXPECT_EQ(RunProgram(ProgramPath(client_.path(), "velloro-client"), arguments), 0u);
+    return test_support::LogFileText(client_.File("ClientLog.txt"));
+  }
+
+  // A document offering `version`, with the client's file listed as fetched by its size only.
+  std::string Document(const std::string& version) {
+    return "<Velloro><UpdateVersion>" + version + "</UpdateVersion><FileList><Directory Name=\"" +
+           client_.path() +
+           "\"><File Name=\"new.dll\" Size=\"7\"/></Directory></FileList></Velloro>";
+  }
+
+  ScopedTempFolder client_;
+  ScopedTempFolder share_;
+  ScopedTempFolder temp_;
+  test_support::ScopedEnvironment tmpdir_{"TMPDIR", temp_.path()};
+  test_support::ScopedEnvironment tmp_{"TMP", temp_.path()};
+  test_support::ScopedEnvironment temp_variable_{"TEMP", temp_.path()};
+  std::vector<std::string> settings_;
+};
+
+TEST_F(SilentCheckTest, BackgroundCheckFindsNoNewerVersion) {
+  WriteWholeFile(share_.File("update.xml"), Document("1.0.0"));
+  const std::string log = RunClient({"/background"});
+  EXPECT_THAT(log, HasSubstr("\tCheckBackground mode detected\r\n"));
+  // gtest's own regular expressions lack brackets on Windows.
+  EXPECT_TRUE(std::regex_search(log, std::regex("\tLanguage:\t[0-9]+\r\n\tLocale  :\t[0-9]+\r\n")))
+      << log;
+  EXPECT_THAT(log, HasSubstr("\r\nChecking requirement for update\r\n"
+                             "\tCurrent version:\t1.0\r\n"
+                             "\tRemote version :\t1.0.0\r\n"
+                             "\tA software update is not available\r\n"));
+  EXPECT_THAT(log, Not(HasSubstr("Processing...")));
+  EXPECT_THAT(log, Not(HasSubstr("launch"))) << "only the standard mode starts the application";
+  EXPECT_THAT(log, Not(HasSubstr("Instance already exists")));
+}
+
+TEST_F(SilentCheckTest, StandardModeLaunchesFirstThenFindsAnUpdate) {
+  settings_.push_back("check_before_launch=0");
+  WriteWholeFile(share_.File("update.xml"), Document("2.0"));
+  const std::string log = RunClient({});
+  const std::string app = client_.File("app.exe");
+  const std::string launch_lines =
+      "\tAutomatic launch of the main application\r\n\tUnable to launch:\t" + app + "\r\n";
+  const size_t launch = log.find(launch_lines);
+  const size_t check = log.find("\r\nChecking requirement for update\r\n");
+  ASSERT_NE(launch, std::string::npos) << log;
+  ASSERT_NE(check, std::string::npos) << log;
+  EXPECT_LT(launch, check) << "started before the check";
+  EXPECT_THAT(log, HasSubstr("\tRemote version :\t2.0\r\n"));
+  EXPECT_THAT(log, HasSubstr("\r\nProcessing...\r\n"));
+  EXPECT_THAT(log, HasSubstr("new.dll"));
+  // A needed update of the normal type goes on in the wizard.
+  EXPECT_THAT(log, HasSubstr("\tThe update wizard is not available in this client\r\n"));
+  EXPECT_EQ(log.find("Unable to launch", launch + launch_lines.size()), std::string::npos)
+      << "launched once";
+}
+
+TEST_F(SilentCheckTest, BackupShareIsUsedWhenThePrimaryIsMissing) {
+  settings_[1] = "primary.config.host=" + share_.File("gone") + "/update.xml";
+  ScopedTempFolder backup;
+  settings_.insert(settings_.end(), {"backup.listed=1", "backup.config.scheme=file:",
+                                     "backup.config.host=" + backup.File("update.xml")});
+  WriteWholeFile(backup.File("update.xml"), Document("0.9"));
+  const std::string log = RunClient({"Background"});
+  const size_t primary = log.find("\tPrimary server error:\t");
+  const size_t backup_used = log.find("\tUsing backup server connections.\r\n");
+  const size_t remote = log.find("\tRemote version :\t0.9\r\n");
+  ASSERT_NE(primary, std::string::npos) << log;
+  ASSERT_NE(backup_used, std::string::npos) << log;
+  ASSERT_NE(remote, std::string::npos) << log;
+  EXPECT_LT(primary, backup_used);
+  EXPECT_LT(backup_used, remote);
+  EXPECT_THAT(log, HasSubstr("\tA software update is not available\r\n"));
+}
+
+TEST_F(SilentCheckTest, NoServerAbandonsQuietly) {
+  settings_[1] = "primary.config.host=" + share_.File("gone") + "/update.xml";
+  const std::string log = RunClient({"Background"});
+  EXPECT_THAT(log, HasSubstr("\tNo backup server listed.\r\n"
+                             "\r\nVerify internet/network connection and try again.\r\n"
+                             "\r\nUpdate will not be undertaken\r\n"));
+  EXPECT_THAT(log, Not(HasSubstr("Checking requirement")));
+}
+
+TEST_F(SilentCheckTest, AClientNamedAsItsOwnMainApplicationStops) {
+  const std::string name = test_support::IsWindows() ? "VELLORO-CLIENT.EXE" : "velloro-client";
+  settings_.push_back("main_executable=" + name);
+  WriteWholeFile(share_.File("update.xml"), Document("2.0"));
+  const std::string log = RunClient({"Background"});
+  EXPECT_THAT(log, HasSubstr("\tYou have specified the name of your main application to be '" +
+                             name + "' which is the same name as the Velloro client"));
+  EXPECT_THAT(log, Not(HasSubstr("Language")));
+  EXPECT_THAT(log, Not(HasSubstr("Checking requirement")));
+}
+
+// In this process: the client's objects over a record without a log file, the mutex held here.
+class InstanceRetryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(held_.TryTake());
+    ASSERT_EQ(config::SetRecordField(record_, "check_background_switch", "Background"), "");
+    ASSERT_EQ(config::SetRecordField(record_, "check_now_switch", "Now"), "");
+    ASSERT_EQ(config::SetRecordField(record_, "status_file", status_name_), "");
+  }
+  void TearDown() override { std::remove((ClientFolder() + status_name_).c_str()); }
+
+  std::vector<uint32_t> Run(const std::string& command_line, std::vector<std::string>& shown) {
+    std::vector<uint32_t> waits;
+    ClientProcess process(record_);
+    ClientRunHooks hooks;
+    hooks.sleep = [&waits](uint32_t milliseconds) { waits.push_back(milliseconds); };
+    hooks.show_message = [&shown](const std::string& text) { shown.push_back(text); };
+    RunClientProcess(process, command_line, 1, std::move(hooks));
+    return waits;
+  }
+
+  // A run that gets to its check abandons it, which clears the download folder.
+  ScopedTempFolder temp_;
+  test_support::ScopedEnvironment tmpdir_{"TMPDIR", temp_.path()};
+  test_support::ScopedEnvironment tmp_{"TMP", temp_.path()};
+  test_support::ScopedEnvironment temp_variable_{"TEMP", temp_.path()};
+  InstanceMutex held_{InstanceMutexName(ClientBaseName())};
+  config::ClientConfiguration record_{};
+  std::string status_name_ = "silent_check_test_status.xml";
+};
+
+TEST_F(InstanceRetryTest, SecondClientWaitsOnceAndDoesNoCheck) {
+  struct Case {
+    const char* command_line;
+    std::vector<uint32_t> waits;
+    bool message;
+  };
+  const Case cases[] = {
+      {"", {1000}, false},
+      {"/Background", {1000, 10000}, false},
+      {"/Now", {1000}, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> shown;
+    EXPECT_EQ(Run(c.command_line, shown), c.waits) << c.command_line;
+    if (c.message) {
+      // No document has been read: the string table's not-needed text.
+      ASSERT_EQ(shown.size(), 1u) << c.command_line;
+      EXPECT_FALSE(shown[0].empty());
+    } else {
+      EXPECT_TRUE(shown.empty()) << c.command_line;
+    }
+  }
+}
+
+TEST_F(InstanceRetryTest, ClientRunsWhenTheMutexIsFreeAgain) {
+  held_.Release();
+  std::vector<std::string> shown;
+  EXPECT_EQ(Run("/Background", shown), std::vector<uint32_t>{});
+}
+
+}  // namespace
+}  // namespace startup
