@@ -124,6 +124,8 @@ bool FTPFileDownloader::OpenDownloadFile(const std::string& relative_path) {
   const std::string full_path =
       WithoutLeadingSlashes(base + "/" + WithoutLeadingSlashes(WithForwardSlashes(relative_path)));
   platform::InternetConnection& connection = FilesConnection();
+  // One transfer per connection: the look-up would fail while the previous file is open.
+  CloseDownloadFile();
   find_data_valid_ = false;
   if (connection.IsOpen()) {
     if (std::optional<platform::FtpFindData> found = connection.FindFtpFile(full_path)) {

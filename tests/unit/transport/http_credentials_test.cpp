@@ -40,6 +40,9 @@ class HttpCredentialsTest : public DownloaderServersTest {
         "\" \"" + folder.path() + "\"";
     for (const std::string& argument : arguments)
       command += " \"" + argument + "\"";
+    // cmd.exe drops the first and last quote of a line that starts with one.
+    if (test_support::IsWindows())
+      command = "\"" + command + "\"";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     Exchange exchange;
     const std::string report = test_support::ReadWholeFile(folder.File("report.txt"));
