@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "platform/environment.h"
+
 int main(int argc, char** argv) {
+  // The network check's well-known sites are public; tests and the programs they start probe a
+  // closed loopback port instead, so nothing here ever leaves the machine.
+  if (!platform::EnvironmentValue("VELLORO_PROBE_SITES")) {
+    platform::SetEnvironmentValue("VELLORO_PROBE_SITES", "http://127.0.0.1:9/");
+  }
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
