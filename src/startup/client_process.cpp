@@ -14,8 +14,8 @@ ClientProcess::ClientProcess(const config::ClientConfiguration& record)
       download_items(system_info, log, file_managers),
       status(configuration, log, file_managers, run_context, ClientFolder()),
       servers(configuration,
-              {log, [this](const std::string& text) { return variables.ReplaceVariables(text); }}) {
-}
+              {log, [this](const std::string& text) { return variables.ReplaceVariables(text); },
+               &status, &credentials_prompt}) {}
 
 ClientProcess::~ClientProcess() = default;
 

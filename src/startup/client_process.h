@@ -17,6 +17,7 @@
 #include "session/velloro.h"
 #include "startup/run_context.h"
 #include "startup/system_info.h"
+#include "transport/credentials_prompt.h"
 #include "transport/server_selection.h"
 
 namespace startup {
@@ -42,6 +43,9 @@ struct ClientProcess {
   RunContext run_context;
   items::DownloadItems download_items;
   session::ClientStatus status;
+  // Asked for website and proxy credentials the record and the status do not have; the
+  // credentials dialog takes its place with the user interface.
+  transport::CancellingCredentialsPrompt credentials_prompt;
   // Creates the downloaders on first use.
   transport::ServerSelection servers;
 
