@@ -18,7 +18,7 @@ set_tests_properties(loopback_servers_start PROPERTIES FIXTURES_SETUP loopback_s
 set_tests_properties(loopback_servers_stop PROPERTIES FIXTURES_CLEANUP loopback_servers)
 
 # Test programs that talk to the servers.
-foreach(name IN ITEMS unit_transport_platform unit_transport)
+foreach(name IN ITEMS unit_transport_platform unit_transport unit_e2e)
   if(NOT TEST ${name})
     continue()
   endif()

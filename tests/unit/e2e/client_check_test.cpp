@@ -1,0 +1,216 @@
+// The real client over the network: embedded by the vendor tool with a record that names the
+// loopback servers, started as a process in the background-check mode (under Wine for the
+// Windows build), and judged by the log it leaves beside itself.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "support/captured_log.h"
+#include "support/scoped_environment.h"
+#include "support/servers/loopback_servers.h"
+#include "support/test_files.h"
+
+namespace {
+
+using test_support::BuildFolder;
+using test_support::ProgramPath;
+using test_support::ScopedTempFolder;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr uint32_t kProcessTimeoutMs = 60000;
+constexpr char kDocument[] = "e2e/update.xml";
+constexpr char kUntrustedText[] =
+    "\tSecurity error:\tThere is no trust authority for the CA root certificate in the HTTPS "
+    "request\r\n";
+
+uint32_t RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
+  platform::ChildProcess process = platform::ChildProcess::Start(program, arguments);
+  if (!process.IsStarted())
+    return 0xFFFFFFFFu;
+  const std::optional<uint32_t> exit_code = process.Wait(kProcessTimeoutMs);
+  if (!exit_code)
+    process.Terminate();
+  return exit_code.value_or(0xFFFFFFFEu);
+}
+
+// Where `text` first occurs in `log`, after `from`; fails the test when it does not. A `from`
+// that was not found itself has failed already.
+size_t Find(const std::string& log, const std::string& text, size_t from = 0) {
+  if (from == std::string::npos)
+    return from;
+  const size_t at = log.find(text, from);
+  EXPECT_NE(at, std::string::npos) << "missing " << testing::PrintToString(text) << " in\n" << log;
+  return at;
+}
+
+// A client folder of its own per test, its temporary and Linux state folders redirected. The
+// client's name is the test's, so that clients of parallel runs never share an instance mutex.
+class ClientCheckTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::optional<test_support::LoopbackServers> servers = test_support::LoopbackServers::Load();
+    ASSERT_TRUE(servers.has_value()) << "no loopback servers: run through ctest";
+    servers_ = *servers;
+    settings_ = {
+        "log_file=ClientLog.txt",  "logging_enabled=1",   "check_background_switch=Background",
+        "main_executable=app.exe", "inbuilt_version=1.0",
+    };
+    client_name_ =
+        std::string("e2e_") + testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+
+  [[nodiscard]] std::string Url(const std::string& scheme, const std::string& port_key,
+                                const std::string& path) const {
+    return scheme + "127.0.0.1:" + servers_.Text(port_key) + "/" + path;
+  }
+
+  // The pair's configuration server at 127.0.0.1:PORT/PATH.
+  void SetServer(const std::string& pair, const std::string& scheme, const std::string& port_key,
+                 const std::string& path) {
+    settings_.push_back(pair + ".config.scheme=" + scheme);
+    settings_.push_back(pair + ".config.host=127.0.0.1:" + servers_.Text(port_key) + "/" + path);
+    if (pair == "backup")
+      settings_.push_back("backup.listed=1");
+  }
+
+  // Embeds the settings, runs the client in the background-check mode and returns its log.
+  std::string RunClient() {
+    const std::string client = ProgramPath(client_.path(), client_name_);
+    std::vector<std::string> embed = {"embed", ProgramPath(BuildFolder(), "velloro-client"),
+                                      "--out", client};
+    for (const std::string& setting : settings_) {
+      embed.push_back("--set");
+      embed.push_back(setting);
+    }
+    EXPECT_EQ(RunProgram(ProgramPath(BuildFolder(), "velloro-config"), embed), 0u);
+    EXPECT_EQ(RunProgram(client, {"/Background"}), 0u);
+    return test_support::LogFileText(client_.File("ClientLog.txt"));
+  }
+
+  test_support::LoopbackServers servers_;
+  ScopedTempFolder client_;
+  ScopedTempFolder temp_;
+  test_support::ScopedEnvironment tmpdir_{"TMPDIR", temp_.path()};
+  test_support::ScopedEnvironment tmp_{"TMP", temp_.path()};
+  test_support::ScopedEnvironment temp_variable_{"TEMP", temp_.path()};
+  // Read by the Linux build only: the registry store, password key and runtime files.
+  test_support::ScopedEnvironment registry_{"VELLORO_REGISTRY_DIR", temp_.File("registry")};
+  test_support::ScopedEnvironment key_file_{"VELLORO_KEY_FILE", temp_.File("key")};
+  test_support::ScopedEnvironment runtime_{"VELLORO_RUNTIME_DIR", temp_.File("run")};
+  std::vector<std::string> settings_;
+  std::string client_name_;
+};
+
+TEST_F(ClientCheckTest, HttpServerOffersTheUpdate) {
+  SetServer("primary", "http://", "http_port", kDocument);
+  const std::string log = RunClient();
+  EXPECT_THAT(log, HasSubstr("\tCheckBackground mode detected\r\n"));
+  const size_t check = Find(log,
+                            "\r\nChecking requirement for update\r\n"
+                            "\tCurrent version:\t1.0\r\n"
+                            "\tRemote version :\t2.0\r\n");
+  const size_t processing = Find(log, "\r\nProcessing...\r\n", check);
+  // "<ApplicationDir>" of the served document is the client's own folder.
+  Find(log,
+       "\tChecking file:\t" + test_support::JoinPath(client_.path(), "e2e-new.dll") +
+           "\r\n\tFile added\r\n",
+       processing);
+  EXPECT_THAT(log, Not(HasSubstr("Primary server error")));
+  EXPECT_THAT(log, Not(HasSubstr("Update will not be undertaken")));
+}
+
+TEST_F(ClientCheckTest, HttpServerOffersNothingNewer) {
+  SetServer("primary", "http://", "http_port", kDocument);
+  settings_.push_back("inbuilt_version=2.0.0");
+  const std::string log = RunClient();
+  EXPECT_THAT(log, HasSubstr("\r\nChecking requirement for update\r\n"
+                             "\tCurrent version:\t2.0.0\r\n"
+                             "\tRemote version :\t2.0\r\n"
+                             "\tA software update is not available\r\n"));
+  EXPECT_THAT(log, Not(HasSubstr("Processing...")));
+}
+
+TEST_F(ClientCheckTest, WebsiteCredentialsOfTheRecord) {
+  struct Case {
+    std::string password;
+    bool accepted;
+  };
+  const Case cases[] = {{servers_.Text("website_password"), true}, {"wrong", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.password);
+    settings_.resize(5);
+    SetServer("primary", "http://", "http_port", std::string("private/") + kDocument);
+    settings_.push_back("primary.config.user=" + servers_.Text("website_user"));
+    settings_.push_back("primary.config.password=" + c.password);
+    const std::string log = RunClient();
+    // The first challenge is met with the record's credentials; a second one would need the
+    // dialog, which a background check never shows.
+    const size_t user =
+        Find(log, "\t-- Website username:\t" + servers_.Text("website_user") + "\r\n");
+    if (c.accepted) {
+      Find(log, "\tRemote version :\t2.0\r\n", user);
+      EXPECT_THAT(log, Not(HasSubstr("Terminating")));
+    } else {
+      const size_t refused =
+          Find(log, "\tDisplay of website authentication window will not occur. Terminating...\r\n",
+               user);
+      Find(log,
+           "\tPrimary server error:\t" +
+               Url("http://", "http_port", std::string("private/") + kDocument) + "\r\n",
+           refused);
+      EXPECT_THAT(log, Not(HasSubstr("Checking requirement")));
+    }
+  }
+}
+
+TEST_F(ClientCheckTest, BackupPairServesWhenThePrimaryPortIsClosed) {
+  SetServer("primary", "http://", "closed_port", kDocument);
+  SetServer("backup", "http://", "http_port", kDocument);
+  const std::string log = RunClient();
+  // A server on this machine needs no network, so the network counts as available.
+  const size_t primary =
+      Find(log, "\tPrimary server error:\t" + Url("http://", "closed_port", kDocument) +
+                    "\r\n\tThe connection to the primary file server has "
+                    "failed.\r\n\r\n");
+  const size_t backup = Find(log, "\tUsing backup server connections.\r\n", primary);
+  Find(log, "\tRemote version :\t2.0\r\n", backup);
+  EXPECT_THAT(log, Not(HasSubstr("An internet connection is unavailable.")));
+}
+
+TEST_F(ClientCheckTest, UntrustedHttpsServerIsRefusedAndTheBackupUsed) {
+  SetServer("primary", "https://", "untrusted_https_port", kDocument);
+  SetServer("backup", "http://", "http_port", kDocument);
+  const std::string log = RunClient();
+  const size_t refused = Find(log, kUntrustedText);
+  const size_t primary =
+      Find(log, "\tPrimary server error:\t" + Url("https://", "untrusted_https_port", kDocument),
+           refused);
+  const size_t backup = Find(log, "\tUsing backup server connections.\r\n", primary);
+  Find(log, "\tRemote version :\t2.0\r\n", backup);
+}
+
+TEST_F(ClientCheckTest, HttpsServerOfTheTrustedAuthority) {
+  if (test_support::IsWindows())
+    GTEST_SKIP() << "Wine trusts only the system's authorities, not the test CA";
+  SetServer("primary", "https://", "https_port", kDocument);
+  const std::string log = RunClient();
+  Find(log, "\tRemote version :\t2.0\r\n");
+  EXPECT_THAT(log, Not(HasSubstr("Security error")));
+
+  // The same server, with a bundle that lacks the test CA, is refused.
+  std::string rogue_ca = servers_.Text("ca_bundle");
+  rogue_ca.replace(rogue_ca.rfind("ca.pem"), 6, "rogue_ca.pem");
+  test_support::ScopedEnvironment unrelated{"VELLORO_CA_BUNDLE", rogue_ca};
+  const std::string refused = RunClient();
+  EXPECT_THAT(refused, HasSubstr(kUntrustedText));
+  EXPECT_THAT(refused, HasSubstr("\tNo backup server listed.\r\n"));
+  EXPECT_THAT(refused, Not(HasSubstr("Checking requirement")));
+}
+
+}  // namespace

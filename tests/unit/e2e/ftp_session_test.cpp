@@ -1,0 +1,109 @@
+// A check over FTP. The client logs in to port 21 only, which a test server cannot take, so the
+// real client cannot be pointed at the loopback FTP server; instead the client's own objects
+// run here, an FTP downloader made from the record's pair is given the fixture's port, and the
+// session judges the document it loads.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "config/record_fields.h"
+#include "startup/client_process.h"
+#include "startup/system_info.h"
+#include "support/captured_log.h"
+#include "support/scoped_environment.h"
+#include "support/servers/loopback_servers.h"
+#include "support/test_files.h"
+#include "transport/ftp_file_downloader.h"
+#include "transport/server_selection.h"
+
+namespace {
+
+using test_support::ScopedTempFolder;
+using testing::HasSubstr;
+using testing::Not;
+
+class FtpSessionTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::optional<test_support::LoopbackServers> servers = test_support::LoopbackServers::Load();
+    ASSERT_TRUE(servers.has_value()) << "no loopback servers: run through ctest";
+    servers_ = *servers;
+    // The status file lies beside this test program, so each test names its own.
+    status_name_ = std::string("e2e_ftp_") +
+                   testing::UnitTest::GetInstance()->current_test_info()->name() + ".xml";
+    Set("primary.config.scheme", "ftp://");
+    Set("primary.config.host", "127.0.0.1/conf/e2e/update.xml");
+    Set("status_file", status_name_);
+    Set("logging_enabled", "1");
+  }
+  void TearDown() override { std::remove((startup::ClientFolder() + status_name_).c_str()); }
+
+  void Set(const std::string& field, const std::string& value) {
+    ASSERT_EQ(config::SetRecordField(record_, field, value), "");
+  }
+
+  // Loads the document over FTP and lets the session evaluate it; the log is returned in `log`.
+  bool Check(std::string& log) {
+    bool needed = false;
+    {
+      startup::ClientProcess process(record_);
+      process.log.Open(folder_.File("ClientLog.txt"), false);
+      const transport::ServerPair pair = transport::BuildServerPair(
+          process.configuration, transport::ServerPairKind::kPrimary,
+          [&process](const std::string& text) { return process.variables.ReplaceVariables(text); });
+      transport::HttpDownloaderOptions options;
+      options.probe_sites = {"http://127.0.0.1:" + servers_.Text("closed_port") + "/"};
+      options.pause = [](uint32_t) {};
+      const uint16_t port = servers_.Port("ftp_port");
+      options.ftp_port = [port](const std::string&) { return port; };
+      transport::FTPFileDownloader downloader(
+          pair, {process.log, nullptr, &process.status, &process.credentials_prompt}, options);
+      EXPECT_EQ(downloader.GetConfigSource(), "ftp://127.0.0.1/conf/e2e/update.xml");
+      EXPECT_EQ(downloader.GetFilesSource(), "ftp://127.0.0.1/conf/e2e");
+      EXPECT_TRUE(downloader.Connect());
+      const std::optional<support::XmlDocument> document = downloader.LoadDocument();
+      EXPECT_TRUE(document.has_value());
+      if (document)
+        needed = process.Session().EvaluateDocument(*document);
+    }
+    log = test_support::LogFileText(folder_.File("ClientLog.txt"));
+    return needed;
+  }
+
+  test_support::LoopbackServers servers_;
+  ScopedTempFolder folder_;
+  ScopedTempFolder temp_;
+  test_support::ScopedEnvironment tmpdir_{"TMPDIR", temp_.path()};
+  test_support::ScopedEnvironment tmp_{"TMP", temp_.path()};
+  test_support::ScopedEnvironment temp_variable_{"TEMP", temp_.path()};
+  test_support::ScopedEnvironment key_file_{"VELLORO_KEY_FILE", temp_.File("key")};
+  config::ClientConfiguration record_{};
+  std::string status_name_;
+};
+
+TEST_F(FtpSessionTest, FileToFetch) {
+  Set("inbuilt_version", "1.0");
+  std::string log;
+  EXPECT_TRUE(Check(log));
+  EXPECT_THAT(log, HasSubstr("\r\nChecking requirement for update\r\n"
+                             "\tCurrent version:\t1.0\r\n"
+                             "\tRemote version :\t2.0\r\n"));
+  const size_t processing = log.find("\r\nProcessing...\r\n");
+  ASSERT_NE(processing, std::string::npos) << log;
+  EXPECT_NE(log.find("e2e-new.dll", processing), std::string::npos) << log;
+}
+
+TEST_F(FtpSessionTest, SameVersion) {
+  Set("inbuilt_version", "2.0");
+  std::string log;
+  EXPECT_FALSE(Check(log));
+  EXPECT_THAT(log,
+              HasSubstr("\tRemote version :\t2.0\r\n\tA software update is not available\r\n"));
+  EXPECT_THAT(log, Not(HasSubstr("Processing...")));
+}
+
+}  // namespace
