@@ -142,9 +142,10 @@ TEST_F(ClientCheckTest, WebsiteCredentialsOfTheRecord) {
     bool accepted;
   };
   const Case cases[] = {{servers_.Text("website_password"), true}, {"wrong", false}};
+  const std::vector<std::string> common = settings_;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.password);
-    settings_.resize(5);
+    settings_ = common;
     SetServer("primary", "http://", "http_port", std::string("private/") + kDocument);
     settings_.push_back("primary.config.user=" + servers_.Text("website_user"));
     settings_.push_back("primary.config.password=" + c.password);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "config/record_fields.h"
+#include "platform/xml_dom.h"
 #include "startup/client_process.h"
 #include "startup/system_info.h"
 #include "support/captured_log.h"
@@ -32,6 +33,7 @@ class FtpSessionTest : public testing::Test {
     std::optional<test_support::LoopbackServers> servers = test_support::LoopbackServers::Load();
     ASSERT_TRUE(servers.has_value()) << "no loopback servers: run through ctest";
     servers_ = *servers;
+    ASSERT_TRUE(platform::EnsureComForThisThread());
     // The status file lies beside this test program, so each test names its own.
     status_name_ = std::string("e2e_ftp_") +
                    testing::UnitTest::GetInstance()->current_test_info()->name() + ".xml";
