@@ -18,16 +18,6 @@ size_t SkipSpace(std::string_view text) {
   return at;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 int32_t ParseDecimalPrefix(std::string_view text) {
@@ -52,12 +42,12 @@ int32_t ParseDecimalPrefix(std::string_view text) {
 uint32_t ParseHexPrefix(std::string_view text) {
   size_t at = SkipSpace(text);
   if (text.size() - at >= 3 && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X') &&
-      HexDigit(text[at + 2]) >= 0) {
+      support::HexDigitValue(text[at + 2]) >= 0) {
     at += 2;
   }
   uint64_t value = 0;
-  for (; at < text.size() && HexDigit(text[at]) >= 0; ++at) {
-    value = value * 16 + static_cast<uint64_t>(HexDigit(text[at]));
+  for (; at < text.size() && support::HexDigitValue(text[at]) >= 0; ++at) {
+    value = value * 16 + static_cast<uint64_t>(support::HexDigitValue(text[at]));
     if (value > std::numeric_limits<uint32_t>::max())
       value = std::numeric_limits<uint32_t>::max();
   }

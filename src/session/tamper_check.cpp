@@ -6,22 +6,13 @@
 #include "log/client_log.h"
 #include "startup/run_context.h"
 #include "support/crc32.h"
+#include "support/text.h"
 
 namespace session {
 
 namespace {
 
 constexpr std::string_view kSecureCodeTag = "<SecureCode>";
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -33,7 +24,7 @@ uint32_t ReadHexNumber(std::string_view text) {
     at += 2;
   uint64_t value = 0;
   for (; at < text.size(); ++at) {
-    const int digit = HexDigit(text[at]);
+    const int digit = support::HexDigitValue(text[at]);
     if (digit < 0)
       break;
     value = value * 16 + static_cast<uint64_t>(digit);

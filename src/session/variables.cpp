@@ -87,17 +87,17 @@ bool VariableReplacer::ReplaceFirstDefinition(std::string& text) const {
     return false;
 
   const std::string definition = text.substr(start, end - start + 1);
-  std::string specification = definition.substr(kDefinitionKeyword.size());
-  while (!specification.empty() && specification.back() == '%')
-    specification.pop_back();
+  std::string definition_body = definition.substr(kDefinitionKeyword.size());
+  while (!definition_body.empty() && definition_body.back() == '%')
+    definition_body.pop_back();
 
-  const size_t bar = specification.find('|');
+  const size_t bar = definition_body.find('|');
   if (bar == std::string::npos) {
     ReplaceAll(text, definition, "");
     return true;
   }
-  const std::string location = specification.substr(0, bar);
-  const std::string type = specification.substr(bar + 1);
+  const std::string location = definition_body.substr(0, bar);
+  const std::string type = definition_body.substr(bar + 1);
   std::string value;
   try {
     value = ReadDefinition(location, type);

@@ -10,7 +10,8 @@ constexpr char32_t kReplacement = 0xFFFD;
 // Decodes one code point at `pos`, advancing it; malformed input yields U+FFFD.
 char32_t DecodeUtf8(std::string_view text, size_t& pos) {
   const auto lead = static_cast<uint8_t>(text[pos++]);
-  if (lead < 0x80) return lead;
+  if (lead < 0x80)
+    return lead;
   int extra = 0;
   char32_t code = 0;
   char32_t minimum = 0;
@@ -24,13 +25,16 @@ char32_t DecodeUtf8(std::string_view text, size_t& pos) {
     return kReplacement;
   }
   for (int i = 0; i < extra; ++i) {
-    if (pos >= text.size()) return kReplacement;
+    if (pos >= text.size())
+      return kReplacement;
     const auto next = static_cast<uint8_t>(text[pos]);
-    if ((next & 0xC0) != 0x80) return kReplacement;
+    if ((next & 0xC0) != 0x80)
+      return kReplacement;
     code = (code << 6) | (next & 0x3F);
     ++pos;
   }
-  if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return kReplacement;
+  if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+    return kReplacement;
   return code;
 }
 
@@ -52,7 +56,9 @@ void AppendUtf8(std::string& out, char32_t code) {
   }
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 }  // namespace
 
@@ -92,26 +98,40 @@ std::string Utf16ToUtf8(std::u16string_view text) {
 size_t Utf16Length(std::string_view text) {
   size_t units = 0;
   size_t pos = 0;
-  while (pos < text.size()) units += DecodeUtf8(text, pos) >= 0x10000 ? 2 : 1;
+  while (pos < text.size())
+    units += DecodeUtf8(text, pos) >= 0x10000 ? 2 : 1;
   return units;
 }
 
 std::string ToLowerAscii(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = LowerAscii(c);
+  for (char& c : out)
+    c = LowerAscii(c);
   return out;
 }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
+  if (a.size() != b.size())
+    return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    if (LowerAscii(a[i]) != LowerAscii(b[i]))
+      return false;
   }
   return true;
 }
 
 bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && EqualsIgnoreCase(text.substr(0, prefix.size()), prefix);
+}
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
 }
 
 }  // namespace support

@@ -23,4 +23,7 @@ namespace support {
 [[nodiscard]] bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 [[nodiscard]] bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix);
 
+// The value of a hexadecimal digit, -1 for any other character.
+[[nodiscard]] int HexDigitValue(char c);
+
 }  // namespace support

@@ -13,29 +13,12 @@
 #include "config/record_image.h"
 #include "config/record_text.h"
 #include "support/base64.h"
+#include "tool_files.h"
 
 namespace velloro_config {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(fs::path(path), std::ios::binary);
-  if (!in)
-    return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad())
-    return std::nullopt;
-  return bytes.str();
-}
-
-bool WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(fs::path(path), std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return !out.fail();
-}
 
 // A record file as "record" writes it. Its text must decode to exactly one record, so that a
 // settings file passed by mistake is not embedded as noise.

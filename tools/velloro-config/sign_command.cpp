@@ -13,6 +13,7 @@
 #include "session/tamper_check.h"
 #include "support/text.h"
 #include "support/xml_document.h"
+#include "tool_files.h"
 
 namespace velloro_config {
 
@@ -82,24 +83,6 @@ std::optional<SignOptions> ParseSignArguments(const std::vector<std::string>& ar
   if (options.out.empty())
     options.out = options.document;
   return options;
-}
-
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
-  if (!in)
-    return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad())
-    return std::nullopt;
-  return bytes.str();
-}
-
-bool WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
 }
 
 // The document's text is edited as UTF-8, or byte by byte when its encoding keeps ASCII as it
