@@ -225,6 +225,12 @@ bool FetchCurl(uint16_t port, const BenchFile& file, const std::string& folder, 
   return true;
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 double Sum(const std::vector<double>& values) {
   double sum = 0;
   for (const double value : values)
@@ -239,8 +245,11 @@ void Report(const BenchFile& file, const Figures& figures) {
     std::printf("  round %zu: ours %.3f s, curl %.3f s, ratio %.3f\n", i + 1, figures.ours[i],
                 figures.curl[i], figures.ours[i] / figures.curl[i]);
   }
-  std::printf("  total: ours %.3f s, curl %.3f s, ratio %.3f; our peak RSS %llu KiB\n",
-              Sum(figures.ours), Sum(figures.curl), Sum(figures.ours) / Sum(figures.curl),
+  std::printf("  total: ours %.3f s, curl %.3f s, ratio %.3f\n", Sum(figures.ours),
+              Sum(figures.curl), Sum(figures.ours) / Sum(figures.curl));
+  std::printf("  median: ours %.3f s, curl %.3f s, ratio %.3f; our peak RSS %llu KiB\n",
+              Median(figures.ours), Median(figures.curl),
+              Median(figures.ours) / Median(figures.curl),
               static_cast<unsigned long long>(figures.peak_kib));
 }
 

@@ -7,9 +7,9 @@
 namespace platform::posix {
 namespace {
 
-// libcurl's receive buffer: each recv and each write piece is up to this size. Its default
+// libcurl's receive buffer, the most one recv takes. Its default
 // (16 KiB) costs a system call and a multi round per 16 KiB.
-constexpr long kReceiveSize = 256 * 1024;
+constexpr long kReceiveSize = 128 * 1024;
 // Room for several write pieces, so a piece rarely finds the buffer too full and pauses the
 // transfer (libcurl then copies the held piece once more).
 constexpr size_t kBufferSize = 4 * static_cast<size_t>(kReceiveSize);
