@@ -3,8 +3,7 @@
 // 1 GiB file. Each fetch is a child process of its own, so wall times compare like for like
 // and the peak resident memory (VmHWM) of ours is that of the fetch alone.
 //
-// The client's HTTP downloader is not there yet: the fetch reads through a minimal downloader
-// over platform::InternetSession (libcurl's multi interface, as the client will).
+// The fetch goes through the client's HTTPFileDownloader, as a download run's would.
 //
 //   download_bench [--rounds N] [--folder DIR]     nginx on 127.0.0.1 only
 //
@@ -27,8 +26,8 @@
 #include "platform/process.h"
 #include "platform/tick_clock.h"
 #include "support/crc32.h"
-#include "transport/file_downloader.h"
 #include "transport/file_transfer.h"
+#include "transport/http_file_downloader.h"
 #include "transport/transfer_rate_meter.h"
 #include "ui/message_box.h"
 
@@ -41,64 +40,6 @@ struct BenchFile {
   std::string name;
   uint64_t size;
   uint32_t crc;
-};
-
-// A downloader for files below http://127.0.0.1:PORT/.
-class LoopbackHttpDownloader final : public transport::IFileDownloader {
- public:
-  LoopbackHttpDownloader(uint16_t port, transport::DownloaderServices services)
-      : IFileDownloader(transport::ServerPair{}, std::move(services)), port_(port) {
-    session_ = platform::InternetSession::Open("VelloroAgent");
-    connection_ = session_.ConnectHttp("127.0.0.1", port_);
-  }
-
-  std::optional<support::XmlDocument> LoadDocument() override { return std::nullopt; }
-  bool OpenDownloadFile(const std::string& relative_path) override {
-    request_.emplace(connection_.OpenRequest(
-        "GET", "/" + relative_path,
-        platform::kInternetFlagReload | platform::kInternetFlagNoCacheWrite));
-    return request_->IsOpen() && request_->Send() && request_->StatusCode() == 200u;
-  }
-  uint32_t ReadDownloadFile(void* buffer, uint32_t size) override {
-    uint32_t count = 0;
-    return request_ && request_->Read(buffer, size, count) ? count : 0;
-  }
-  bool CloseDownloadFile() override {
-    const bool was_open = request_ && request_->IsOpen();
-    request_.reset();
-    return was_open;
-  }
-  std::string CanonicalizeUrl(const std::string& location) override { return location; }
-  std::string GetConfigSource() override { return GetFilesSource() + "/update.xml"; }
-  std::string GetFilesSource() override { return "http://127.0.0.1:" + std::to_string(port_); }
-  std::string GetErrorText() override {
-    return "Internet error " + std::to_string(platform::InternetLastError());
-  }
-  bool GetFileTimes(platform::FileTime& creation, platform::FileTime& last_access,
-                    platform::FileTime& last_write) override {
-    const std::optional<platform::SystemTime> time =
-        request_ ? request_->LastModifiedTime() : std::nullopt;
-    const std::optional<platform::FileTime> file_time =
-        time ? platform::FileTimeFromSystemTime(*time) : std::nullopt;
-    if (!file_time)
-      return false;
-    creation = last_access = last_write = *file_time;
-    return true;
-  }
-  int64_t GetFileSize() override {
-    const std::optional<uint64_t> length = request_ ? request_->ContentLength() : std::nullopt;
-    return length ? static_cast<int64_t>(*length) : -1;
-  }
-  bool Connect() override { return connection_.IsOpen(); }
-  bool IsInternetAvailable() override { return true; }
-
- private:
-  uint16_t port_;
-  platform::InternetSession session_;
-  platform::InternetConnection connection_;
-  // Only ever made by OpenRequest: internet.h's inline default constructor needs the hidden
-  // request type.
-  std::optional<platform::InternetRequest> request_;
 };
 
 // The peak resident set of this process, in KiB; 0 when unknown.
@@ -121,7 +62,16 @@ int RunFetch(const std::vector<std::string>& args) {
       0, [](const std::string&, uint32_t) { return false; });
   clientlog::ClientLog log(file_managers);
   log.Open(args[5], false);
-  LoopbackHttpDownloader downloader(port, {log, nullptr});
+  transport::ServerPair servers;
+  servers.config.scheme = "http://";
+  servers.config.host_path = "127.0.0.1/update.xml";
+  servers.config.port = std::to_string(port);
+  transport::HttpDownloaderOptions options;
+  // Never used by a fetch, but no default site outside this machine either way.
+  options.probe_sites = {"http://127.0.0.1:" + std::to_string(port) + "/"};
+  options.pause = [](uint32_t) {};
+  transport::HTTPFileDownloader downloader(
+      servers, {log, [](const std::string& text) { return text; }}, std::move(options));
   const std::unique_ptr<platform::TickClock> clock = platform::CreateProcessClock();
   transport::TransferRateMeter meter(*clock);
   ui::SilentMessageBoxHost message_boxes;
@@ -275,6 +225,12 @@ bool FetchCurl(uint16_t port, const BenchFile& file, const std::string& folder, 
   return true;
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 double Sum(const std::vector<double>& values) {
   double sum = 0;
   for (const double value : values)
@@ -289,8 +245,11 @@ void Report(const BenchFile& file, const Figures& figures) {
     std::printf("  round %zu: ours %.3f s, curl %.3f s, ratio %.3f\n", i + 1, figures.ours[i],
                 figures.curl[i], figures.ours[i] / figures.curl[i]);
   }
-  std::printf("  total: ours %.3f s, curl %.3f s, ratio %.3f; our peak RSS %llu KiB\n",
-              Sum(figures.ours), Sum(figures.curl), Sum(figures.ours) / Sum(figures.curl),
+  std::printf("  total: ours %.3f s, curl %.3f s, ratio %.3f\n", Sum(figures.ours),
+              Sum(figures.curl), Sum(figures.ours) / Sum(figures.curl));
+  std::printf("  median: ours %.3f s, curl %.3f s, ratio %.3f; our peak RSS %llu KiB\n",
+              Median(figures.ours), Median(figures.curl),
+              Median(figures.ours) / Median(figures.curl),
               static_cast<unsigned long long>(figures.peak_kib));
 }
 

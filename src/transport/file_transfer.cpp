@@ -1,6 +1,8 @@
 #include "transport/file_transfer.h"
 
+#include <cstring>
 #include <span>
+#include <vector>
 
 #include "items/directory_tags.h"
 #include "log/client_log.h"
@@ -15,6 +17,36 @@ namespace transport {
 namespace {
 
 constexpr int64_t kUnknownSize = -1;
+// Pieces reach the local file in batches of this size: one system call per 8 KiB piece costs
+// as much as the rest of the download.
+constexpr size_t kWriteBatchSize = 256 * 1024;
+
+// The pieces of a transfer on their way to the local file. Whatever it holds is written before
+// a transfer fails, so the part left behind is every byte accepted, as with piecewise writes.
+class WriteBatch {
+ public:
+  explicit WriteBatch(PermissionManager::IClientFileManager& file)
+      : file_(file), bytes_(kWriteBatchSize) {}
+
+  // False when the batch had to be written and that failed.
+  bool Add(const uint8_t* data, uint32_t count) {
+    if (bytes_.size() - used_ < count && !Flush())
+      return false;
+    std::memcpy(bytes_.data() + used_, data, count);
+    used_ += count;
+    return true;
+  }
+  bool Flush() {
+    const bool written = used_ == 0 || file_.WriteFile(bytes_.data(), static_cast<uint32_t>(used_));
+    used_ = 0;
+    return written;
+  }
+
+ private:
+  PermissionManager::IClientFileManager& file_;
+  std::vector<uint8_t> bytes_;
+  size_t used_ = 0;
+};
 
 }  // namespace
 
@@ -86,12 +118,19 @@ std::optional<int64_t> CFileTransfer::Receive(IFileDownloader& downloader,
   services_.rate_meter.Start();
 
   uint64_t received = 0;
+  WriteBatch batch(file);
+  const auto fail = [&batch](int64_t actual_size) -> std::optional<int64_t> {
+    (void)batch.Flush();
+    return actual_size;
+  };
   for (bool first_read = true;; first_read = false) {
     buffer_count_ = downloader.ReadDownloadFile(buffer_.data(), kTransferBufferSize);
     if (first_read && announced != 0 && announced != kUnknownSize && announced != expected_size)
-      return announced;
+      return fail(announced);
     if (buffer_count_ == 0) {
       if (received != expected_size)
+        return fail(static_cast<int64_t>(received));
+      if (!batch.Flush())
         return static_cast<int64_t>(received);
       if (have_times)
         file.SetFileTime(creation, last_access, last_write);
@@ -101,8 +140,8 @@ std::optional<int64_t> CFileTransfer::Receive(IFileDownloader& downloader,
     }
     received += buffer_count_;
     if (received > expected_size)
-      return static_cast<int64_t>(received);
-    if (!file.WriteFile(buffer_.data(), buffer_count_))
+      return fail(static_cast<int64_t>(received));
+    if (!batch.Add(buffer_.data(), buffer_count_))
       return static_cast<int64_t>(received);
     services_.rate_meter.AddBytes(buffer_count_);
   }

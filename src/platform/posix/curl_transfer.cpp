@@ -7,8 +7,12 @@
 namespace platform::posix {
 namespace {
 
-// Room for a few of libcurl's write pieces (CURL_MAX_WRITE_SIZE, 16 KiB).
-constexpr size_t kBufferSize = 64 * 1024;
+// libcurl's receive buffer, the most one recv takes. Its default
+// (16 KiB) costs a system call and a multi round per 16 KiB.
+constexpr long kReceiveSize = 128 * 1024;
+// Room for several write pieces, so a piece rarely finds the buffer too full and pauses the
+// transfer (libcurl then copies the held piece once more).
+constexpr size_t kBufferSize = 4 * static_cast<size_t>(kReceiveSize);
 // A reply whose headers run past this is refused.
 constexpr size_t kMaxHeaderBytes = 256 * 1024;
 
@@ -67,6 +71,7 @@ void CurlTransfer::ResetOptions() {
   curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlTransfer::OnHeader);
   curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kReceiveSize);
 }
 
 CurlTransfer::~CurlTransfer() {
@@ -137,6 +142,8 @@ bool CurlTransfer::Read(void* buffer, uint32_t count, uint32_t& bytes_read) {
       const size_t take = std::min<size_t>(count, buffer_end_ - buffer_begin_);
       std::memcpy(buffer, buffer_.data() + buffer_begin_, take);
       buffer_begin_ += take;
+      if (buffer_begin_ == buffer_end_)
+        buffer_begin_ = buffer_end_ = 0;
       bytes_read = static_cast<uint32_t>(take);
       return true;
     }
@@ -165,20 +172,27 @@ size_t CurlTransfer::OnWrite(char* data, size_t size, size_t count, void* self) 
   // The body has begun, so the headers seen last are the final reply's (redirects and
   // 1xx replies came before).
   transfer->headers_complete_ = true;
-  if (transfer->buffer_begin_ == transfer->buffer_end_) {
-    transfer->buffer_begin_ = transfer->buffer_end_ = 0;
-  }
-  if (transfer->buffer_.size() < kBufferSize)
-    transfer->buffer_.resize(kBufferSize);
-  if (transfer->buffer_.size() - transfer->buffer_end_ < total) {
-    if (transfer->buffer_begin_ < transfer->buffer_end_) {
+  std::vector<char>& buffer = transfer->buffer_;
+  size_t& begin = transfer->buffer_begin_;
+  size_t& end = transfer->buffer_end_;
+  if (buffer.size() < kBufferSize)
+    buffer.resize(kBufferSize);
+  const size_t held = end - begin;
+  if (buffer.size() - held < total) {
+    if (held > 0) {
       transfer->paused_ = true;
       return CURL_WRITEFUNC_PAUSE;
     }
-    transfer->buffer_.resize(total);
+    buffer.resize(total);
   }
-  std::memcpy(transfer->buffer_.data() + transfer->buffer_end_, data, total);
-  transfer->buffer_end_ += total;
+  if (buffer.size() - end < total) {
+    // What the reader left moves to the front; it is at most one buffer less a piece.
+    std::memmove(buffer.data(), buffer.data() + begin, held);
+    begin = 0;
+    end = held;
+  }
+  std::memcpy(buffer.data() + end, data, total);
+  end += total;
   return total;
 }
 

@@ -292,5 +292,25 @@ TEST_F(FileTransferTest, DumpNeverShowsAnEarlierFilesChunk) {
   EXPECT_NE(log.find("Actual file size: 0\r\n"), std::string::npos) << log;
 }
 
+// Pieces reach the local file in batches; a file of several batches in uneven pieces arrives
+// byte for byte, and one cut short leaves every byte that came, the last partial batch too.
+TEST_F(FileTransferTest, LargeFileInUnevenPiecesArrivesWhole) {
+  const std::string bytes = Pattern(700 * 1024 + 77);
+  for (const bool cut_short : {false, true}) {
+    SCOPED_TRACE(cut_short ? "cut short" : "whole");
+    std::deque<std::string> pieces;
+    const size_t sent = cut_short ? bytes.size() - 5000 : bytes.size();
+    for (size_t at = 0, step = 0; at < sent; ++step) {
+      const size_t size = std::min<size_t>(step % 3 == 0 ? 1000 : kTransferBufferSize, sent - at);
+      pieces.push_back(bytes.substr(at, size));
+      at += size;
+    }
+    ScriptedDownloader server(log_.log(), -1, std::move(pieces));
+    downloader_ = &server;
+    EXPECT_EQ(Transfer("sub/app.dll", static_cast<uint32_t>(bytes.size()), Crc(bytes)), !cut_short);
+    EXPECT_EQ(ReadWholeFile(LocalFile()), bytes.substr(0, sent));
+  }
+}
+
 }  // namespace
 }  // namespace transport
