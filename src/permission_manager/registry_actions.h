@@ -12,7 +12,7 @@ namespace PermissionManager {
 
 struct HiveAndKey {
   platform::Hive hive = platform::Hive::kCurrentUser;
-  std::string key;  // the path below the hive
+  std::string key;          // the path below the hive
   bool named_hive = false;  // false when the path began with no hive name
 };
 

@@ -7,7 +7,8 @@ std::string InstanceMutexName(const std::string& client_base_name) {
 }
 
 bool InstanceMutex::TryTake() {
-  if (mutex_.IsHeld()) return true;
+  if (mutex_.IsHeld())
+    return true;
   platform::NamedMutex::Outcome outcome = platform::NamedMutex::Outcome::kFailed;
   mutex_ = platform::NamedMutex::Create(name_, outcome);
   return outcome == platform::NamedMutex::Outcome::kCreated;

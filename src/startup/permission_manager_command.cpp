@@ -46,11 +46,12 @@ PermissionManagerCommand ParsePermissionManagerCommand(std::string_view command_
   const size_t spelling_extra = lower.starts_with(kMisspelling) ? 1 : 0;
 
   for (const SwitchWord& candidate : kSwitchWords) {
-    if (!normalised.starts_with(candidate.word)) continue;
+    if (!normalised.starts_with(candidate.word))
+      continue;
     command.action = candidate.action;
     if (candidate.takes_remainder) {
-      const size_t cut = std::min(candidate.word.size() + spelling_extra,
-                                  command.trimmed_text.size());
+      const size_t cut =
+          std::min(candidate.word.size() + spelling_extra, command.trimmed_text.size());
       command.remainder = command.trimmed_text.substr(cut);
       command.has_remainder = 1;
     }

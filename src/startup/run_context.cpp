@@ -21,10 +21,12 @@ struct SwitchWords {
 // Leading spaces, hyphens, slashes and backslashes go; the first word ends at the first space.
 SwitchWords SplitSwitch(std::string_view command_line) {
   const size_t start = command_line.find_first_not_of(" -/\\");
-  if (start == std::string_view::npos) return {};
+  if (start == std::string_view::npos)
+    return {};
   const std::string_view text = command_line.substr(start);
   const size_t space = text.find(' ');
-  if (space == std::string_view::npos) return {std::string(text), {}};
+  if (space == std::string_view::npos)
+    return {std::string(text), {}};
   return {std::string(text.substr(0, space)), std::string(text.substr(space + 1))};
 }
 

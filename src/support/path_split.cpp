@@ -25,7 +25,8 @@ SplitPathParts SplitPath(std::string_view path) {
 }
 
 std::string StripTrailingSeparators(std::string_view path) {
-  while (!path.empty() && IsPathSeparator(path.back())) path.remove_suffix(1);
+  while (!path.empty() && IsPathSeparator(path.back()))
+    path.remove_suffix(1);
   return std::string(path);
 }
 

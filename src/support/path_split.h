@@ -18,7 +18,9 @@ struct SplitPathParts {
 
 [[nodiscard]] SplitPathParts SplitPath(std::string_view path);
 
-[[nodiscard]] inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+[[nodiscard]] inline bool IsPathSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
 // The path without its trailing separators.
 [[nodiscard]] std::string StripTrailingSeparators(std::string_view path);

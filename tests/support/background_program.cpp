@@ -36,9 +36,11 @@ std::string WaitForFile(const std::string& path, int timeout_ms) {
   while (true) {
     if (std::filesystem::exists(std::filesystem::u8path(path), error)) {
       std::string content = ReadWholeFile(path);
-      if (!content.empty()) return content;
+      if (!content.empty())
+        return content;
     }
-    if (std::chrono::steady_clock::now() >= deadline) return {};
+    if (std::chrono::steady_clock::now() >= deadline)
+      return {};
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }

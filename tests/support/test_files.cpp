@@ -23,13 +23,18 @@ std::string ParentFolder(const std::string& path) {
 }  // namespace
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) return folder + name;
+  if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
+    return folder + name;
   return folder + platform::PreferredSeparator() + name;
 }
 
-std::string TestProgramsFolder() { return ParentFolder(platform::ExecutablePath()); }
+std::string TestProgramsFolder() {
+  return ParentFolder(platform::ExecutablePath());
+}
 
-std::string BuildFolder() { return ParentFolder(TestProgramsFolder()); }
+std::string BuildFolder() {
+  return ParentFolder(TestProgramsFolder());
+}
 
 std::string ProgramPath(const std::string& folder, const std::string& name) {
   return JoinPath(folder, platform::PreferredSeparator() == '\\' ? name + ".exe" : name);
@@ -45,15 +50,16 @@ std::string ReadWholeFile(const std::string& path) {
 void WriteWholeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
+  if (!out)
+    throw std::runtime_error("cannot write " + path);
 }
 
 ScopedTempFolder::ScopedTempFolder() {
   static std::atomic<int> counter{0};
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = "velloro-test-" + std::to_string(stamp) + "-" +
-                             std::to_string(counter++);
+    const std::string name =
+        "velloro-test-" + std::to_string(stamp) + "-" + std::to_string(counter++);
     const std::string candidate = platform::TemporaryFolder() + name;
     std::error_code error;
     if (std::filesystem::create_directory(std::filesystem::u8path(candidate), error)) {
@@ -69,6 +75,8 @@ ScopedTempFolder::~ScopedTempFolder() {
   std::filesystem::remove_all(std::filesystem::u8path(path_), error);
 }
 
-std::string ScopedTempFolder::File(const std::string& name) const { return JoinPath(path_, name); }
+std::string ScopedTempFolder::File(const std::string& name) const {
+  return JoinPath(path_, name);
+}
 
 }  // namespace test_support

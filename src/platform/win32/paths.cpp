@@ -18,6 +18,8 @@ std::string TemporaryFolder() {
   return win32::FromWide(std::wstring_view(buffer, length));
 }
 
-char PreferredSeparator() { return '\\'; }
+char PreferredSeparator() {
+  return '\\';
+}
 
 }  // namespace platform

@@ -21,9 +21,11 @@ constexpr uint32_t kProcessTimeoutMs = 60000;
 
 uint32_t RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
   platform::ChildProcess process = platform::ChildProcess::Start(program, arguments);
-  if (!process.IsStarted()) return 0xFFFFFFFFu;
+  if (!process.IsStarted())
+    return 0xFFFFFFFFu;
   const std::optional<uint32_t> exit_code = process.Wait(kProcessTimeoutMs);
-  if (!exit_code) process.Terminate();
+  if (!exit_code)
+    process.Terminate();
   return exit_code.value_or(0xFFFFFFFEu);
 }
 
@@ -41,7 +43,8 @@ std::string MakeClient(const ScopedTempFolder& folder, const std::string& settin
 
 // A UTF-16LE log file with its byte-order mark, as UTF-8; "" when it lacks the mark.
 std::string LogText(const std::string& bytes) {
-  if (bytes.size() < 2 || bytes[0] != '\xFF' || bytes[1] != '\xFE') return {};
+  if (bytes.size() < 2 || bytes[0] != '\xFF' || bytes[1] != '\xFE')
+    return {};
   std::u16string units((bytes.size() - 2) / 2, u'\0');
   for (size_t i = 0; i < units.size(); ++i) {
     units[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[2 + 2 * i]) |

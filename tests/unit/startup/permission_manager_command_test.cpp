@@ -33,8 +33,8 @@ TEST(PermissionManagerCommandTest, ParsesSwitchesAsTheDispatcherNeedsThem) {
       // The misspelt form is one character longer, and the remainder is cut after it.
       {"/PermissionsManagerInstall D:\\Dir", Action::kInstall, "PermissionsManagerInstall D:\\Dir",
        " D:\\Dir", 1},
-      {"--pErMiSsIoNsMaNaGeRuNiNsTaLl x", Action::kUninstall, "pErMiSsIoNsMaNaGeRuNiNsTaLl x",
-       " x", 1},
+      {"--pErMiSsIoNsMaNaGeRuNiNsTaLl x", Action::kUninstall, "pErMiSsIoNsMaNaGeRuNiNsTaLl x", " x",
+       1},
       {"/permissionsmanagerrun", Action::kRun, "permissionsmanagerrun", "", 0},
       // Prefix matches: whatever follows the switch word does not matter to the action.
       {"/PermissionManagerRunNow", Action::kRun, "PermissionManagerRunNow", "", 0},

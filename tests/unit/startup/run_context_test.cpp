@@ -81,8 +81,8 @@ TEST(RunContextTest, ParseCommandLineChoosesTheRunMode) {
       EXPECT_EQ(context.show_command, 5);
     }
     const std::string text = LogText(log_path);
-    EXPECT_NE(text.find("\tCommand line:\t" + std::string(c.command_line) + "\r\n\t" +
-                        c.log_line + "\r\n"),
+    EXPECT_NE(text.find("\tCommand line:\t" + std::string(c.command_line) + "\r\n\t" + c.log_line +
+                        "\r\n"),
               std::string::npos)
         << text;
   }
