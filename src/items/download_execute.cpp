@@ -32,12 +32,7 @@ bool DownloadExecute::Apply(const std::string& context) {
 }
 
 std::vector<const ExecEntry*> DownloadExecute::EntriesOfPhase(const std::string& phase) const {
-  std::vector<const ExecEntry*> selected;
-  for (const ExecEntry& entry : entries_) {
-    if (PhaseMatches(entry.phase, phase))
-      selected.push_back(&entry);
-  }
-  return selected;
+  return EntriesBoundTo(entries_, phase);
 }
 
 }  // namespace items

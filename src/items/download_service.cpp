@@ -29,12 +29,7 @@ bool DownloadService::Apply(const std::string& context) {
 }
 
 std::vector<const ServiceEntry*> DownloadService::EntriesOfPhase(const std::string& phase) const {
-  std::vector<const ServiceEntry*> selected;
-  for (const ServiceEntry& entry : entries_) {
-    if (PhaseMatches(entry.phase, phase))
-      selected.push_back(&entry);
-  }
-  return selected;
+  return EntriesBoundTo(entries_, phase);
 }
 
 }  // namespace items

@@ -3,7 +3,9 @@
 // The named moments of an update at which execution and service items run.
 
 #include <array>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace items {
 
@@ -24,5 +26,17 @@ struct Phase {
 // Whether an item read with `item_phase` runs when `fired` fires: exact match, letter case
 // included, and the empty phase runs nothing.
 [[nodiscard]] bool PhaseMatches(std::string_view item_phase, std::string_view fired);
+
+// The entries bound to the fired phase, in list order.
+template <typename Entry>
+[[nodiscard]] std::vector<const Entry*> EntriesBoundTo(const std::vector<Entry>& entries,
+                                                       const std::string& phase) {
+  std::vector<const Entry*> selected;
+  for (const Entry& entry : entries) {
+    if (PhaseMatches(entry.phase, phase))
+      selected.push_back(&entry);
+  }
+  return selected;
+}
 
 }  // namespace items
