@@ -10,25 +10,6 @@ namespace {
 
 using internet_detail::SetLastError;
 
-// Canonical URLs arrive percent-encoded already; what libcurl would refuse to parse is encoded
-// here, '%' is left alone.
-std::string EscapeForCurl(const std::string& path) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string escaped;
-  for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte >= 0x7F ||
-        std::string_view("\"<>\\^`{|}").find(c) != std::string_view::npos) {
-      escaped += '%';
-      escaped += kHex[byte >> 4];
-      escaped += kHex[byte & 0xF];
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
-}
-
 std::optional<std::string> FindHeader(const internet_detail::Request& request,
                                       const std::string& name) {
   if (!request.sent || request.tunnel_status != 0)
@@ -67,7 +48,8 @@ void ApplyRequest(CURL* easy, const internet_detail::Request& request) {
   const bool secure = (request.flags & kInternetFlagSecure) != 0;
   const std::string url = std::string(secure ? "https://" : "http://") +
                           internet_detail::UrlHost(connection.host) + ":" +
-                          std::to_string(connection.port) + EscapeForCurl(request.path);
+                          std::to_string(connection.port) +
+                          internet_detail::PercentEscape(request.path, "\"<>\\^`{|}");
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/internet.h"
 #include "platform/posix/curl_transfer.h"
@@ -71,6 +72,24 @@ void ApplyCommonOptions(CURL* easy, const Session& session);
 // "host" or "[v6::host]" for a URL.
 inline std::string UrlHost(const std::string& host) {
   return host.find(':') != std::string::npos && host.front() != '[' ? "[" + host + "]" : host;
+}
+
+// Percent-encodes control and non-ASCII bytes, spaces and the characters in `unsafe`; "%"
+// itself is left alone, since what arrives is often encoded already.
+inline std::string PercentEscape(std::string_view text, std::string_view unsafe) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string escaped;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte >= 0x7F || unsafe.find(c) != std::string_view::npos) {
+      escaped += '%';
+      escaped += kHex[byte >> 4];
+      escaped += kHex[byte & 0xF];
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
 }
 
 }  // namespace platform::internet_detail

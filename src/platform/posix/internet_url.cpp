@@ -86,23 +86,6 @@ std::string RemoveDotSegments(const std::string& path) {
   return result;
 }
 
-std::string EscapeUnsafe(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string escaped;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte >= 0x7F ||
-        std::string_view("\"<>^`{|}").find(c) != std::string_view::npos) {
-      escaped += '%';
-      escaped += kHex[byte >> 4];
-      escaped += kHex[byte & 0xF];
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
-}
-
 bool ConnectWithTimeout(const addrinfo& address) {
   const int fd = socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC, address.ai_protocol);
   if (fd < 0)
@@ -206,7 +189,8 @@ std::optional<std::string> CanonicalizeInternetUrl(const std::string& url) {
   if (path.empty() || path[0] != '/')
     path.insert(0, "/");
   // Browser mode: what follows "?" or "#" is the server's business and stays as written.
-  return url.substr(0, path_begin) + EscapeUnsafe(RemoveDotSegments(path)) +
+  return url.substr(0, path_begin) +
+         internet_detail::PercentEscape(RemoveDotSegments(path), "\"<>^`{|}") +
          url.substr(extra_begin);
 }
 
