@@ -1,70 +1,28 @@
-// The real client over the network: embedded by the vendor tool with a record that names the
-// loopback servers, started as a process in the background-check mode (under Wine for the
-// Windows build), and judged by the log it leaves beside itself.
+// The real client's check over HTTP and HTTPS against the loopback servers.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/process.h"
-#include "support/captured_log.h"
+#include "client_fixture.h"
 #include "support/scoped_environment.h"
-#include "support/servers/loopback_servers.h"
 #include "support/test_files.h"
 
 namespace {
 
-using test_support::BuildFolder;
-using test_support::ProgramPath;
-using test_support::ScopedTempFolder;
+using e2e_test::Find;
 using testing::HasSubstr;
 using testing::Not;
 
-constexpr uint32_t kProcessTimeoutMs = 60000;
 constexpr char kDocument[] = "e2e/update.xml";
 constexpr char kUntrustedText[] =
     "\tSecurity error:\tThere is no trust authority for the CA root certificate in the HTTPS "
     "request\r\n";
 
-uint32_t RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
-  platform::ChildProcess process = platform::ChildProcess::Start(program, arguments);
-  if (!process.IsStarted())
-    return 0xFFFFFFFFu;
-  const std::optional<uint32_t> exit_code = process.Wait(kProcessTimeoutMs);
-  if (!exit_code)
-    process.Terminate();
-  return exit_code.value_or(0xFFFFFFFEu);
-}
-
-// Where `text` first occurs in `log`, after `from`; fails the test when it does not. A `from`
-// that was not found itself has failed already.
-size_t Find(const std::string& log, const std::string& text, size_t from = 0) {
-  if (from == std::string::npos)
-    return from;
-  const size_t at = log.find(text, from);
-  EXPECT_NE(at, std::string::npos) << "missing " << testing::PrintToString(text) << " in\n" << log;
-  return at;
-}
-
-// A client folder of its own per test, its temporary and Linux state folders redirected. The
-// client's name is the test's, so that clients of parallel runs never share an instance mutex.
-class ClientCheckTest : public testing::Test {
+class ClientCheckTest : public e2e_test::ClientFixture {
  protected:
-  void SetUp() override {
-    std::optional<test_support::LoopbackServers> servers = test_support::LoopbackServers::Load();
-    ASSERT_TRUE(servers.has_value()) << "no loopback servers: run through ctest";
-    servers_ = *servers;
-    settings_ = {
-        "log_file=ClientLog.txt",  "logging_enabled=1",   "check_background_switch=Background",
-        "main_executable=app.exe", "inbuilt_version=1.0",
-    };
-    client_name_ =
-        std::string("e2e_") + testing::UnitTest::GetInstance()->current_test_info()->name();
-  }
-
   [[nodiscard]] std::string Url(const std::string& scheme, const std::string& port_key,
                                 const std::string& path) const {
     return scheme + "127.0.0.1:" + servers_.Text(port_key) + "/" + path;
@@ -73,38 +31,11 @@ class ClientCheckTest : public testing::Test {
   // The pair's configuration server at 127.0.0.1:PORT/PATH.
   void SetServer(const std::string& pair, const std::string& scheme, const std::string& port_key,
                  const std::string& path) {
-    settings_.push_back(pair + ".config.scheme=" + scheme);
-    settings_.push_back(pair + ".config.host=127.0.0.1:" + servers_.Text(port_key) + "/" + path);
+    Set(pair + ".config.scheme", scheme);
+    Set(pair + ".config.host", "127.0.0.1:" + servers_.Text(port_key) + "/" + path);
     if (pair == "backup")
-      settings_.push_back("backup.listed=1");
+      Set("backup.listed", "1");
   }
-
-  // Embeds the settings, runs the client in the background-check mode and returns its log.
-  std::string RunClient() {
-    const std::string client = ProgramPath(client_.path(), client_name_);
-    std::vector<std::string> embed = {"embed", ProgramPath(BuildFolder(), "velloro-client"),
-                                      "--out", client};
-    for (const std::string& setting : settings_) {
-      embed.push_back("--set");
-      embed.push_back(setting);
-    }
-    EXPECT_EQ(RunProgram(ProgramPath(BuildFolder(), "velloro-config"), embed), 0u);
-    EXPECT_EQ(RunProgram(client, {"/Background"}), 0u);
-    return test_support::LogFileText(client_.File("ClientLog.txt"));
-  }
-
-  test_support::LoopbackServers servers_;
-  ScopedTempFolder client_;
-  ScopedTempFolder temp_;
-  test_support::ScopedEnvironment tmpdir_{"TMPDIR", temp_.path()};
-  test_support::ScopedEnvironment tmp_{"TMP", temp_.path()};
-  test_support::ScopedEnvironment temp_variable_{"TEMP", temp_.path()};
-  // Read by the Linux build only: the registry store, password key and runtime files.
-  test_support::ScopedEnvironment registry_{"VELLORO_REGISTRY_DIR", temp_.File("registry")};
-  test_support::ScopedEnvironment key_file_{"VELLORO_KEY_FILE", temp_.File("key")};
-  test_support::ScopedEnvironment runtime_{"VELLORO_RUNTIME_DIR", temp_.File("run")};
-  std::vector<std::string> settings_;
-  std::string client_name_;
 };
 
 TEST_F(ClientCheckTest, HttpServerOffersTheUpdate) {

@@ -1,0 +1,73 @@
+#include "client_fixture.h"
+
+#include <gmock/gmock.h>
+
+#include <optional>
+
+#include "platform/process.h"
+#include "support/captured_log.h"
+
+namespace e2e_test {
+namespace {
+
+constexpr uint32_t kProcessTimeoutMs = 60000;
+
+}  // namespace
+
+uint32_t RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
+  platform::ChildProcess process = platform::ChildProcess::Start(program, arguments);
+  if (!process.IsStarted())
+    return 0xFFFFFFFFu;
+  const std::optional<uint32_t> exit_code = process.Wait(kProcessTimeoutMs);
+  if (!exit_code)
+    process.Terminate();
+  return exit_code.value_or(0xFFFFFFFEu);
+}
+
+size_t Find(const std::string& log, const std::string& text, size_t from) {
+  if (from == std::string::npos)
+    return from;
+  const size_t at = log.find(text, from);
+  EXPECT_NE(at, std::string::npos) << "missing " << testing::PrintToString(text) << " in\n" << log;
+  return at;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+void ClientFixture::SetUp() {
+  std::optional<test_support::LoopbackServers> servers = test_support::LoopbackServers::Load();
+  ASSERT_TRUE(servers.has_value()) << "no loopback servers: run through ctest";
+  servers_ = *servers;
+  settings_ = {
+      "log_file=ClientLog.txt",  "logging_enabled=1",   "check_background_switch=Background",
+      "main_executable=app.exe", "inbuilt_version=1.0",
+  };
+  client_name_ =
+      std::string("e2e_") + testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
+void ClientFixture::Set(const std::string& field, const std::string& value) {
+  settings_.push_back(field + "=" + value);
+}
+
+std::string ClientFixture::RunClient() {
+  using test_support::BuildFolder;
+  using test_support::ProgramPath;
+  const std::string client = ProgramPath(client_.path(), client_name_);
+  std::vector<std::string> embed = {"embed", ProgramPath(BuildFolder(), "velloro-client"), "--out",
+                                    client};
+  for (const std::string& setting : settings_) {
+    embed.push_back("--set");
+    embed.push_back(setting);
+  }
+  EXPECT_EQ(RunProgram(ProgramPath(BuildFolder(), "velloro-config"), embed), 0u);
+  EXPECT_EQ(RunProgram(client, {"/Background"}), 0u);
+  return test_support::LogFileText(client_.File("ClientLog.txt"));
+}
+
+}  // namespace e2e_test

@@ -1,0 +1,55 @@
+#pragma once
+
+// The real client as the end-to-end tests run it: embedded by the vendor tool with a record of
+// the test's settings, started as a process in the background-check mode (under Wine for the
+// Windows build) in a folder of its own, and judged by the log it leaves beside itself.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/scoped_environment.h"
+#include "support/servers/loopback_servers.h"
+#include "support/test_files.h"
+
+namespace e2e_test {
+
+// Runs a program to its end (one minute at most); its exit code, or 0xFFFFFFFF when it did not
+// start and 0xFFFFFFFE when it was ended for taking too long.
+uint32_t RunProgram(const std::string& program, const std::vector<std::string>& arguments);
+
+// Where `text` first occurs in `log`, after `from`; fails the test when it does not. A `from`
+// that was not found itself has failed already.
+size_t Find(const std::string& log, const std::string& text, size_t from = 0);
+
+// How often `part` occurs in `text`.
+size_t Count(const std::string& text, const std::string& part);
+
+// A client folder of its own per test, its temporary and Linux state folders redirected. The
+// client's name is the test's, so that clients of parallel runs never share an instance mutex.
+class ClientFixture : public testing::Test {
+ protected:
+  void SetUp() override;
+
+  // A record field for the next RunClient, as the vendor tool's "--set FIELD=VALUE" takes it.
+  void Set(const std::string& field, const std::string& value);
+  // Embeds the settings, runs the client in the background-check mode and returns its log.
+  std::string RunClient();
+
+  test_support::LoopbackServers servers_;
+  test_support::ScopedTempFolder client_;
+  test_support::ScopedTempFolder temp_;
+  test_support::ScopedEnvironment tmpdir_{"TMPDIR", temp_.path()};
+  test_support::ScopedEnvironment tmp_{"TMP", temp_.path()};
+  test_support::ScopedEnvironment temp_variable_{"TEMP", temp_.path()};
+  // Read by the Linux build only: the registry store, password key and runtime files.
+  test_support::ScopedEnvironment registry_{"VELLORO_REGISTRY_DIR", temp_.File("registry")};
+  test_support::ScopedEnvironment key_file_{"VELLORO_KEY_FILE", temp_.File("key")};
+  test_support::ScopedEnvironment runtime_{"VELLORO_RUNTIME_DIR", temp_.File("run")};
+  std::vector<std::string> settings_;
+  std::string client_name_;
+};
+
+}  // namespace e2e_test

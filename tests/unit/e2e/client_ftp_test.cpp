@@ -1,0 +1,163 @@
+// The real client over FTP. Its logins always go to port 21, where the loopback fixture runs
+// two more vsftpd servers (127.0.0.1 and 127.0.0.2, the trees of the other two) when it may;
+// without them these tests are skipped with the fixture's reason.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client_fixture.h"
+#include "support/scoped_environment.h"
+#include "support/test_files.h"
+
+namespace {
+
+using e2e_test::Count;
+using e2e_test::Find;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr char kPassiveLine[] = "\tUsing a passive ftp connection mode\r\n";
+
+class ClientFtpTest : public e2e_test::ClientFixture {
+ protected:
+  void SetUp() override {
+    ClientFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    if (servers_.Text("ftp21") != "1")
+      GTEST_SKIP() << "no FTP servers on port 21: " << servers_.Text("ftp21_reason");
+    host_ = servers_.Text("ftp21_host");
+    second_host_ = servers_.Text("ftp21_second_host");
+    closed_host_ = servers_.Text("ftp21_closed_host");
+    // The network counts as up wherever these tests run, whatever the machine's interfaces:
+    // a probe site answers.
+    probe_sites_.emplace("VELLORO_PROBE_SITES",
+                         "http://127.0.0.1:" + servers_.Text("http_port") + "/");
+  }
+
+  // The pair's configuration server at ftp://HOST_PATH.
+  void SetServer(const std::string& pair, const std::string& host_path, int passive = 0) {
+    Set(pair + ".config.scheme", "ftp://");
+    Set(pair + ".config.host", host_path);
+    Set(pair + ".config.passive", std::to_string(passive));
+    if (pair == "backup")
+      Set("backup.listed", "1");
+  }
+
+  // A file server of the pair's own at ftp://HOST_PATH.
+  void SetFileServer(const std::string& pair, const std::string& host_path, int passive = 0) {
+    Set(pair + ".separate_files", "1");
+    Set(pair + ".files.scheme", "ftp://");
+    Set(pair + ".files.host", host_path);
+    Set(pair + ".files.passive", std::to_string(passive));
+  }
+
+  [[nodiscard]] std::string Document(const std::string& name) const {
+    return host_ + "/conf/e2e/" + name;
+  }
+
+  // The log's entry for the document's file, which "<ApplicationDir>" puts in the client's
+  // folder.
+  [[nodiscard]] std::string FileAdded(const std::string& name) const {
+    return "\tChecking file:\t" + test_support::JoinPath(client_.path(), name) +
+           "\r\n\tFile added\r\n";
+  }
+
+  std::string host_;
+  std::string second_host_;
+  std::string closed_host_;
+  std::optional<test_support::ScopedEnvironment> probe_sites_;
+};
+
+TEST_F(ClientFtpTest, ServerOffersTheUpdate) {
+  SetServer("primary", Document("update.xml"));
+  const std::string log = RunClient();
+  EXPECT_THAT(log, HasSubstr("\tCheckBackground mode detected\r\n"));
+  const size_t check = Find(log,
+                            "\r\nChecking requirement for update\r\n"
+                            "\tCurrent version:\t1.0\r\n"
+                            "\tRemote version :\t2.0\r\n");
+  const size_t processing = Find(log, "\r\nProcessing...\r\n", check);
+  Find(log, FileAdded("e2e-new.dll"), processing);
+  // An active-mode login says nothing.
+  EXPECT_THAT(log, Not(HasSubstr(kPassiveLine)));
+  EXPECT_THAT(log, Not(HasSubstr("Primary server error")));
+  EXPECT_THAT(log, Not(HasSubstr("Update will not be undertaken")));
+}
+
+TEST_F(ClientFtpTest, ServerOffersNothingNewer) {
+  SetServer("primary", Document("update.xml"));
+  Set("inbuilt_version", "2.0.0");
+  const std::string log = RunClient();
+  EXPECT_THAT(log, HasSubstr("\r\nChecking requirement for update\r\n"
+                             "\tCurrent version:\t2.0.0\r\n"
+                             "\tRemote version :\t2.0\r\n"
+                             "\tA software update is not available\r\n"));
+  EXPECT_THAT(log, Not(HasSubstr("Processing...")));
+}
+
+TEST_F(ClientFtpTest, FileServerOnTheSameHostSharesTheLoginAndAnotherHostHasItsOwn) {
+  const struct {
+    std::string files;
+    size_t logins;
+  } cases[] = {{host_ + "/e2e-files", 1}, {second_host_ + "/e2e", 2}};
+  const std::vector<std::string> common = settings_;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.files);
+    settings_ = common;
+    // Passive logins say so, once each.
+    SetServer("primary", Document("update.xml"), 1);
+    SetFileServer("primary", c.files, 1);
+    const std::string log = RunClient();
+    const size_t check = Find(log, "\r\nChecking requirement for update\r\n");
+    if (check != std::string::npos)
+      EXPECT_EQ(Count(log.substr(0, check), kPassiveLine), c.logins) << log;
+    Find(log, FileAdded("e2e-new.dll"), check);
+    EXPECT_THAT(log, Not(HasSubstr("Primary server error")));
+  }
+}
+
+TEST_F(ClientFtpTest, BackupPairServesWhenNothingListensOnThePrimaryHost) {
+  SetServer("primary", closed_host_ + "/conf/e2e/update.xml");
+  SetServer("backup", Document("update.xml"));
+  const std::string log = RunClient();
+  const size_t primary = Find(log, "\tPrimary server error:\tftp://" + closed_host_ +
+                                       "/conf/e2e/update.xml\r\n\tThe connection to the primary "
+                                       "file server has failed.\r\n\r\n");
+  const size_t backup = Find(log, "\tUsing backup server connections.\r\n", primary);
+  Find(log, "\tRemote version :\t2.0\r\n", backup);
+  EXPECT_THAT(log, Not(HasSubstr("An internet connection is unavailable.")));
+}
+
+// Only a failed login turns to the backup pair: a primary that logs in but lacks the document
+// ends the check.
+TEST_F(ClientFtpTest, MissingDocumentOnTheReachablePrimaryEndsTheCheck) {
+  SetServer("primary", Document("missing.xml"));
+  SetServer("backup", Document("update.xml"));
+  const std::string log = RunClient();
+  const size_t refused = Find(log, "\tFTP server error:\t");
+  const size_t abandoned = Find(log, "\r\nUpdate will not be undertaken\r\n", refused);
+  EXPECT_NE(abandoned, std::string::npos);
+  EXPECT_THAT(log, Not(HasSubstr("Primary server error")));
+  EXPECT_THAT(log, Not(HasSubstr("Using backup server connections.")));
+  EXPECT_THAT(log, Not(HasSubstr("Checking requirement")));
+}
+
+TEST_F(ClientFtpTest, DocumentLoadsAsUtf16WithByteOrderMarkButNotAsUtf8) {
+  SetServer("primary", Document("update-utf8.xml"));
+  const std::string log = RunClient();
+  const size_t unloaded = Find(log,
+                               "\tUnable to load XML configuration. Check that file exists on "
+                               "server (paste address into IE or explorer).\r\n");
+  Find(log, "\r\nUpdate will not be undertaken\r\n", unloaded);
+  // The file itself was there.
+  EXPECT_THAT(log, Not(HasSubstr("FTP server error")));
+  EXPECT_THAT(log, Not(HasSubstr("Checking requirement")));
+  // The same document in UTF-16 loads: ServerOffersTheUpdate.
+}
+
+}  // namespace
