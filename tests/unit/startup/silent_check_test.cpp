@@ -136,9 +136,9 @@ TEST_F(SilentCheckTest, SilentUpdateFetchesTheFilesBeforeTheInstallation) {
                              "\tDownload file:\tnew.dll, 7\r\n"));
   EXPECT_THAT(log, HasSubstr("\tThe installation is not available in this client\r\n"));
   EXPECT_THAT(log, Not(HasSubstr("wizard")));
-  EXPECT_EQ(test_support::ReadWholeFile(
-                test_support::JoinPath(temp_.path(), "VelloroFiles/UpdateFile1")),
-            "version");
+  EXPECT_EQ(
+      test_support::ReadWholeFile(test_support::JoinPath(temp_.path(), "VelloroFiles/UpdateFile1")),
+      "version");
 }
 
 TEST_F(SilentCheckTest, BackupShareIsUsedWhenThePrimaryIsMissing) {
