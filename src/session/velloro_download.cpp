@@ -74,8 +74,9 @@ void Velloro::DownloadRun() {
       return;
     }
   }
-  Send(ui::kWmuDownloadDone, 1, static_cast<intptr_t>(files.size()));
+  // Set first: the window may start the finishing step as soon as it hears of the end.
   transfer_succeeded = 1;
+  Send(ui::kWmuDownloadDone, 1, static_cast<intptr_t>(files.size()));
 }
 
 void Velloro::Send(uint32_t message, uintptr_t wparam, intptr_t lparam) {

@@ -35,6 +35,7 @@ struct Message {
   bool sent;
   std::string path;  // the text behind a file message's wParam, read during the call
   std::thread::id thread;
+  int32_t transfer_succeeded = -1;  // the session's flag as the message arrived
 
   bool operator==(const Message& other) const {
     return id == other.id && wparam == other.wparam && lparam == other.lparam &&
@@ -59,6 +60,8 @@ class RecordingNotifyWindow final : public ui::INotifyWindow {
  public:
   static constexpr intptr_t kHandle = 0x4242;
 
+  explicit RecordingNotifyWindow(const Velloro& session) : session_(session) {}
+
   [[nodiscard]] intptr_t Handle() const override { return kHandle; }
   intptr_t Send(uint32_t message, uintptr_t wparam, intptr_t lparam) override {
     std::string path;
@@ -81,12 +84,14 @@ class RecordingNotifyWindow final : public ui::INotifyWindow {
 
  private:
   void Record(Message message) {
+    message.transfer_succeeded = session_.transfer_succeeded;
     std::lock_guard lock(mutex_);
     ended_flag_ = ended_flag_ || message.id == ui::kWmuDownloadDone || message.id == ui::kWmQuit;
     messages_.push_back(std::move(message));
     ended_.notify_all();
   }
 
+  const Velloro& session_;
   std::mutex mutex_;
   std::condition_variable ended_;
   bool ended_flag_ = false;
@@ -170,7 +175,7 @@ TEST_F(DownloadRunTest, SilentRunFetchesEveryFileOnTheCallersThread) {
 TEST_F(DownloadRunTest, NormalRunReportsToTheWindowFromItsOwnThread) {
   Publish("Normal");
   ASSERT_TRUE(Session().CheckForUpdate());
-  RecordingNotifyWindow window;
+  RecordingNotifyWindow window(Session());
 
   EXPECT_TRUE(Session().StartDownload(&window));
   const std::vector<Message> messages = window.WaitForEnd();
@@ -182,6 +187,9 @@ TEST_F(DownloadRunTest, NormalRunReportsToTheWindowFromItsOwnThread) {
                                     Sent(ui::kWmuDownloadDone, 1, 3)));
   for (const Message& message : messages)
     EXPECT_NE(message.thread, std::this_thread::get_id());
+  // Whoever hears of the end may go on to the installation at once.
+  EXPECT_EQ(messages.back().transfer_succeeded, 1);
+  EXPECT_EQ(messages.front().transfer_succeeded, 0);
   EXPECT_EQ(Fetched(3), files_[2].bytes);
 }
 
@@ -189,7 +197,7 @@ TEST_F(DownloadRunTest, FailureStopsTheRunAndTheNextRunFetchesOnlyWhatIsMissing)
   Publish("Normal", "two.bin");
   ASSERT_TRUE(Session().CheckForUpdate());
   (void)log_.Fresh();
-  RecordingNotifyWindow window;
+  RecordingNotifyWindow window(Session());
 
   EXPECT_TRUE(Session().StartDownload(&window));
   const std::vector<Message> messages = window.WaitForEnd();
@@ -214,7 +222,7 @@ TEST_F(DownloadRunTest, FailureStopsTheRunAndTheNextRunFetchesOnlyWhatIsMissing)
   Publish("Normal");
   ASSERT_TRUE(Session().CheckForUpdate());
   (void)log_.Fresh();
-  RecordingNotifyWindow next_window;
+  RecordingNotifyWindow next_window(Session());
   EXPECT_TRUE(Session().StartDownload(&next_window));
   const std::vector<Message> next = next_window.WaitForEnd();
   session_.reset();
@@ -257,7 +265,7 @@ TEST_F(DownloadRunTest, NothingToFetchOrTestModeEndsAtOnce) {
       (void)session.CheckForUpdate();
     }
     (void)log_.Fresh();
-    RecordingNotifyWindow window;
+    RecordingNotifyWindow window(Session());
     EXPECT_TRUE(session.StartDownload(&window));
     EXPECT_THAT(window.WaitForEnd(), ElementsAre(Posted(ui::kWmuDownloadDone, 1, 0)));
     EXPECT_EQ(session.transfer_succeeded, 1);
