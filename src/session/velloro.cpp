@@ -48,7 +48,10 @@ Velloro::Velloro(VelloroParts parts)
   parts_.items.SetDownloadFolder(download_folder_);
 }
 
-Velloro::~Velloro() = default;
+Velloro::~Velloro() {
+  if (download_thread_.joinable())
+    download_thread_.join();
+}
 
 bool Velloro::FindServers() {
   int32_t network = 0;

@@ -3,11 +3,14 @@
 // The update session: finds a working server pair, obtains the update description (from the
 // server, or in test mode from a test document), and decides whether there is an update to
 // install now. The decision is made once per process and repeated to every later caller.
-// Created on first use, after the log has been opened (its constructor logs).
+// Once an update is needed, the download run fetches the files of the file list into the
+// download folder. Created on first use, after the log has been opened (its constructor logs).
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "session/tamper_check.h"
 #include "support/xml_document.h"
@@ -26,7 +29,12 @@ class RunContext;
 }
 namespace transport {
 class ServerSelection;
-}
+class TransferRateMeter;
+}  // namespace transport
+namespace ui {
+class IMessageBoxHost;
+class INotifyWindow;
+}  // namespace ui
 namespace items {
 class DownloadItems;
 }
@@ -46,6 +54,12 @@ struct VelloroParts {
   items::DownloadItems& items;
   startup::RunContext& run_context;
   PermissionManager::FileManagerFactory& file_managers;
+  // Fed by the file transfers; read by the download page.
+  transport::TransferRateMeter& rate_meter;
+  // Shows the transfers' error messages unless the update is silent.
+  ui::IMessageBoxHost& message_boxes;
+  // Waits the given milliseconds between the files of the download run. Empty: the real clock.
+  std::function<void(uint32_t milliseconds)> sleep;
 };
 
 // The folder the update files are fetched into: the temporary folder + "VelloroFiles", without
@@ -56,6 +70,7 @@ class Velloro {
  public:
   // Logs the download folder and hands it to the item set.
   explicit Velloro(VelloroParts parts);
+  // Waits for a download run still going on its own thread.
   virtual ~Velloro();
   Velloro(const Velloro&) = delete;
   Velloro& operator=(const Velloro&) = delete;
@@ -75,6 +90,11 @@ class Velloro {
   // From now on the check reads this document (a path or URL) and never the servers.
   void SetTestDocument(const std::string& path_or_url);
 
+  // Starts the download run, which reports to `notify_window` (null for none). A silent update
+  // runs it on this thread and returns when it has ended; otherwise it runs on a thread of its
+  // own. In test mode nothing is fetched. The run happens at most once per process; always true.
+  bool StartDownload(ui::INotifyWindow* notify_window);
+
   [[nodiscard]] const std::string& download_folder() const { return download_folder_; }
   [[nodiscard]] int32_t internet_available() const { return internet_available_; }
   [[nodiscard]] int32_t server_found() const { return server_found_; }
@@ -92,6 +112,11 @@ class Velloro {
   // False, with "A software update is not available", unless the document announces a newer
   // version than the installed one (or announces none).
   bool AnnouncesNewerVersion(const support::XmlDocument& document, const support::XmlNode& root);
+  // Fetches every file of the file list still to fetch, in list order, and stops at the first
+  // that fails. Sets transfer_succeeded when all arrived.
+  void DownloadRun();
+  void Send(uint32_t message, uintptr_t wparam, intptr_t lparam);
+  void Post(uint32_t message, uintptr_t wparam, intptr_t lparam);
 
   VelloroParts parts_;
   TamperCheck tamper_check_;
@@ -103,6 +128,9 @@ class Velloro {
   std::atomic<int32_t> server_found_{0};
   std::atomic<int32_t> answer_computed_{0};
   std::atomic<int32_t> answer_{0};
+  ui::INotifyWindow* notify_window_ = nullptr;
+  std::atomic<int32_t> download_started_{0};
+  std::thread download_thread_;
 };
 
 }  // namespace session

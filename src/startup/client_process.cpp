@@ -5,7 +5,9 @@ namespace startup {
 ClientProcess::ClientProcess() : ClientProcess(config::LoadClientConfiguration()) {}
 
 ClientProcess::ClientProcess(const config::ClientConfiguration& record)
-    : configuration(record),
+    : tick_clock(platform::CreateProcessClock()),
+      rate_meter(*tick_clock),
+      configuration(record),
       file_managers(configuration.permission_manager_number),
       log(file_managers),
       variables(configuration, system_info, status, file_managers, log),
@@ -23,7 +25,7 @@ session::Velloro& ClientProcess::Session() {
   if (!session_) {
     session_ = std::make_unique<session::Velloro>(
         session::VelloroParts{configuration, log, servers, status, screen_texts, download_items,
-                              run_context, file_managers});
+                              run_context, file_managers, rate_meter, message_boxes, {}});
   }
   return *session_;
 }

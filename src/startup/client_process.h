@@ -19,6 +19,8 @@
 #include "startup/system_info.h"
 #include "transport/credentials_prompt.h"
 #include "transport/server_selection.h"
+#include "transport/transfer_rate_meter.h"
+#include "ui/message_box.h"
 
 namespace startup {
 
@@ -33,6 +35,9 @@ struct ClientProcess {
   // The update session, created on first use (its constructor logs, so after the log is open).
   session::Velloro& Session();
 
+  // The rate meter's clock, then the meter, which the download page reads.
+  const std::unique_ptr<platform::TickClock> tick_clock;
+  transport::TransferRateMeter rate_meter;
   const config::ClientConfiguration configuration;
   PermissionManager::FileManagerFactory file_managers;
   clientlog::ClientLog log;
@@ -48,6 +53,8 @@ struct ClientProcess {
   transport::CancellingCredentialsPrompt credentials_prompt;
   // Creates the downloaders on first use.
   transport::ServerSelection servers;
+  // The transfers' error messages; a silent update shows none.
+  ui::SystemMessageBoxHost message_boxes;
 
  private:
   std::unique_ptr<session::Velloro> session_;

@@ -20,10 +20,9 @@ namespace {
 
 constexpr std::string_view kTestModeWord = "testMode";
 
-// Where the wizard, the silent download and the installation will take over.
+// Where the wizard and the installation will take over.
 constexpr char kWizardNotBuilt[] = "The update wizard is not available in this client";
-constexpr char kSilentRunNotBuilt[] =
-    "The silent download and installation are not available in this client";
+constexpr char kInstallationNotBuilt[] = "The installation is not available in this client";
 
 void FillDefaultHooks(ClientProcess& process, ClientRunHooks& hooks) {
   if (!hooks.dispatch_permission_manager)
@@ -98,7 +97,10 @@ bool RunUpdate(ClientProcess& process) {
     if (!process.Session().CheckForUpdate())
       return false;
     if (context.update_type == UpdateType::kSilent) {
-      process.log.LogLine(kSilentRunNotBuilt);
+      // Without a window the run fetches everything on this thread before returning.
+      (void)process.Session().StartDownload(nullptr);
+      if (process.Session().transfer_succeeded != 0)
+        process.log.LogLine(kInstallationNotBuilt);
       return false;
     }
   } else if (context.run_mode == RunMode::kScheduler) {

@@ -1,4 +1,5 @@
-// The real client's check over HTTP and HTTPS against the loopback servers.
+// The real client's check and silent download run over HTTP and HTTPS against the loopback
+// servers.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@ using testing::HasSubstr;
 using testing::Not;
 
 constexpr char kDocument[] = "e2e/update.xml";
+// The same release marked silent, with its file beside it, so that the client fetches it.
+constexpr char kSilentDocument[] = "e2e-silent/update.xml";
 constexpr char kUntrustedText[] =
     "\tSecurity error:\tThere is no trust authority for the CA root certificate in the HTTPS "
     "request\r\n";
@@ -101,18 +104,41 @@ TEST_F(ClientCheckTest, WebsiteCredentialsOfTheRecord) {
   }
 }
 
+TEST_F(ClientCheckTest, SilentUpdateIsFetchedOverHttp) {
+  SetServer("primary", "http://", "http_port", kSilentDocument);
+  const std::string log = RunClient();
+  const size_t run = Find(log,
+                          "\r\nDownloading files\r\n\tNo. file requests:\t1\r\n"
+                          "\tDownload file:\te2e-new.dll, 7\r\n");
+  const size_t success = Find(log, "\tFile download success:\te2e-new.dll, 1746063566\r\n", run);
+  Find(log, "\tThe installation is not available in this client\r\n", success);
+  EXPECT_EQ(FetchedFile(), "e2e new");
+}
+
+TEST_F(ClientCheckTest, SilentUpdateWhoseFileIsMissingOnTheServer) {
+  SetServer("primary", "http://", "http_port", "e2e-absent/update.xml");
+  const std::string log = RunClient();
+  const size_t run = Find(log, "\tDownload file:\te2e-new.dll, 7\r\n");
+  Find(log, "\tFile transfer error occured\r\n", run);
+  EXPECT_THAT(log, Not(HasSubstr("File download success")));
+  EXPECT_THAT(log, Not(HasSubstr("installation")));
+  EXPECT_EQ(FetchedFile(), "") << "created, and nothing written into it";
+}
+
 TEST_F(ClientCheckTest, BackupPairServesWhenThePrimaryPortIsClosed) {
-  SetServer("primary", "http://", "closed_port", kDocument);
-  SetServer("backup", "http://", "http_port", kDocument);
+  SetServer("primary", "http://", "closed_port", kSilentDocument);
+  SetServer("backup", "http://", "http_port", kSilentDocument);
   const std::string log = RunClient();
   // A server on this machine needs no network, so the network counts as available.
   const size_t primary =
-      Find(log, "\tPrimary server error:\t" + Url("http://", "closed_port", kDocument) +
+      Find(log, "\tPrimary server error:\t" + Url("http://", "closed_port", kSilentDocument) +
                     "\r\n\tThe connection to the primary file server has "
                     "failed.\r\n\r\n");
   const size_t backup = Find(log, "\tUsing backup server connections.\r\n", primary);
-  Find(log, "\tRemote version :\t2.0\r\n", backup);
+  const size_t check = Find(log, "\tRemote version :\t2.0\r\n", backup);
+  Find(log, "\tFile download success:\te2e-new.dll, 1746063566\r\n", check);
   EXPECT_THAT(log, Not(HasSubstr("An internet connection is unavailable.")));
+  EXPECT_EQ(FetchedFile(), "e2e new") << "fetched from the backup's file server";
 }
 
 TEST_F(ClientCheckTest, UntrustedHttpsServerIsRefusedAndTheBackupUsed) {

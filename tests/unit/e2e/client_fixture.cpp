@@ -70,4 +70,9 @@ std::string ClientFixture::RunClient() {
   return test_support::LogFileText(client_.File("ClientLog.txt"));
 }
 
+std::string ClientFixture::FetchedFile(int number) const {
+  return test_support::ReadWholeFile(
+      temp_.File("VelloroFiles/UpdateFile" + std::to_string(number)));
+}
+
 }  // namespace e2e_test

@@ -37,6 +37,8 @@ class ClientFixture : public testing::Test {
   void Set(const std::string& field, const std::string& value);
   // Embeds the settings, runs the client in the background-check mode and returns its log.
   std::string RunClient();
+  // File `number` of the download run as it arrived in the download folder; "" when it did not.
+  [[nodiscard]] std::string FetchedFile(int number = 1) const;
 
   test_support::LoopbackServers servers_;
   test_support::ScopedTempFolder client_;

@@ -67,6 +67,29 @@ class ClientFtpTest : public e2e_test::ClientFixture {
            "\r\n\tFile added\r\n";
   }
 
+  // A file as the server of `root_key` ("ftp_root" or "ftp2_root") serves it.
+  [[nodiscard]] std::string ServedFile(const std::string& root_key, const std::string& path) const {
+    // Wine reaches the servers' folders through its drive for the Linux root.
+    const std::string root = (test_support::IsWindows() ? "Z:" : "") + servers_.Text(root_key);
+    return test_support::ReadWholeFile(root + "/" + path);
+  }
+
+  // The silent release's run in `log`: both its files fetched in their order, and their
+  // content is what FOLDER of the server of `root_key` holds.
+  void ExpectSilentRun(const std::string& log, const std::string& root_key,
+                       const std::string& folder) {
+    const size_t run = Find(log,
+                            "\r\nDownloading files\r\n\tNo. file requests:\t2\r\n"
+                            "\tDownload file:\te2e-new.dll, 7\r\n");
+    const size_t second = Find(log, "\tDownload file:\te2e-big.bin, 300000\r\n", run);
+    Find(log, "\tThe installation is not available in this client\r\n", second);
+    EXPECT_THAT(log, Not(HasSubstr("File transfer error occured")));
+    EXPECT_EQ(FetchedFile(1), ServedFile(root_key, folder + "/e2e-new.dll"));
+    const std::string big = FetchedFile(2);
+    EXPECT_EQ(big.size(), 300000u);
+    EXPECT_TRUE(big == ServedFile(root_key, folder + "/e2e-big.bin")) << "content differs";
+  }
+
   std::string host_;
   std::string second_host_;
   std::string closed_host_;
@@ -100,37 +123,43 @@ TEST_F(ClientFtpTest, ServerOffersNothingNewer) {
   EXPECT_THAT(log, Not(HasSubstr("Processing...")));
 }
 
-TEST_F(ClientFtpTest, FileServerOnTheSameHostSharesTheLoginAndAnotherHostHasItsOwn) {
-  const struct {
-    std::string files;
-    size_t logins;
-  } cases[] = {{host_ + "/e2e-files", 1}, {second_host_ + "/e2e", 2}};
-  const std::vector<std::string> common = settings_;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.files);
-    settings_ = common;
-    // Passive logins say so, once each.
-    SetServer("primary", Document("update.xml"), 1);
-    SetFileServer("primary", c.files, 1);
-    const std::string log = RunClient();
-    const size_t check = Find(log, "\r\nChecking requirement for update\r\n");
-    if (check != std::string::npos)
-      EXPECT_EQ(Count(log.substr(0, check), kPassiveLine), c.logins) << log;
-    Find(log, FileAdded("e2e-new.dll"), check);
-    EXPECT_THAT(log, Not(HasSubstr("Primary server error")));
-  }
+TEST_F(ClientFtpTest, SilentUpdateFetchesEveryFileBesideTheDocument) {
+  SetServer("primary", Document("silent.xml"));
+  const std::string log = RunClient();
+  const size_t processing = Find(log, "\r\nProcessing...\r\n");
+  Find(log, FileAdded("e2e-new.dll") + FileAdded("e2e-big.bin"), processing);
+  ExpectSilentRun(log, "ftp_root", "conf/e2e");
+}
+
+// Passive logins say so, once each: a file server on the document's host shares its login,
+// one on another host has a login of its own.
+TEST_F(ClientFtpTest, FileServerOnTheSameHostSharesTheLogin) {
+  SetServer("primary", Document("silent.xml"), 1);
+  SetFileServer("primary", host_ + "/e2e-files", 1);
+  const std::string log = RunClient();
+  EXPECT_EQ(Count(log, kPassiveLine), 1u) << log;
+  ExpectSilentRun(log, "ftp_root", "e2e-files");
+}
+
+TEST_F(ClientFtpTest, FileServerOnAnotherHostHasALoginOfItsOwn) {
+  SetServer("primary", Document("silent.xml"), 1);
+  SetFileServer("primary", second_host_ + "/e2e", 1);
+  const std::string log = RunClient();
+  EXPECT_EQ(Count(log, kPassiveLine), 2u) << log;
+  ExpectSilentRun(log, "ftp2_root", "e2e");
 }
 
 TEST_F(ClientFtpTest, BackupPairServesWhenNothingListensOnThePrimaryHost) {
-  SetServer("primary", closed_host_ + "/conf/e2e/update.xml");
-  SetServer("backup", Document("update.xml"));
+  SetServer("primary", closed_host_ + "/conf/e2e/silent.xml");
+  SetServer("backup", Document("silent.xml"));
   const std::string log = RunClient();
   const size_t primary = Find(log, "\tPrimary server error:\tftp://" + closed_host_ +
-                                       "/conf/e2e/update.xml\r\n\tThe connection to the primary "
+                                       "/conf/e2e/silent.xml\r\n\tThe connection to the primary "
                                        "file server has failed.\r\n\r\n");
   const size_t backup = Find(log, "\tUsing backup server connections.\r\n", primary);
   Find(log, "\tRemote version :\t2.0\r\n", backup);
   EXPECT_THAT(log, Not(HasSubstr("An internet connection is unavailable.")));
+  ExpectSilentRun(log, "ftp_root", "conf/e2e");
 }
 
 // Only a failed login turns to the backup pair: a primary that logs in but lacks the document

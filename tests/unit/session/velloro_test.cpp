@@ -5,123 +5,22 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
 #include <string>
 
-#include "config/client_configuration.h"
-#include "config/record_fields.h"
-#include "items/download_items.h"
 #include "platform/file_system.h"
-#include "session/client_status.h"
-#include "session/screen_texts.h"
-#include "session/variables.h"
-#include "startup/run_context.h"
-#include "startup/system_info.h"
-#include "support/captured_log.h"
-#include "support/crc32.h"
-#include "support/scoped_environment.h"
 #include "support/test_files.h"
 #include "support/text.h"
-#include "transport/server_selection.h"
+#include "velloro_fixture.h"
 
 namespace session {
 namespace {
 
-using test_support::ScopedEnvironment;
-using test_support::ScopedTempFolder;
+using session_test::Set;
 using test_support::WriteWholeFile;
 using testing::HasSubstr;
 using testing::Not;
 
-constexpr char kClientFileBytes[] = "client copy";
-
-void Set(config::ClientConfiguration& record, const std::string& field, const std::string& value) {
-  ASSERT_EQ(config::SetRecordField(record, field, value), "") << field;
-}
-
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", value);
-  return text;
-}
-
-// A share with the document, a client folder with one file, the temporary folder redirected,
-// and the session parts built over them as the client builds them.
-class VelloroTest : public testing::Test {
- protected:
-  void SetUp() override {
-    platform::EnsureComForThisThread();
-    WriteWholeFile(client_.File("app.dll"), kClientFileBytes);
-    Set(record_, "primary.config.scheme", "file:");
-    Set(record_, "primary.config.host", share_.File("update.xml"));
-    Set(record_, "inbuilt_version", "1.2.0.0");
-    Rebuild();
-  }
-
-  // A FileList naming the client's file: fetched when `matching` is false (its CRC differs),
-  // not fetched when true.
-  std::string FileList(bool matching) {
-    uint32_t crc = 0;
-    EXPECT_EQ(
-        support::CCrc32Static::ComputeFile(log_.file_managers(), client_.File("app.dll"), crc), 0u);
-    const std::string server_crc = matching ? Hex(crc) : Hex(crc ^ 1);
-    return "<FileList><Directory Name=\"" + client_.path() +
-           "\"><File Name=\"app.dll\" Size=\"11\" ByCRC=\"True\" CRC=\"" + server_crc +
-           "\"/></Directory></FileList>";
-  }
-
-  void Rebuild() {
-    session_.reset();
-    parts_.reset();
-    status_folder_ = std::make_unique<ScopedTempFolder>();
-    parts_ = std::make_unique<Parts>(record_, log_, status_folder_->path());
-  }
-
-  void Serve(const std::string& document) { WriteWholeFile(share_.File("update.xml"), document); }
-
-  Velloro& Session() {
-    if (!session_) {
-      session_ = std::make_unique<Velloro>(
-          VelloroParts{record_, log_.log(), parts_->servers, parts_->status, parts_->screen_texts,
-                       parts_->items, parts_->run_context, log_.file_managers()});
-    }
-    return *session_;
-  }
-
-  struct Parts {
-    Parts(const config::ClientConfiguration& record, test_support::CapturedLog& log,
-          const std::string& client_folder)
-        : variables(record, system_info, status, log.file_managers(), log.log()),
-          screen_texts(variables, run_context),
-          run_context(record, log.log()),
-          items(system_info, log.log(), log.file_managers()),
-          status(record, log.log(), log.file_managers(), run_context, client_folder),
-          servers(record, {log.log(), [this](const std::string& text) {
-                             return variables.ReplaceVariables(text);
-                           }}) {}
-
-    startup::SystemInfo system_info;
-    VariableReplacer variables;
-    ScreenTexts screen_texts;
-    startup::RunContext run_context;
-    items::DownloadItems items;
-    ClientStatus status;
-    transport::ServerSelection servers;
-  };
-
-  ScopedTempFolder share_;
-  ScopedTempFolder client_;
-  ScopedTempFolder temp_;
-  ScopedEnvironment tmpdir_{"TMPDIR", temp_.path()};
-  ScopedEnvironment tmp_{"TMP", temp_.path()};
-  ScopedEnvironment temp_variable_{"TEMP", temp_.path()};
-  config::ClientConfiguration record_{};
-  test_support::CapturedLog log_;
-  std::unique_ptr<ScopedTempFolder> status_folder_;
-  std::unique_ptr<Parts> parts_;
-  std::unique_ptr<Velloro> session_;
-};
+using VelloroTest = session_test::VelloroFixture;
 
 TEST_F(VelloroTest, ConstructionNamesTheDownloadFolder) {
   const std::string folder = test_support::JoinPath(temp_.path(), "VelloroFiles");

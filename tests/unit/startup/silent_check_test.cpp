@@ -126,6 +126,21 @@ TEST_F(SilentCheckTest, StandardModeLaunchesFirstThenFindsAnUpdate) {
       << "launched once";
 }
 
+TEST_F(SilentCheckTest, SilentUpdateFetchesTheFilesBeforeTheInstallation) {
+  const std::string document = Document("2.0");
+  WriteWholeFile(share_.File("update.xml"),
+                 document.substr(0, 9) + "<UpdateType>Silent</UpdateType>" + document.substr(9));
+  WriteWholeFile(share_.File("new.dll"), "version");
+  const std::string log = RunClient({"Background"});
+  EXPECT_THAT(log, HasSubstr("\r\nDownloading files\r\n\tNo. file requests:\t1\r\n"
+                             "\tDownload file:\tnew.dll, 7\r\n"));
+  EXPECT_THAT(log, HasSubstr("\tThe installation is not available in this client\r\n"));
+  EXPECT_THAT(log, Not(HasSubstr("wizard")));
+  EXPECT_EQ(
+      test_support::ReadWholeFile(test_support::JoinPath(temp_.path(), "VelloroFiles/UpdateFile1")),
+      "version");
+}
+
 TEST_F(SilentCheckTest, BackupShareIsUsedWhenThePrimaryIsMissing) {
   settings_[1] = "primary.config.host=" + share_.File("gone") + "/update.xml";
   ScopedTempFolder backup;

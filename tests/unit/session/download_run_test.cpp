@@ -1,0 +1,278 @@
+// The download run over a real share: files arrive in the download folder under their temporary
+// names, the notify window hears of every step, and a failure stops the run.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "support/crc32.h"
+#include "support/test_files.h"
+#include "support/text.h"
+#include "ui/notify_window.h"
+#include "velloro_fixture.h"
+
+namespace session {
+namespace {
+
+using session_test::Hex;
+using test_support::ReadWholeFile;
+using test_support::WriteWholeFile;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+struct Message {
+  uint32_t id;
+  uintptr_t wparam;
+  intptr_t lparam;
+  bool sent;
+  std::string path;  // the text behind a file message's wParam, read during the call
+  std::thread::id thread;
+  int32_t transfer_succeeded = -1;  // the session's flag as the message arrived
+
+  bool operator==(const Message& other) const {
+    return id == other.id && wparam == other.wparam && lparam == other.lparam &&
+           sent == other.sent && path == other.path;
+  }
+  friend std::ostream& operator<<(std::ostream& out, const Message& m) {
+    return out << "{" << std::hex << m.id << std::dec << (m.sent ? " sent " : " posted ")
+               << m.wparam << ", " << m.lparam << " " << m.path << "}";
+  }
+};
+
+Message Sent(uint32_t id, uintptr_t wparam, intptr_t lparam, std::string path = {}) {
+  return {id, wparam, lparam, true, std::move(path), {}};
+}
+Message Posted(uint32_t id, uintptr_t wparam, intptr_t lparam) {
+  return {id, wparam, lparam, false, {}, {}};
+}
+
+// Records the messages from whatever thread they come; the run has ended once the window has
+// been told it is done or must quit.
+class RecordingNotifyWindow final : public ui::INotifyWindow {
+ public:
+  static constexpr intptr_t kHandle = 0x4242;
+
+  explicit RecordingNotifyWindow(const Velloro& session) : session_(session) {}
+
+  [[nodiscard]] intptr_t Handle() const override { return kHandle; }
+  intptr_t Send(uint32_t message, uintptr_t wparam, intptr_t lparam) override {
+    std::string path;
+    if (message == ui::kWmuDownloadFile)
+      path = support::Utf16ToUtf8(reinterpret_cast<const char16_t*>(wparam));
+    Record({message, message == ui::kWmuDownloadFile ? 0 : wparam, lparam, true, path,
+            std::this_thread::get_id()});
+    return 0;
+  }
+  void Post(uint32_t message, uintptr_t wparam, intptr_t lparam) override {
+    Record({message, wparam, lparam, false, {}, std::this_thread::get_id()});
+  }
+
+  // The messages once the run has ended, or after a minute, whatever they are then.
+  std::vector<Message> WaitForEnd() {
+    std::unique_lock lock(mutex_);
+    ended_.wait_for(lock, std::chrono::minutes(1), [this] { return ended_flag_; });
+    return messages_;
+  }
+
+ private:
+  void Record(Message message) {
+    message.transfer_succeeded = session_.transfer_succeeded;
+    std::lock_guard lock(mutex_);
+    ended_flag_ = ended_flag_ || message.id == ui::kWmuDownloadDone || message.id == ui::kWmQuit;
+    messages_.push_back(std::move(message));
+    ended_.notify_all();
+  }
+
+  const Velloro& session_;
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool ended_flag_ = false;
+  std::vector<Message> messages_;
+};
+
+struct ServedFile {
+  std::string name;
+  std::string bytes;
+};
+
+class DownloadRunTest : public session_test::VelloroFixture {
+ protected:
+  // Three files on the share, none of them on the client yet.
+  std::vector<ServedFile> files_ = {
+      {"one.bin", "first file"},
+      {"two.bin", std::string(20000, 'b')},
+      {"three.bin", "third"},
+  };
+
+  // A newer release listing `files_`, of the given update type, all of them on the share except
+  // `missing`.
+  void Publish(const std::string& update_type, const std::string& missing = {}) {
+    std::string list;
+    for (const ServedFile& file : files_) {
+      if (file.name != missing)
+        WriteWholeFile(share_.File(file.name), file.bytes);
+      uint32_t crc = 0;
+      if (file.name == missing)
+        WriteWholeFile(client_.File("crc.tmp"), file.bytes);
+      const std::string crc_source =
+          file.name == missing ? client_.File("crc.tmp") : share_.File(file.name);
+      EXPECT_EQ(support::CCrc32Static::ComputeFile(log_.file_managers(), crc_source, crc), 0u);
+      list += "<File Name=\"" + file.name + "\" Size=\"" + std::to_string(file.bytes.size()) +
+              "\" CRC=\"" + Hex(crc) + "\"/>";
+    }
+    Serve("<Velloro><UpdateVersion>2.0</UpdateVersion><UpdateType>" + update_type +
+          "</UpdateType><FileList><Directory Name=\"" + client_.path() + "\">" + list +
+          "</Directory></FileList></Velloro>");
+  }
+
+  [[nodiscard]] std::string Fetched(int number) const {
+    const std::string path =
+        test_support::JoinPath(DownloadFolder(), "UpdateFile" + std::to_string(number));
+    if (platform::LookUpPath(path) != platform::PathKind::kFile)
+      return "(missing)";
+    return ReadWholeFile(path);
+  }
+
+  [[nodiscard]] std::string Local(size_t index) const {
+    return test_support::JoinPath(client_.path(), files_[index].name);
+  }
+};
+
+TEST_F(DownloadRunTest, SilentRunFetchesEveryFileOnTheCallersThread) {
+  Publish("Silent");
+  ASSERT_TRUE(Session().CheckForUpdate());
+  (void)log_.Fresh();
+
+  EXPECT_TRUE(Session().StartDownload(nullptr));
+  EXPECT_EQ(Session().transfer_succeeded, 1) << "ended before StartDownload returned";
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(Fetched(i + 1) == files_[i].bytes) << i;
+  const std::string log = log_.Fresh();
+  EXPECT_THAT(log, testing::StartsWith("\r\nDownloading files\r\n\tNo. file requests:\t3\r\n"
+                                       "\tDownload file:\tone.bin, 10\r\n"));
+  const size_t two = log.find("\tDownload file:\ttwo.bin, 20000\r\n");
+  const size_t three = log.find("\tDownload file:\tthree.bin, 5\r\n");
+  ASSERT_NE(two, std::string::npos) << log;
+  EXPECT_LT(two, three) << log;
+  EXPECT_THAT(log, Not(HasSubstr("error")));
+  EXPECT_THAT(waits_, ElementsAre(500u, 500u, 500u));
+  EXPECT_TRUE(message_boxes_.shown.empty());
+
+  // The run happens once per process.
+  (void)log_.Fresh();
+  EXPECT_TRUE(Session().StartDownload(nullptr));
+  EXPECT_EQ(log_.Fresh(), "");
+}
+
+TEST_F(DownloadRunTest, NormalRunReportsToTheWindowFromItsOwnThread) {
+  Publish("Normal");
+  ASSERT_TRUE(Session().CheckForUpdate());
+  RecordingNotifyWindow window(Session());
+
+  EXPECT_TRUE(Session().StartDownload(&window));
+  const std::vector<Message> messages = window.WaitForEnd();
+  session_.reset();  // joins the run's thread
+  EXPECT_THAT(messages, ElementsAre(Sent(ui::kWmuDownloadTotals, 3, 20015),
+                                    Sent(ui::kWmuDownloadFile, 0, 10, Local(0)),
+                                    Sent(ui::kWmuDownloadFile, 0, 20000, Local(1)),
+                                    Sent(ui::kWmuDownloadFile, 0, 5, Local(2)),
+                                    Sent(ui::kWmuDownloadDone, 1, 3)));
+  for (const Message& message : messages)
+    EXPECT_NE(message.thread, std::this_thread::get_id());
+  // Whoever hears of the end may go on to the installation at once.
+  EXPECT_EQ(messages.back().transfer_succeeded, 1);
+  EXPECT_EQ(messages.front().transfer_succeeded, 0);
+  EXPECT_EQ(Fetched(3), files_[2].bytes);
+}
+
+TEST_F(DownloadRunTest, FailureStopsTheRunAndTheNextRunFetchesOnlyWhatIsMissing) {
+  Publish("Normal", "two.bin");
+  ASSERT_TRUE(Session().CheckForUpdate());
+  (void)log_.Fresh();
+  RecordingNotifyWindow window(Session());
+
+  EXPECT_TRUE(Session().StartDownload(&window));
+  const std::vector<Message> messages = window.WaitForEnd();
+  session_.reset();
+  EXPECT_THAT(messages, ElementsAre(Sent(ui::kWmuDownloadTotals, 3, 20015),
+                                    Sent(ui::kWmuDownloadFile, 0, 10, Local(0)),
+                                    Sent(ui::kWmuDownloadFile, 0, 20000, Local(1)),
+                                    Posted(ui::kWmQuit, 0, 0)));
+  const std::string log = log_.Fresh();
+  EXPECT_THAT(log, HasSubstr("\tCritical error retrieving file:\ttwo.bin\r\n"));
+  EXPECT_THAT(log, testing::EndsWith("\tFile transfer error occured\r\n"));
+  EXPECT_THAT(log, Not(HasSubstr("three.bin")));
+  EXPECT_EQ(Fetched(1), files_[0].bytes);
+  EXPECT_EQ(Fetched(3), "(missing)");
+  // Not silent: the user was told, over the run's window.
+  ASSERT_EQ(message_boxes_.shown.size(), 1u);
+  EXPECT_EQ(message_boxes_.shown[0].owner, RecordingNotifyWindow::kHandle);
+  EXPECT_EQ(message_boxes_.shown[0].caption, "Critical error");
+
+  // The next run: the first file is complete in the download folder and is not fetched again.
+  Rebuild();
+  Publish("Normal");
+  ASSERT_TRUE(Session().CheckForUpdate());
+  (void)log_.Fresh();
+  RecordingNotifyWindow next_window(Session());
+  EXPECT_TRUE(Session().StartDownload(&next_window));
+  const std::vector<Message> next = next_window.WaitForEnd();
+  session_.reset();
+  EXPECT_THAT(next, ElementsAre(Sent(ui::kWmuDownloadTotals, 3, 20005),
+                                Sent(ui::kWmuDownloadFile, 0, 20000, Local(1)),
+                                Sent(ui::kWmuDownloadFile, 0, 5, Local(2)),
+                                Sent(ui::kWmuDownloadDone, 1, 3)));
+  EXPECT_THAT(log_.Fresh(), Not(HasSubstr("one.bin")));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(Fetched(i + 1) == files_[i].bytes) << i;
+}
+
+TEST_F(DownloadRunTest, SilentFailureShowsNoMessageBox) {
+  Publish("Silent", "one.bin");
+  ASSERT_TRUE(Session().CheckForUpdate());
+  EXPECT_TRUE(Session().StartDownload(nullptr));
+  EXPECT_EQ(Session().transfer_succeeded, 0);
+  EXPECT_THAT(log_.Entries(), testing::EndsWith("\tFile transfer error occured\r\n"));
+  EXPECT_TRUE(message_boxes_.shown.empty());
+  EXPECT_EQ(Fetched(2), "(missing)");
+}
+
+TEST_F(DownloadRunTest, NothingToFetchOrTestModeEndsAtOnce) {
+  struct Case {
+    const char* name;
+    bool test_mode;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"an empty file list", false, "\r\nDownloading files\r\n\tNo. file requests:\t0\r\n"},
+      {"test mode fetches nothing", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rebuild();
+    Velloro& session = Session();
+    if (c.test_mode) {
+      Publish("Normal");
+      session.SetTestDocument(share_.File("update.xml"));
+      (void)session.CheckForUpdate();
+    }
+    (void)log_.Fresh();
+    RecordingNotifyWindow window(Session());
+    EXPECT_TRUE(session.StartDownload(&window));
+    EXPECT_THAT(window.WaitForEnd(), ElementsAre(Posted(ui::kWmuDownloadDone, 1, 0)));
+    EXPECT_EQ(session.transfer_succeeded, 1);
+    EXPECT_EQ(log_.Fresh(), c.log);
+    EXPECT_EQ(Fetched(1), "(missing)");
+  }
+}
+
+}  // namespace
+}  // namespace session
