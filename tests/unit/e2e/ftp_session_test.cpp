@@ -1,7 +1,7 @@
-// A check over FTP. The client logs in to port 21 only, which a test server cannot take, so the
-// real client cannot be pointed at the loopback FTP server; instead the client's own objects
-// run here, an FTP downloader made from the record's pair is given the fixture's port, and the
-// session judges the document it loads.
+// A check over FTP in this process: the client's own objects, an FTP downloader made from the
+// record's pair and given the fixture's port, and the session judging the document it loads.
+// It runs wherever the loopback servers run, also where port 21 cannot be had for the real
+// client's runs (client_ftp_test.cpp).
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
