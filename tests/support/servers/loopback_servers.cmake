@@ -20,7 +20,7 @@ set(velloro_servers_fixtures loopback_servers)
 
 # WinINet trusts only the system's roots: under Wine the fixture's fresh test CA goes into the
 # current user's Root store of the build's private prefix (never the host's), once per run.
-if(WIN32 AND TARGET trust_ca)
+if(WIN32)
   add_test(NAME loopback_servers_trust_ca COMMAND trust_ca "Z:${velloro_servers_state}/certs/ca.pem")
   set_tests_properties(loopback_servers_trust_ca PROPERTIES FIXTURES_SETUP test_ca_trusted
                                                             FIXTURES_REQUIRED loopback_servers
