@@ -9,7 +9,6 @@
 
 #include "http_downloader_fixture.h"
 #include "platform/internet.h"
-#include "platform/paths.h"
 
 namespace transport_test {
 namespace {
@@ -132,8 +131,6 @@ TEST_F(HttpDownloaderTest, SecondExchangeWithTheSameHostKeepsTheConnection) {
 }
 
 TEST_F(HttpDownloaderTest, HttpsWithTheTestCa) {
-  if (platform::PreferredSeparator() != '/' && servers_.Text("system_trusts_ca") != "1")
-    GTEST_SKIP() << "the test CA cannot be trusted here";
   HTTPFileDownloader downloader(Pair("https://", "list.xml", "https_port"), Services(), Options());
   ASSERT_TRUE(downloader.Connect()) << log_.Entries();
   ASSERT_TRUE(downloader.LoadDocument().has_value());
