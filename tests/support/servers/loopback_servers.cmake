@@ -16,6 +16,17 @@ add_test(NAME loopback_servers_start COMMAND ${velloro_servers_script} ${velloro
 add_test(NAME loopback_servers_stop COMMAND ${velloro_servers_script} stop "${velloro_servers_state}")
 set_tests_properties(loopback_servers_start PROPERTIES FIXTURES_SETUP loopback_servers TIMEOUT 120)
 set_tests_properties(loopback_servers_stop PROPERTIES FIXTURES_CLEANUP loopback_servers)
+set(velloro_servers_fixtures loopback_servers)
+
+# WinINet trusts only the system's roots: under Wine the fixture's fresh test CA goes into the
+# current user's Root store of the build's private prefix (never the host's), once per run.
+if(WIN32)
+  add_test(NAME loopback_servers_trust_ca COMMAND trust_ca "Z:${velloro_servers_state}/certs/ca.pem")
+  set_tests_properties(loopback_servers_trust_ca PROPERTIES FIXTURES_SETUP test_ca_trusted
+                                                            FIXTURES_REQUIRED loopback_servers
+                                                            TIMEOUT 120)
+  list(APPEND velloro_servers_fixtures test_ca_trusted)
+endif()
 
 # Test programs that talk to the servers.
 foreach(name IN ITEMS unit_transport_platform unit_transport unit_e2e)
@@ -26,6 +37,6 @@ foreach(name IN ITEMS unit_transport_platform unit_transport unit_e2e)
   if(NOT WIN32)
     list(APPEND environment "VELLORO_CA_BUNDLE=${velloro_servers_state}/certs/ca.pem")
   endif()
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED loopback_servers
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${velloro_servers_fixtures}"
                                           ENVIRONMENT "${environment}")
 endforeach()

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Loopback HTTP server for replies nginx will not send: chunked without Content-Length, a body
-shorter than announced and one longer than announced, and, used as a proxy, a 407 for every
-request to a path ending in "/always-407".
+shorter than announced and one longer than announced, any status for "/status/NNN" (a short
+body, no challenge), and, used as a proxy, a 407 for every request to a path ending in
+"/always-407".
 
     odd_http_server.py PORT_FILE
 
@@ -30,6 +31,9 @@ class Handler(socketserver.StreamRequestHandler):
             self.wfile.write(b"HTTP/1.1 407 Proxy Authentication Required\r\n"
                              b"Proxy-Authenticate: Basic realm=\"odd\"\r\n"
                              b"Content-Length: 0\r\nConnection: close\r\n\r\n")
+        elif path.startswith("/status/") and path[8:].isdigit() and len(path) == 11:
+            self.wfile.write(b"HTTP/1.1 %s Status\r\nContent-Length: 5\r\nConnection: close"
+                             b"\r\n\r\nerror" % path[8:].encode())
         elif path == "/short":
             # Announces 100 bytes, sends 10, closes.
             self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n"

@@ -153,15 +153,19 @@ TEST_F(ClientCheckTest, UntrustedHttpsServerIsRefusedAndTheBackupUsed) {
   Find(log, "\tRemote version :\t2.0\r\n", backup);
 }
 
+// Linux trusts the test CA through VELLORO_CA_BUNDLE, Windows through the Root store of the
+// test prefix.
 TEST_F(ClientCheckTest, HttpsServerOfTheTrustedAuthority) {
-  if (test_support::IsWindows())
-    GTEST_SKIP() << "Wine trusts only the system's authorities, not the test CA";
   SetServer("primary", "https://", "https_port", kDocument);
   const std::string log = RunClient();
   Find(log, "\tRemote version :\t2.0\r\n");
   EXPECT_THAT(log, Not(HasSubstr("Security error")));
+}
 
-  // The same server, with a bundle that lacks the test CA, is refused.
+TEST_F(ClientCheckTest, HttpsServerIsRefusedWithABundleThatLacksItsAuthority) {
+  if (test_support::IsWindows())
+    GTEST_SKIP() << "the CA bundle is a setting of the Linux client; WinINet trusts the system's";
+  SetServer("primary", "https://", "https_port", kDocument);
   std::string rogue_ca = servers_.Text("ca_bundle");
   rogue_ca.replace(rogue_ca.rfind("ca.pem"), 6, "rogue_ca.pem");
   test_support::ScopedEnvironment unrelated{"VELLORO_CA_BUNDLE", rogue_ca};

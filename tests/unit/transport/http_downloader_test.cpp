@@ -9,7 +9,6 @@
 
 #include "http_downloader_fixture.h"
 #include "platform/internet.h"
-#include "platform/paths.h"
 
 namespace transport_test {
 namespace {
@@ -65,6 +64,44 @@ TEST_F(HttpDownloaderTest, AMissingFileOpensAndExplainsItselfAs404) {
   EXPECT_EQ(downloader.GetErrorText().rfind("HTTP Error 0\r\n\r\nThe file may be missing", 0), 0u);
 }
 
+TEST_F(HttpDownloaderTest, ErrorTextOfEachStatus) {
+  const std::string other_status =
+      "HTTP Error 500\r\n\r\nThe file may be missing, the size does not match the expected size "
+      "or your server does not permit downloads with this type of extension (you can check this "
+      "by typing http://server/FileName.xxx into your browser and you may get a 404 error).\r\n"
+      "See the log file for more details. Update will now exit.";
+  struct Case {
+    const char* path;
+    const char* port_key;
+    std::string text;
+    bool logged;
+  };
+  const Case cases[] = {
+      {"hello.txt", "http_port",
+       "The server call succeeded, but the file is either corrupt or the server does not permit "
+       "this file to be downloaded. Ensure you can retreive the file by typing its URL directly "
+       "into your browser. Check log for file dump to diagnose error.",
+       true},
+      {"status/401", "odd_http_port",
+       "Access was denied. You cannot access the given server address.", false},
+      {"status/403", "odd_http_port",
+       "Access was denied. You cannot access the given server address.", false},
+      {"status/407", "odd_http_port",
+       "Proxy authentication failed. Ensure that you set the correct username/password credentials "
+       "for your proxy.",
+       false},
+      {"status/500", "odd_http_port", other_status, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    HTTPFileDownloader downloader(Pair("http://", "list.xml", c.port_key), Services(), Options());
+    ASSERT_TRUE(downloader.OpenDownloadFile(c.path));
+    (void)log_.Fresh();
+    EXPECT_EQ(downloader.GetErrorText(), c.text);
+    EXPECT_EQ(log_.Fresh(), c.logged ? "\t" + c.text + "\r\n" : "");
+  }
+}
+
 TEST_F(HttpDownloaderTest, ChunkedReplyHasNoSizeAndNoTimes) {
   HTTPFileDownloader downloader(Pair("http://", "list.xml", "odd_http_port"), Services(),
                                 Options());
@@ -94,8 +131,6 @@ TEST_F(HttpDownloaderTest, SecondExchangeWithTheSameHostKeepsTheConnection) {
 }
 
 TEST_F(HttpDownloaderTest, HttpsWithTheTestCa) {
-  if (platform::PreferredSeparator() != '/' && servers_.Text("system_trusts_ca") != "1")
-    GTEST_SKIP() << "the test CA cannot be trusted here";
   HTTPFileDownloader downloader(Pair("https://", "list.xml", "https_port"), Services(), Options());
   ASSERT_TRUE(downloader.Connect()) << log_.Entries();
   ASSERT_TRUE(downloader.LoadDocument().has_value());

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "platform/internet.h"
-#include "platform/paths.h"
 #include "support/servers/loopback_servers.h"
 
 namespace internet_test {
@@ -28,12 +27,6 @@ class InternetTest : public testing::Test {
     ASSERT_TRUE(servers.has_value()) << "no loopback servers: run through ctest (its fixture "
                                         "starts them and sets VELLORO_TEST_SERVERS)";
     servers_ = *servers;
-  }
-
-  // Linux trusts the CA given to the session; Windows only when the fixture could add it to
-  // the system's root store.
-  [[nodiscard]] bool TestCaTrusted() const {
-    return platform::PreferredSeparator() == '/' || servers_.Text("system_trusts_ca") == "1";
   }
 
   test_support::LoopbackServers servers_;

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/internet.h"
+#include "platform/paths.h"
 #include "support/test_files.h"
 #include "unit/transport_platform/internet_fixture.h"
 
@@ -184,9 +185,9 @@ TEST_F(InternetHttpTest, CredentialsInAFreshProcess) {
   }
 }
 
+// Linux trusts the CA given to the session; Windows the system's roots, into which the fixture
+// put the test CA.
 TEST_F(InternetHttpTest, HttpsWithTheTestCaTrusted) {
-  if (!TestCaTrusted())
-    GTEST_SKIP() << "the test CA cannot be trusted here";
   session_.SetCaBundle(servers_.Text("ca_bundle"));
   InternetRequest request =
       Get("/hello.txt", servers_.Port("https_port"), platform::kInternetFlagSecure);
