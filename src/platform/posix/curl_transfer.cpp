@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 
+#include <sys/select.h>
+
 namespace platform::posix {
 namespace {
 
@@ -15,6 +17,8 @@ constexpr long kReceiveSize = 128 * 1024;
 constexpr size_t kBufferSize = 4 * static_cast<size_t>(kReceiveSize);
 // A reply whose headers run past this is refused.
 constexpr size_t kMaxHeaderBytes = 256 * 1024;
+// How long to wait while libcurl has no socket to wait on.
+constexpr int kBusyWaitMs = 5;
 
 std::string TrimLineEnd(std::string line) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
@@ -52,6 +56,19 @@ void CurlMulti::Perform() {
 }
 
 void CurlMulti::Poll(int timeout_ms) {
+  // With no socket to watch libcurl is busy with something it cannot signal (right after a
+  // passive-mode reply on a reused FTP login, for one), so the wait must be short.
+  fd_set read_set;
+  fd_set write_set;
+  fd_set error_set;
+  FD_ZERO(&read_set);
+  FD_ZERO(&write_set);
+  FD_ZERO(&error_set);
+  int max_fd = -1;
+  if (curl_multi_fdset(multi_, &read_set, &write_set, &error_set, &max_fd) == CURLM_OK &&
+      max_fd == -1) {
+    timeout_ms = std::min(timeout_ms, kBusyWaitMs);
+  }
   curl_multi_poll(multi_, nullptr, 0, timeout_ms, nullptr);
 }
 
