@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "items/directory_tags.h"
+#include "items/file_installation.h"
 #include "items/item_node_list.h"
 #include "items/item_text.h"
 #include "platform/file_system.h"
@@ -14,6 +15,7 @@ DownloadFile::DownloadFile(startup::SystemInfo& system_info, clientlog::ClientLo
                            DirTagTranslator translate_tag)
     : system_info_(system_info),
       log_(log),
+      file_managers_(file_managers),
       translate_tag_(std::move(translate_tag)),
       rules_(log, file_managers) {}
 
@@ -64,7 +66,7 @@ void DownloadFile::ReadFile(ItemNodeList& files, const std::string& folder) {
 }
 
 bool DownloadFile::Apply(const std::string& context) {
-  return true;
+  return InstallFiles(files_, download_folder_, {log_, file_managers_});
 }
 
 }  // namespace items

@@ -31,7 +31,7 @@ class DownloadFile : public DownloadBase {
   // `context` is the folder of the enclosing Directory elements. False only when a directory
   // tag cannot be translated; the files listed before that stay.
   bool ReadNode(const support::XmlNode& element, const std::string& context) override;
-  // Installing the files comes with installation; succeeds without doing anything.
+  // Puts the downloaded files in place (InstallFiles); `context` is not used.
   bool Apply(const std::string& context) override;
 
   // Where fetched files are kept as "UpdateFile<n>"; set before the section is read.
@@ -47,6 +47,7 @@ class DownloadFile : public DownloadBase {
 
   startup::SystemInfo& system_info_;
   clientlog::ClientLog& log_;
+  PermissionManager::FileManagerFactory& file_managers_;
   DirTagTranslator translate_tag_;
   FileRules rules_;
   std::string download_folder_;

@@ -15,7 +15,8 @@ DownloadItems::DownloadItems(startup::SystemInfo& system_info, clientlog::Client
 DownloadItems::DownloadItems(startup::SystemInfo& system_info, clientlog::ClientLog& log,
                              PermissionManager::FileManagerFactory& file_managers,
                              DirTagTranslator translate_tag)
-    : file_(system_info, log, file_managers, translate_tag),
+    : log_(log),
+      file_(system_info, log, file_managers, translate_tag),
       execute_(system_info, log),
       service_(system_info, log),
       registry_(system_info, log),
@@ -39,6 +40,17 @@ int DownloadItems::RunPhase(const std::string& phase) {
   const bool executed = execute_.Apply(phase);
   const bool serviced = service_.Apply(phase);
   return executed || serviced ? 1 : 0;
+}
+
+bool DownloadItems::Install() {
+  // Activating the permission manager for this installation comes with the permission manager.
+  const bool files_installed = file_.Apply("");
+  const bool shortcuts_made = shortcut_.Apply("");
+  if (files_installed && shortcuts_made) {
+    (void)registry_.Apply("");
+    log_.LogSection("Update was successful!");
+  }
+  return files_installed;
 }
 
 }  // namespace items

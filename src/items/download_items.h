@@ -47,6 +47,9 @@ class DownloadItems {
   // Fires a phase: the execution items of the phase, then its service items. Non-zero when
   // either step succeeded.
   int RunPhase(const std::string& phase);
+  // The installation step of the update run: the file list, then the shortcuts, then (when both
+  // succeeded) the registry items. The result is the file list's.
+  bool Install();
 
   // The files to fetch, in download and install order.
   [[nodiscard]] const std::vector<FileEntry>& Files() const { return file_.Files(); }
@@ -63,6 +66,7 @@ class DownloadItems {
  private:
   void ReadSection(const support::XmlDocument& document, DownloadBase& item);
 
+  clientlog::ClientLog& log_;
   DownloadFile file_;
   DownloadExecute execute_;
   DownloadService service_;

@@ -52,6 +52,15 @@ class IClientFileManager {
                                                       const std::string& type) = 0;
   // True when the library has a "DllRegisterServer" entry, which was called.
   [[nodiscard]] virtual bool RegisterServer(const std::string& library_path) = 0;
+  // Extracts the zip archive into `folder`: the number of entries in the archive, or
+  // kUnzipCannotOpen / kUnzipFailed.
+  [[nodiscard]] virtual int32_t Unzip(const std::string& archive_path,
+                                      const std::string& folder) = 0;
 };
+
+// The archive or the target folder cannot be opened.
+inline constexpr int32_t kUnzipCannotOpen = -1;
+// An entry could not be extracted.
+inline constexpr int32_t kUnzipFailed = -2;
 
 }  // namespace PermissionManager

@@ -168,6 +168,10 @@ std::string StandardFileManagement::ReadRegistryValue(const std::string& value_p
   return ReadRegistryText(value_path, type);
 }
 
+int32_t StandardFileManagement::Unzip(const std::string& archive_path, const std::string& folder) {
+  return kUnzipCannotOpen;
+}
+
 bool StandardFileManagement::RegisterServer(const std::string& library_path) {
   return platform::RegisterServer(library_path) == platform::RegisterServerOutcome::kCalled;
 }

@@ -45,6 +45,8 @@ class StandardFileManagement : public IClientFileManager {
                           const std::string& action) override;
   std::string ReadRegistryValue(const std::string& value_path, const std::string& type) override;
   bool RegisterServer(const std::string& library_path) override;
+  // Zip extraction is not built yet: every archive counts as one that cannot be opened.
+  int32_t Unzip(const std::string& archive_path, const std::string& folder) override;
 
  private:
   // Makes the folder that will hold `path` when it is not there yet.

@@ -44,6 +44,19 @@ namespace session {
 class ClientStatus;
 class ScreenTexts;
 
+// What the finishing step does to the main application and shows the user. Empty ones do
+// nothing (close_process then finds no process, relaunch_main_application starts nothing).
+struct FinishingServices {
+  // Closes one running process of that executable name, waiting first for it to end by itself
+  // when asked, forcing it after the time-out. True when one was found (and is now closed).
+  std::function<bool(const std::string& executable_name, bool wait_first, uint32_t timeout_ms)>
+      close_process;
+  // Starts the main application again; true when the start was accepted.
+  std::function<bool()> relaunch_main_application;
+  // Shows the stand-alone message window and returns once it has been closed.
+  std::function<void(const std::string& text)> show_message;
+};
+
 // What the session works with; all of it outlives the session.
 struct VelloroParts {
   const config::ClientConfiguration& configuration;
@@ -58,8 +71,10 @@ struct VelloroParts {
   transport::TransferRateMeter& rate_meter;
   // Shows the transfers' error messages unless the update is silent.
   ui::IMessageBoxHost& message_boxes;
-  // Waits the given milliseconds between the files of the download run. Empty: the real clock.
+  // Waits the given milliseconds (between the files of the download run, before the restart).
+  // Empty: the real clock.
   std::function<void(uint32_t milliseconds)> sleep;
+  FinishingServices finishing;
 };
 
 // The folder the update files are fetched into: the temporary folder + "VelloroFiles", without
@@ -94,6 +109,11 @@ class Velloro {
   // runs it on this thread and returns when it has ended; otherwise it runs on a thread of its
   // own. In test mode nothing is fetched. The run happens at most once per process; always true.
   bool StartDownload(ui::INotifyWindow* notify_window);
+  // The finishing step after a successful download run: closes the main application, installs
+  // the items, fires "OnUpdateProcessComplete", tells a silent update's user, restarts the main
+  // application when the document asks for it and records the new version. True when the
+  // update was installed; false at once when the download run did not succeed.
+  bool CompleteUpdate();
 
   [[nodiscard]] const std::string& download_folder() const { return download_folder_; }
   [[nodiscard]] int32_t internet_available() const { return internet_available_; }
@@ -115,6 +135,8 @@ class Velloro {
   // Fetches every file of the file list still to fetch, in list order, and stops at the first
   // that fails. Sets transfer_succeeded when all arrived.
   void DownloadRun();
+  void CloseMainApplication();
+  void Wait(uint32_t milliseconds);
   void Send(uint32_t message, uintptr_t wparam, intptr_t lparam);
   void Post(uint32_t message, uintptr_t wparam, intptr_t lparam);
 

@@ -63,10 +63,7 @@ void Velloro::DownloadRun() {
     const std::u16string local_path = support::Utf8ToUtf16(file.local_path);
     Send(ui::kWmuDownloadFile, reinterpret_cast<uintptr_t>(local_path.c_str()), file.size);
     parts_.log.LogTextNumber("Download file", file.remote_path, static_cast<uint32_t>(file.size));
-    if (parts_.sleep)
-      parts_.sleep(kWaitBeforeFileMs);
-    else
-      std::this_thread::sleep_for(std::chrono::milliseconds(kWaitBeforeFileMs));
+    Wait(kWaitBeforeFileMs);
     if (!transfer.TransferFile(list.DownloadFolder(), file.remote_path, file.temporary_name,
                                static_cast<uint32_t>(file.size), file.crc)) {
       Post(ui::kWmQuit, 0, 0);
@@ -77,6 +74,13 @@ void Velloro::DownloadRun() {
   // Set first: the window may start the finishing step as soon as it hears of the end.
   transfer_succeeded = 1;
   Send(ui::kWmuDownloadDone, 1, static_cast<intptr_t>(files.size()));
+}
+
+void Velloro::Wait(uint32_t milliseconds) {
+  if (parts_.sleep)
+    parts_.sleep(milliseconds);
+  else
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 void Velloro::Send(uint32_t message, uintptr_t wparam, intptr_t lparam) {

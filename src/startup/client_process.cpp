@@ -17,15 +17,31 @@ ClientProcess::ClientProcess(const config::ClientConfiguration& record)
       status(configuration, log, file_managers, run_context, ClientFolder()),
       servers(configuration,
               {log, [this](const std::string& text) { return variables.ReplaceVariables(text); },
-               &status, &credentials_prompt}) {}
+               &status, &credentials_prompt}),
+      show_message([this](const std::string& text) { log.LogLine(text); }) {}
 
 ClientProcess::~ClientProcess() = default;
 
+session::FinishingServices ClientProcess::FinishingServices() {
+  session::FinishingServices services;
+  services.show_message = [this](const std::string& text) { show_message(text); };
+  return services;
+}
+
 session::Velloro& ClientProcess::Session() {
   if (!session_) {
-    session_ = std::make_unique<session::Velloro>(
-        session::VelloroParts{configuration, log, servers, status, screen_texts, download_items,
-                              run_context, file_managers, rate_meter, message_boxes, {}});
+    session_ = std::make_unique<session::Velloro>(session::VelloroParts{configuration,
+                                                                        log,
+                                                                        servers,
+                                                                        status,
+                                                                        screen_texts,
+                                                                        download_items,
+                                                                        run_context,
+                                                                        file_managers,
+                                                                        rate_meter,
+                                                                        message_boxes,
+                                                                        {},
+                                                                        FinishingServices()});
   }
   return *session_;
 }

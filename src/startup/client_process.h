@@ -5,7 +5,9 @@
 // needs: the session goes first, the status file is written while the log is still open, and
 // the log closes last. A test builds its own ClientProcess with a record of its choosing.
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "config/client_configuration.h"
 #include "items/download_items.h"
@@ -55,8 +57,14 @@ struct ClientProcess {
   transport::ServerSelection servers;
   // The transfers' error messages; a silent update shows none.
   ui::SystemMessageBoxHost message_boxes;
+  // Shows the stand-alone message window and waits until it is closed; until that window
+  // exists, the text goes to the log as a line.
+  std::function<void(const std::string& text)> show_message;
 
  private:
+  // What the session's finishing step does to the main application and shows the user.
+  session::FinishingServices FinishingServices();
+
   std::unique_ptr<session::Velloro> session_;
 };
 

@@ -20,9 +20,8 @@ namespace {
 
 constexpr std::string_view kTestModeWord = "testMode";
 
-// Where the wizard and the installation will take over.
+// Where the wizard will take over.
 constexpr char kWizardNotBuilt[] = "The update wizard is not available in this client";
-constexpr char kInstallationNotBuilt[] = "The installation is not available in this client";
 
 void FillDefaultHooks(ClientProcess& process, ClientRunHooks& hooks) {
   if (!hooks.dispatch_permission_manager)
@@ -99,8 +98,7 @@ bool RunUpdate(ClientProcess& process) {
     if (context.update_type == UpdateType::kSilent) {
       // Without a window the run fetches everything on this thread before returning.
       (void)process.Session().StartDownload(nullptr);
-      if (process.Session().transfer_succeeded != 0)
-        process.log.LogLine(kInstallationNotBuilt);
+      (void)process.Session().CompleteUpdate();
       return false;
     }
   } else if (context.run_mode == RunMode::kScheduler) {
@@ -120,6 +118,7 @@ bool RunUpdate(ClientProcess& process) {
 void RunClientProcess(ClientProcess& process, const std::string& command_line, int32_t show_command,
                       ClientRunHooks hooks) {
   FillDefaultHooks(process, hooks);
+  process.show_message = hooks.show_message;
   const platform::PlatformSession platform_session;
 
   // Test runs from the vendor tool and clients configured without logging write no file.

@@ -104,15 +104,15 @@ TEST_F(ClientCheckTest, WebsiteCredentialsOfTheRecord) {
   }
 }
 
-TEST_F(ClientCheckTest, SilentUpdateIsFetchedOverHttp) {
+TEST_F(ClientCheckTest, SilentUpdateIsFetchedAndInstalledOverHttp) {
   SetServer("primary", "http://", "http_port", kSilentDocument);
   const std::string log = RunClient();
   const size_t run = Find(log,
                           "\r\nDownloading files\r\n\tNo. file requests:\t1\r\n"
                           "\tDownload file:\te2e-new.dll, 7\r\n");
   const size_t success = Find(log, "\tFile download success:\te2e-new.dll, 1746063566\r\n", run);
-  Find(log, "\tThe installation is not available in this client\r\n", success);
-  EXPECT_EQ(FetchedFile(), "e2e new");
+  ExpectInstalled(log, success);
+  EXPECT_EQ(InstalledFile("e2e-new.dll"), "e2e new");
 }
 
 TEST_F(ClientCheckTest, SilentUpdateWhoseFileIsMissingOnTheServer) {
@@ -121,8 +121,9 @@ TEST_F(ClientCheckTest, SilentUpdateWhoseFileIsMissingOnTheServer) {
   const size_t run = Find(log, "\tDownload file:\te2e-new.dll, 7\r\n");
   Find(log, "\tFile transfer error occured\r\n", run);
   EXPECT_THAT(log, Not(HasSubstr("File download success")));
-  EXPECT_THAT(log, Not(HasSubstr("installation")));
+  EXPECT_THAT(log, Not(HasSubstr("File transfer status")));
   EXPECT_EQ(FetchedFile(), "") << "created, and nothing written into it";
+  EXPECT_EQ(InstalledFile("e2e-new.dll"), "") << "nothing installed";
 }
 
 TEST_F(ClientCheckTest, BackupPairServesWhenThePrimaryPortIsClosed) {
@@ -138,7 +139,7 @@ TEST_F(ClientCheckTest, BackupPairServesWhenThePrimaryPortIsClosed) {
   const size_t check = Find(log, "\tRemote version :\t2.0\r\n", backup);
   Find(log, "\tFile download success:\te2e-new.dll, 1746063566\r\n", check);
   EXPECT_THAT(log, Not(HasSubstr("An internet connection is unavailable.")));
-  EXPECT_EQ(FetchedFile(), "e2e new") << "fetched from the backup's file server";
+  EXPECT_EQ(InstalledFile("e2e-new.dll"), "e2e new") << "fetched from the backup's file server";
 }
 
 TEST_F(ClientCheckTest, UntrustedHttpsServerIsRefusedAndTheBackupUsed) {

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "platform/file_system.h"
 #include "platform/process.h"
 #include "support/captured_log.h"
 
@@ -73,6 +74,22 @@ std::string ClientFixture::RunClient() {
 std::string ClientFixture::FetchedFile(int number) const {
   return test_support::ReadWholeFile(
       temp_.File("VelloroFiles/UpdateFile" + std::to_string(number)));
+}
+
+std::string ClientFixture::InstalledFile(const std::string& name) const {
+  return test_support::ReadWholeFile(client_.File(name));
+}
+
+bool ClientFixture::DownloadFolderExists() const {
+  return platform::LookUpPath(temp_.File("VelloroFiles")) != platform::PathKind::kMissing;
+}
+
+void ClientFixture::ExpectInstalled(const std::string& log, size_t from) const {
+  const size_t status = Find(log, "\tFile transfer status:\tSuccess\r\n", from);
+  const size_t closing = Find(log, "\tTerminating main application:\tapp.exe\r\n", status);
+  const size_t moving = Find(log, "\tMoving files to directories\r\n", closing);
+  Find(log, "\r\nUpdate was successful!\r\n", moving);
+  EXPECT_FALSE(DownloadFolderExists()) << "removed with the backups";
 }
 
 }  // namespace e2e_test

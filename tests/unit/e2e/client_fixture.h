@@ -39,6 +39,13 @@ class ClientFixture : public testing::Test {
   std::string RunClient();
   // File `number` of the download run as it arrived in the download folder; "" when it did not.
   [[nodiscard]] std::string FetchedFile(int number = 1) const;
+  // A file of the client's folder, where the served documents install their files; "" when
+  // it is not there.
+  [[nodiscard]] std::string InstalledFile(const std::string& name) const;
+  // Whether the download folder is still there (a successful installation removes it).
+  [[nodiscard]] bool DownloadFolderExists() const;
+  // The log's part of a successful silent installation, in order, from `from`.
+  void ExpectInstalled(const std::string& log, size_t from) const;
 
   test_support::LoopbackServers servers_;
   test_support::ScopedTempFolder client_;

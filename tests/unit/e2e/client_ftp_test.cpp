@@ -74,18 +74,18 @@ class ClientFtpTest : public e2e_test::ClientFixture {
     return test_support::ReadWholeFile(root + "/" + path);
   }
 
-  // The silent release's run in `log`: both its files fetched in their order, and their
-  // content is what FOLDER of the server of `root_key` holds.
+  // The silent release's run in `log`: both its files fetched in their order and installed in
+  // the client's folder, and their content is what FOLDER of the server of `root_key` holds.
   void ExpectSilentRun(const std::string& log, const std::string& root_key,
                        const std::string& folder) {
     const size_t run = Find(log,
                             "\r\nDownloading files\r\n\tNo. file requests:\t2\r\n"
                             "\tDownload file:\te2e-new.dll, 7\r\n");
     const size_t second = Find(log, "\tDownload file:\te2e-big.bin, 300000\r\n", run);
-    Find(log, "\tThe installation is not available in this client\r\n", second);
+    ExpectInstalled(log, second);
     EXPECT_THAT(log, Not(HasSubstr("File transfer error occured")));
-    EXPECT_EQ(FetchedFile(1), ServedFile(root_key, folder + "/e2e-new.dll"));
-    const std::string big = FetchedFile(2);
+    EXPECT_EQ(InstalledFile("e2e-new.dll"), ServedFile(root_key, folder + "/e2e-new.dll"));
+    const std::string big = InstalledFile("e2e-big.bin");
     EXPECT_EQ(big.size(), 300000u);
     EXPECT_TRUE(big == ServedFile(root_key, folder + "/e2e-big.bin")) << "content differs";
   }

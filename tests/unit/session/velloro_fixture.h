@@ -101,7 +101,7 @@ class VelloroFixture : public testing::Test {
       session_ = std::make_unique<session::Velloro>(session::VelloroParts{
           record_, log_.log(), parts_->servers, parts_->status, parts_->screen_texts, parts_->items,
           parts_->run_context, log_.file_managers(), parts_->rate_meter, message_boxes_,
-          [this](uint32_t milliseconds) { waits_.push_back(milliseconds); }});
+          [this](uint32_t milliseconds) { waits_.push_back(milliseconds); }, finishing_});
     }
     return *session_;
   }
@@ -144,6 +144,8 @@ class VelloroFixture : public testing::Test {
   test_support::CapturedLog log_;
   RecordingMessageBoxHost message_boxes_;
   std::vector<uint32_t> waits_;
+  // Set before the session is first used.
+  session::FinishingServices finishing_;
   std::unique_ptr<test_support::ScopedTempFolder> status_folder_;
   std::unique_ptr<Parts> parts_;
   std::unique_ptr<session::Velloro> session_;

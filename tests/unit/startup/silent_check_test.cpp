@@ -12,6 +12,7 @@
 
 #include "config/client_configuration.h"
 #include "config/record_fields.h"
+#include "platform/file_system.h"
 #include "platform/process.h"
 #include "startup/client_process.h"
 #include "startup/client_run.h"
@@ -126,19 +127,28 @@ TEST_F(SilentCheckTest, StandardModeLaunchesFirstThenFindsAnUpdate) {
       << "launched once";
 }
 
-TEST_F(SilentCheckTest, SilentUpdateFetchesTheFilesBeforeTheInstallation) {
+TEST_F(SilentCheckTest, SilentUpdateIsFetchedInstalledAndRemembered) {
   const std::string document = Document("2.0");
   WriteWholeFile(share_.File("update.xml"),
                  document.substr(0, 9) + "<UpdateType>Silent</UpdateType>" + document.substr(9));
   WriteWholeFile(share_.File("new.dll"), "version");
   const std::string log = RunClient({"Background"});
-  EXPECT_THAT(log, HasSubstr("\r\nDownloading files\r\n\tNo. file requests:\t1\r\n"
-                             "\tDownload file:\tnew.dll, 7\r\n"));
-  EXPECT_THAT(log, HasSubstr("\tThe installation is not available in this client\r\n"));
+  const size_t run = log.find(
+      "\r\nDownloading files\r\n\tNo. file requests:\t1\r\n\tDownload file:\tnew.dll, 7\r\n");
+  ASSERT_NE(run, std::string::npos) << log;
+  EXPECT_THAT(log.substr(run), HasSubstr("\tFile transfer status:\tSuccess\r\n"
+                                         "\tTerminating main application:\tapp.exe\r\n"
+                                         "\tMoving files to directories\r\n"
+                                         "\r\nUpdate was successful!\r\n"));
   EXPECT_THAT(log, Not(HasSubstr("wizard")));
-  EXPECT_EQ(
-      test_support::ReadWholeFile(test_support::JoinPath(temp_.path(), "VelloroFiles/UpdateFile1")),
-      "version");
+  EXPECT_EQ(test_support::ReadWholeFile(client_.File("new.dll")), "version");
+  EXPECT_EQ(platform::LookUpPath(test_support::JoinPath(temp_.path(), "VelloroFiles")),
+            platform::PathKind::kMissing);
+
+  // The next run knows the installed version.
+  const std::string next = RunClient({"Background"});
+  EXPECT_THAT(next, HasSubstr("\tCurrent version:\t2.0\r\n\tRemote version :\t2.0\r\n"
+                              "\tA software update is not available\r\n"));
 }
 
 TEST_F(SilentCheckTest, BackupShareIsUsedWhenThePrimaryIsMissing) {

@@ -167,6 +167,9 @@ class MemoryFileManager : public PermissionManager::IClientFileManager {
   }
   std::string ReadRegistryValue(const std::string&, const std::string&) override { return {}; }
   bool RegisterServer(const std::string&) override { return false; }
+  int32_t Unzip(const std::string&, const std::string&) override {
+    return PermissionManager::kUnzipCannotOpen;
+  }
 
  private:
   size_t position_ = 0;

@@ -1,5 +1,6 @@
-// The download run over a real share: files arrive in the download folder under their temporary
-// names, the notify window hears of every step, and a failure stops the run.
+// The update run over a real share: the download run brings the files into the download folder
+// under their temporary names, the notify window hears of every step and a failure stops the
+// run; the finishing step closes the main application, installs, restarts and remembers.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ namespace session {
 namespace {
 
 using session_test::Hex;
+using session_test::Set;
 using test_support::ReadWholeFile;
 using test_support::WriteWholeFile;
 using testing::ElementsAre;
@@ -113,8 +115,9 @@ class DownloadRunTest : public session_test::VelloroFixture {
   };
 
   // A newer release listing `files_`, of the given update type, all of them on the share except
-  // `missing`.
-  void Publish(const std::string& update_type, const std::string& missing = {}) {
+  // `missing`; `extra` goes into the document element as it stands.
+  void Publish(const std::string& update_type, const std::string& missing = {},
+               const std::string& extra = {}) {
     std::string list;
     for (const ServedFile& file : files_) {
       if (file.name != missing)
@@ -129,7 +132,7 @@ class DownloadRunTest : public session_test::VelloroFixture {
               "\" CRC=\"" + Hex(crc) + "\"/>";
     }
     Serve("<Velloro><UpdateVersion>2.0</UpdateVersion><UpdateType>" + update_type +
-          "</UpdateType><FileList><Directory Name=\"" + client_.path() + "\">" + list +
+          "</UpdateType>" + extra + "<FileList><Directory Name=\"" + client_.path() + "\">" + list +
           "</Directory></FileList></Velloro>");
   }
 
@@ -272,6 +275,153 @@ TEST_F(DownloadRunTest, NothingToFetchOrTestModeEndsAtOnce) {
     EXPECT_EQ(log_.Fresh(), c.log);
     EXPECT_EQ(Fetched(1), "(missing)");
   }
+}
+
+// The finishing step, with the main application's closing and restart recorded.
+class CompleteUpdateTest : public DownloadRunTest {
+ protected:
+  void SetUp() override {
+    DownloadRunTest::SetUp();
+    Set(record_, "main_executable", "app.exe");
+    Rebuild();
+    finishing_.close_process = [this](const std::string& name, bool wait_first,
+                                      uint32_t timeout_ms) {
+      closes_.push_back(name + (wait_first ? " waiting" : " asking") + " " +
+                        std::to_string(timeout_ms));
+      return static_cast<int>(closes_.size()) <= running_instances_;
+    };
+    finishing_.relaunch_main_application = [this] {
+      ++relaunches_;
+      return true;
+    };
+    finishing_.show_message = [this](const std::string& text) { messages_.push_back(text); };
+  }
+
+  // Publishes, checks and downloads; the finishing step is the test's.
+  void Download(const std::string& update_type, const std::string& extra = {}) {
+    Publish(update_type, {}, extra);
+    ASSERT_TRUE(Session().CheckForUpdate());
+    RecordingNotifyWindow window(Session());
+    ASSERT_TRUE(Session().StartDownload(update_type == "Silent" ? nullptr : &window));
+    if (update_type != "Silent")
+      (void)window.WaitForEnd();
+    ASSERT_EQ(Session().transfer_succeeded, 1);
+    waits_.clear();
+    (void)log_.Fresh();
+  }
+
+  std::vector<std::string> closes_;
+  int running_instances_ = 2;
+  int relaunches_ = 0;
+  std::vector<std::string> messages_;
+};
+
+TEST_F(CompleteUpdateTest, SilentUpdateClosesInstallsTellsRestartsAndRemembers) {
+  Set(record_, "application_name", "Sample");
+  Download("Silent",
+           "<Restart>Automatic</Restart><SilentFinished>%ApplicationName% is up to "
+           "date</SilentFinished>");
+
+  EXPECT_TRUE(Session().CompleteUpdate());
+  EXPECT_EQ(log_.Fresh(),
+            "\t\r\n\tFile transfer status:\tSuccess\r\n\tTerminating main application:\tapp.exe\r\n"
+            "\tMoving files to directories\r\n\r\nUpdate was successful!\r\n"
+            "\tRestarting the main application\r\n");
+  // Two instances ran: each call closes one, the third finds none.
+  EXPECT_THAT(closes_,
+              ElementsAre("app.exe waiting 5000", "app.exe waiting 5000", "app.exe waiting 5000"));
+  for (size_t i = 0; i < files_.size(); ++i)
+    EXPECT_TRUE(ReadWholeFile(Local(i)) == files_[i].bytes) << i;
+  EXPECT_EQ(platform::LookUpPath(DownloadFolder()), platform::PathKind::kMissing);
+  EXPECT_THAT(waits_, ElementsAre(750u));
+  EXPECT_THAT(messages_, ElementsAre("Sample is up to date"));
+  EXPECT_EQ(relaunches_, 1);
+  EXPECT_EQ(parts_->status.CurrentVersion(), "2.0");
+}
+
+TEST_F(CompleteUpdateTest, WhatTheDocumentSaysAboutClosingAndRestarting) {
+  struct Case {
+    const char* name;
+    const char* update_type;
+    const char* restart;
+    int running;
+    std::vector<std::string> closes;
+    bool restarted;
+  };
+  const std::string asking = "app.exe asking 5000";
+  const Case cases[] = {
+      {"a normal update asks and forces",
+       "Normal",
+       "<Restart>Automatic</Restart>",
+       1,
+       {asking, asking},
+       true},
+      {"no restart", "Normal", "<Restart>No restart</Restart>", 0, {asking}, false},
+      {"the application keeps running",
+       "Normal",
+       "<Restart>Do not terminate EXE</Restart>",
+       1,
+       {},
+       false},
+      {"at most eleven instances", "Normal", "", 50, std::vector<std::string>(11, asking), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // What the previous case installed would make the release needless.
+    for (size_t i = 0; i < files_.size(); ++i)
+      (void)platform::RemoveFile(Local(i));
+    Rebuild();
+    closes_.clear();
+    relaunches_ = 0;
+    running_instances_ = c.running;
+    Download(c.update_type, c.restart);
+    EXPECT_TRUE(Session().CompleteUpdate());
+    EXPECT_EQ(closes_, c.closes);
+    EXPECT_EQ(relaunches_, c.restarted ? 1 : 0);
+    const std::string log = log_.Fresh();
+    EXPECT_EQ(log.find("Not terminating the main application") != std::string::npos,
+              c.closes.empty());
+    EXPECT_TRUE(messages_.empty()) << "only a silent update says it is done";
+  }
+}
+
+TEST_F(CompleteUpdateTest, FailedInstallationIsToldUnlessSilentAndNotRemembered) {
+  // The second file cannot be placed: a file stands where its folder would be.
+  files_[1].name = "blocked/two.bin";
+  (void)platform::MakeDirectory(share_.File("blocked"));
+  WriteWholeFile(client_.File("blocked"), "a file");
+  for (const char* update_type : {"Normal", "Silent"}) {
+    SCOPED_TRACE(update_type);
+    Rebuild();
+    messages_.clear();
+    Download(update_type, "<Restart>Automatic</Restart>");
+    EXPECT_FALSE(Session().CompleteUpdate());
+    EXPECT_THAT(log_.Fresh(), HasSubstr("\tError moving file:\t"));
+    if (std::string(update_type) == "Normal") {
+      EXPECT_THAT(messages_, ElementsAre("An error occured during the update process. Check the "
+                                         "log file for details and email support for "
+                                         "assistance."));
+    } else {
+      EXPECT_TRUE(messages_.empty());
+    }
+    EXPECT_EQ(ReadWholeFile(Local(0)), files_[0].bytes) << "installed before the failure";
+    EXPECT_EQ(relaunches_, 0);
+    EXPECT_EQ(parts_->status.CurrentVersion(), "1.2.0.0") << "offered again next time";
+  }
+}
+
+TEST_F(CompleteUpdateTest, NothingWithoutASuccessfulDownloadAndNoInstallationInTestMode) {
+  EXPECT_FALSE(Session().CompleteUpdate());
+  EXPECT_EQ(log_.Fresh(), "\tDownloading files to:\t" + DownloadFolder() + "\r\n");
+  EXPECT_TRUE(closes_.empty());
+
+  Rebuild();
+  Publish("Normal");
+  Session().SetTestDocument(share_.File("update.xml"));
+  (void)Session().CheckForUpdate();
+  ASSERT_TRUE(Session().StartDownload(nullptr));
+  EXPECT_TRUE(Session().CompleteUpdate());
+  EXPECT_EQ(platform::LookUpPath(Local(0)), platform::PathKind::kMissing) << "nothing installed";
 }
 
 }  // namespace

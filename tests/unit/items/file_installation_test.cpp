@@ -1,0 +1,155 @@
+// Installing downloaded files over real folders: backups, placement, registration, attributes,
+// and where the installation stops.
+
+#include "items/file_installation.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "item_test_fixture.h"
+#include "platform/file_system.h"
+#include "support/scoped_environment.h"
+#include "support/test_files.h"
+
+namespace items {
+namespace {
+
+using items_test::LogLines;
+using test_support::JoinPath;
+using test_support::ReadWholeFile;
+using test_support::WriteWholeFile;
+using testing::HasSubstr;
+
+class FileInstallationTest : public items_test::ItemTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(platform::MakeDirectory(download_folder_), platform::MakeDirectoryResult::kCreated);
+  }
+
+  // An entry for the client file `name`, downloaded as UpdateFile<number> with `bytes`.
+  FileEntry Downloaded(const std::string& name, int number, const std::string& bytes) {
+    FileEntry entry;
+    entry.local_path = JoinPath(client_, name);
+    entry.temporary_name = "UpdateFile" + std::to_string(number);
+    entry.download_needed = true;
+    entry.size = static_cast<int32_t>(bytes.size());
+    WriteWholeFile(JoinPath(download_folder_, entry.temporary_name), bytes);
+    return entry;
+  }
+
+  bool Install(const std::vector<FileEntry>& files) {
+    mark_ = LogMark();
+    return InstallFiles(files, download_folder_, {log_, file_managers_});
+  }
+
+  [[nodiscard]] bool Exists(const std::string& path) const {
+    return platform::LookUpPath(path) != platform::PathKind::kMissing;
+  }
+
+  const std::string client_ = folder_.File("app");
+  const std::string download_folder_ = folder_.File("VelloroFiles");
+  size_t mark_ = 0;
+};
+
+TEST_F(FileInstallationTest, NewAndReplacedFilesArePutInPlaceAndTheFolderGoes) {
+  ASSERT_EQ(platform::MakeDirectory(client_), platform::MakeDirectoryResult::kCreated);
+  WriteWholeFile(JoinPath(client_, "app.dll"), "old copy");
+  std::vector<FileEntry> files = {Downloaded("app.dll", 1, "new copy"),
+                                  Downloaded("sub\\added.txt", 2, "added")};
+  files.push_back(Downloaded("flags.txt", 3, "flagged"));
+  files.back().hidden = true;
+  files.back().read_only = true;
+  // A backup left by an earlier run that failed.
+  WriteWholeFile(JoinPath(download_folder_, "UpdateFile1.bak"), "stale");
+
+  EXPECT_TRUE(Install(files));
+  EXPECT_EQ(LogSince(mark_), LogLines({"Moving files to directories"}));
+  EXPECT_EQ(ReadWholeFile(JoinPath(client_, "app.dll")), "new copy");
+  EXPECT_EQ(ReadWholeFile(JoinPath(client_, "sub/added.txt")), "added") << "folder made";
+  const uint32_t attributes = platform::ReadAttributes(JoinPath(client_, "flags.txt"));
+  EXPECT_NE(attributes & platform::kFileAttributeReadOnly, 0u);
+  // Linux files have no hidden bit to keep.
+  if (test_support::IsWindows()) {
+    EXPECT_NE(attributes & platform::kFileAttributeHidden, 0u);
+  }
+  EXPECT_FALSE(Exists(download_folder_)) << "the downloads and backups go with it";
+  (void)platform::WriteAttributes(JoinPath(client_, "flags.txt"), platform::kFileAttributeNormal);
+}
+
+TEST_F(FileInstallationTest, EmptyListOnlyRemovesTheDownloadFolder) {
+  WriteWholeFile(JoinPath(download_folder_, "UpdateFile9"), "left over");
+  EXPECT_TRUE(Install({}));
+  EXPECT_EQ(LogSince(mark_), LogLines({"Moving files to directories"}));
+  EXPECT_FALSE(Exists(download_folder_));
+}
+
+TEST_F(FileInstallationTest, RegistrationIsLoggedAndAFailureStopsTheList) {
+  const std::string library =
+      std::string("register_probe") + (test_support::IsWindows() ? ".dll" : ".so");
+  const std::string missing_entry =
+      std::string("no_register") + (test_support::IsWindows() ? ".dll" : ".so");
+  const std::string trace = folder_.File("trace.txt");
+  test_support::ScopedEnvironment probe("VELLORO_REGISTER_PROBE_FILE", trace);
+  std::vector<FileEntry> files = {
+      Downloaded(library, 1, ReadWholeFile(JoinPath(test_support::TestProgramsFolder(), library))),
+      Downloaded(missing_entry, 2,
+                 ReadWholeFile(JoinPath(test_support::TestProgramsFolder(), missing_entry))),
+      Downloaded("after.txt", 3, "never placed")};
+  files[0].register_server = true;
+  files[1].register_server = true;
+
+  EXPECT_FALSE(Install(files));
+  EXPECT_EQ(LogSince(mark_),
+            LogLines({"Moving files to directories",
+                      "A file was successfully registered:\t" + files[0].local_path,
+                      "Unable to register:\t" + files[1].local_path}));
+  EXPECT_EQ(ReadWholeFile(trace), "registered\n");
+  EXPECT_TRUE(Exists(files[1].local_path)) << "placed before the registration failed";
+  EXPECT_FALSE(Exists(files[2].local_path));
+  EXPECT_TRUE(Exists(download_folder_)) << "kept for the next run";
+}
+
+TEST_F(FileInstallationTest, AnArchiveThatCannotBeOpenedStopsTheList) {
+  std::vector<FileEntry> files = {Downloaded("first.txt", 1, "first"),
+                                  Downloaded("bundle.zip", 2, "PK not really")};
+  files[1].unzip = true;
+  files[1].register_server = true;
+  EXPECT_FALSE(Install(files));
+  EXPECT_EQ(LogSince(mark_),
+            LogLines({"Moving files to directories",
+                      "Unable to open zip file:\t" + download_folder_ + "\\UpdateFile2"}));
+  EXPECT_EQ(ReadWholeFile(files[0].local_path), "first") << "installed before the archive";
+  EXPECT_FALSE(Exists(files[1].local_path)) << "an archive is never placed under its own name";
+}
+
+TEST_F(FileInstallationTest, WhereTheFileCannotGoTheLogSaysWhy) {
+  // A file where the folders should be: neither the backup nor the placement can be made.
+  ASSERT_EQ(platform::MakeDirectory(client_), platform::MakeDirectoryResult::kCreated);
+  WriteWholeFile(JoinPath(client_, "blocked"), "a file");
+  WriteWholeFile(JoinPath(client_, "app.dll"), "old copy");
+
+  FileEntry placed = Downloaded("blocked\\app.dll", 1, "new");
+  EXPECT_FALSE(Install({placed}));
+  const std::string downloaded = download_folder_ + "\\UpdateFile1";
+  EXPECT_EQ(LogSince(mark_), LogLines({"Moving files to directories", "Copy to destination",
+                                       "Error moving file:\t" + downloaded,
+                                       "File destination:\t" + placed.local_path, ""}));
+
+  FileEntry backed_up = Downloaded("app.dll", 1, "new");
+  mark_ = LogMark();
+  const std::string blocked_folder = JoinPath(client_, "blocked");
+  EXPECT_FALSE(InstallFiles({backed_up}, blocked_folder, {log_, file_managers_}));
+  const std::string backup = blocked_folder + "\\UpdateFile1.bak";
+  const uint32_t attributes = platform::ReadAttributes(backed_up.local_path);
+  EXPECT_EQ(LogSince(mark_), LogLines({"Moving files to directories", "Copy to backup",
+                                       "Error moving file:\t" + backed_up.local_path + ", " +
+                                           std::to_string(attributes),
+                                       "Backup location:\t" + backup, ""}));
+  EXPECT_EQ(ReadWholeFile(backed_up.local_path), "old copy") << "untouched";
+}
+
+}  // namespace
+}  // namespace items
