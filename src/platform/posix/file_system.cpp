@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -418,6 +419,25 @@ bool WriteAttributes(const std::string& path, uint32_t attributes) {
   return wanted == mode || ::chmod(target.c_str(), wanted) == 0;
 }
 
+namespace {
+
+// An ELF image or a script with an interpreter line.
+bool StartsLikeAProgram(const std::string& system_path) {
+  Descriptor fd(::open(system_path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0)
+    return false;
+  char start[4] = {};
+  const ssize_t count = ::read(fd.get(), start, sizeof start);
+  if (count >= 2 && start[0] == '#' && start[1] == '!')
+    return true;
+  return count == 4 && std::memcmp(start,
+                                   "\x7f"
+                                   "ELF",
+                                   4) == 0;
+}
+
+}  // namespace
+
 bool CopyFolderSecurity(const std::string& folder, const std::string& file) {
   struct stat folder_info {};
   struct stat file_info {};
@@ -431,8 +451,10 @@ bool CopyFolderSecurity(const std::string& folder, const std::string& file) {
     ::lchown(target.c_str(), static_cast<uid_t>(-1), folder_info.st_gid);
   }
   mode_t mode = folder_info.st_mode & 0666;
-  // Execute where the class can still read; a read-only file stays read-only.
-  mode |= file_info.st_mode & 0111 & ((folder_info.st_mode & 0444) >> 2);
+  // Execute where the class can still read; a read-only file stays read-only. A download
+  // carries no mode, so a program is known by how it starts.
+  const mode_t executable = StartsLikeAProgram(target) ? 0111 : file_info.st_mode & 0111;
+  mode |= executable & ((folder_info.st_mode & 0444) >> 2);
   if ((file_info.st_mode & 0222) == 0)
     mode &= ~mode_t{0222};
   return ::chmod(target.c_str(), mode) == 0;

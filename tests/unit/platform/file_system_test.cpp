@@ -327,12 +327,20 @@ TEST(CopyFolderSecurity, LinuxFileTakesTheFolderModes) {
     P folder;
     P file;
     P expected;
+    const char* content = "x";
   } const cases[] = {
       {P(0750), P(0644), P(0640)},
       {P(0750), P(0755), P(0750)},  // executables stay executable where readable
       {P(0700), P(0644), P(0600)},
       {P(0755), P(0444), P(0444)},  // read-only stays read-only
       {P(0777), P(0700), P(0766)},
+      // A downloaded program has no execute bits yet: it gets them where it is readable.
+      {P(0755), P(0644), P(0755), "#!/bin/sh\n"},
+      {P(0750), P(0600), P(0750),
+       "\x7f"
+       "ELF\x02"},
+      {P(0755), P(0444), P(0555), "#!/bin/sh\n"},
+      {P(0755), P(0644), P(0644), "#"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.folder));
@@ -340,7 +348,7 @@ TEST(CopyFolderSecurity, LinuxFileTakesTheFolderModes) {
     const std::string folder = scratch.File("rules");
     const std::string file = scratch.File("file");
     fs::create_directory(folder);
-    WriteWholeFile(file, "x");
+    WriteWholeFile(file, c.content);
     fs::permissions(folder, c.folder);
     fs::permissions(file, c.file);
     EXPECT_TRUE(platform::CopyFolderSecurity(folder, file));
