@@ -53,6 +53,9 @@ class ProcessLister {
   std::unique_ptr<EntryPoints> entry_points_;
 };
 
+// GetCurrentProcessId, getpid.
+[[nodiscard]] uint32_t CurrentProcessId();
+
 struct ShellStartResult;
 [[nodiscard]] ShellStartResult ShellStart(const std::string& path, const std::string& parameters,
                                           int32_t show_command);

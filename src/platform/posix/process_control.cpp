@@ -122,6 +122,10 @@ bool PollState(uint32_t process_id, uint32_t timeout_ms) {
 
 }  // namespace
 
+uint32_t CurrentProcessId() {
+  return static_cast<uint32_t>(getpid());
+}
+
 struct ProcessLister::EntryPoints {};
 
 ProcessLister::ProcessLister(ProcessListing) {}

@@ -28,7 +28,10 @@ constexpr ULONG kFirstQuerySize = 32768;
 
 template <typename Function>
 Function Lookup(HMODULE library, const char* name) {
-  return library == nullptr ? nullptr : reinterpret_cast<Function>(GetProcAddress(library, name));
+  // Through void*: FARPROC has no parameters, and a direct cast draws a warning.
+  return library == nullptr
+             ? nullptr
+             : reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
 }
 
 std::string AfterLastBackslash(std::string_view path) {
@@ -49,6 +52,10 @@ BOOL CALLBACK PostCloseToWindowOf(HWND window, LPARAM process_id) {
 }
 
 }  // namespace
+
+uint32_t CurrentProcessId() {
+  return static_cast<uint32_t>(GetCurrentProcessId());
+}
 
 struct ProcessLister::EntryPoints {
   HMODULE native_library = nullptr;

@@ -5,9 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "close_probes.h"
@@ -27,6 +30,31 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 
 constexpr int32_t kShowMinimizedNoActivate = 7;  // SW_SHOWMINNOACTIVE
+
+// The Windows shell tells the user of a refused start with a box of its own, which waits for
+// an answer; this closes every window of the test process, as a user would, while it lives.
+class OwnWindowCloser {
+ public:
+  OwnWindowCloser() {
+    if (!test_support::IsWindows())
+      return;
+    thread_ = std::thread([this] {
+      while (!done_) {
+        platform::ProcessHandle::Open(platform::CurrentProcessId()).RequestClose();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    });
+  }
+  ~OwnWindowCloser() {
+    done_ = true;
+    if (thread_.joinable())
+      thread_.join();
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
 
 class MainApplicationTest : public testing::Test {
  protected:
@@ -112,7 +140,9 @@ TEST_F(MainApplicationTest, StartTheSystemRefusesIsLogged) {
   // Not a program: no executable image on Windows, no execute permission on Linux.
   test_support::WriteWholeFile(probes_.PathOf("broken.exe"), "not a program");
   RunContext& context = Context("broken.exe");
+  const OwnWindowCloser closer;
   EXPECT_FALSE(context.LaunchMainApplication());
+  // Wine's box overwrites the last error while it closes, so only the label is certain.
   EXPECT_THAT(log_.Fresh(), HasSubstr("\tFile launch failed with error"));
   EXPECT_FALSE(context.RelaunchMainApplication());
   EXPECT_EQ(log_.Fresh(), "") << "a failed restart is not logged";

@@ -124,16 +124,20 @@ TEST_F(CloseProcessTest, EachCallClosesOneInstance) {
   EXPECT_FALSE(finder_.CloseProcessByName(name, false, 100));
 }
 
-TEST_F(CloseProcessTest, AnEndedInstanceItsParentHasNotCollectedIsNotFound) {
+TEST_F(CloseProcessTest, AnEndedInstanceItsParentHasNotCollectedIsPassedOver) {
   const std::string name = probes_.MakeCopy("Ended");
-  CloseProbes::Started probe = probes_.Start(name, "stubborn", 300);
+  CloseProbes::Started ended = probes_.Start(name, "stubborn", 300);
   platform::ProcessHandle running = finder_.FindProcessByName(name);
   ASSERT_TRUE(running.IsOpen());
   ASSERT_EQ(running.Wait(10000), platform::WaitOutcome::kEnded);
-  // This test is the parent and has not collected the exit code yet.
+  // This test is its parent and has not collected its exit code yet; it is listed before a
+  // later instance, and the search stops at the first instance it finds.
   EXPECT_FALSE(finder_.FindProcessByName(name).IsOpen());
+  CloseProbes::Started later = probes_.Start(name, "stubborn");
+  EXPECT_TRUE(finder_.CloseProcessByName(name, false, 100));
+  EXPECT_EQ(later.child->Wait(10000), TerminatedExitCode());
   EXPECT_FALSE(finder_.CloseProcessByName(name, false, 100));
-  EXPECT_EQ(probe.child->Wait(10000), kLifetimeExit);
+  EXPECT_EQ(ended.child->Wait(10000), kLifetimeExit);
 }
 
 }  // namespace
