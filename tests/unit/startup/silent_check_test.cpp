@@ -17,6 +17,7 @@
 #include "startup/client_process.h"
 #include "startup/client_run.h"
 #include "startup/instance_mutex.h"
+#include "startup/process_finder.h"
 #include "startup/system_info.h"
 #include "support/captured_log.h"
 #include "support/scoped_environment.h"
@@ -141,6 +142,10 @@ TEST_F(SilentCheckTest, StandardModeStartsTheMainApplicationWithTheClientsComman
   const startup_test::ProbeReport report = startup_test::ReadProbeReport(ready_file);
   ASSERT_TRUE(report.written);
   EXPECT_THAT(report.arguments, testing::ElementsAre("--open", "my doc.txt"));
+  // Not a child of this process, which can still wait for it to close.
+  const ProcessFinder finder;
+  EXPECT_TRUE(finder.CloseProcessByName(app, false, report.closable ? kCloseTimeoutMs : 100));
+  EXPECT_FALSE(finder.FindProcessByName(app).IsOpen());
 }
 
 TEST_F(SilentCheckTest, SilentUpdateFetchesTheFilesBeforeTheInstallation) {
