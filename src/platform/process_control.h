@@ -57,8 +57,6 @@ class ProcessLister {
 [[nodiscard]] uint32_t CurrentProcessId();
 
 struct ShellStartResult;
-[[nodiscard]] ShellStartResult ShellStart(const std::string& path, const std::string& parameters,
-                                          int32_t show_command);
 
 enum class WaitOutcome {
   kEnded,
