@@ -48,4 +48,8 @@ class ChildProcess {
 [[nodiscard]] std::string QuoteCommandLine(const std::string& program,
                                            const std::vector<std::string>& arguments);
 
+// The arguments of a Windows command line as the C runtime splits them: the inverse of the
+// arguments part of QuoteCommandLine. The Linux back end passes command lines on this way.
+[[nodiscard]] std::vector<std::string> SplitCommandLine(const std::string& command_line);
+
 }  // namespace platform

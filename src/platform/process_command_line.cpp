@@ -59,4 +59,50 @@ std::string QuoteCommandLine(const std::string& program,
   return line;
 }
 
+std::vector<std::string> SplitCommandLine(const std::string& command_line) {
+  std::vector<std::string> arguments;
+  std::string argument;
+  bool in_argument = false;
+  bool quoted = false;
+  for (size_t i = 0; i < command_line.size(); ++i) {
+    const char c = command_line[i];
+    if (!quoted && (c == ' ' || c == '\t')) {
+      if (in_argument)
+        arguments.push_back(std::move(argument));
+      argument.clear();
+      in_argument = false;
+      continue;
+    }
+    in_argument = true;
+    if (c == '\\') {
+      const size_t end = command_line.find_first_not_of('\\', i);
+      const size_t count = (end == std::string::npos ? command_line.size() : end) - i;
+      if (end != std::string::npos && command_line[end] == '"') {
+        argument.append(count / 2, '\\');
+        if (count % 2 == 1) {
+          argument += '"';
+          i = end;
+          continue;
+        }
+      } else {
+        argument.append(count, '\\');
+      }
+      i += count - 1;
+    } else if (c == '"') {
+      // Two quotes inside a quoted part stand for one, which the runtimes since 2008 keep.
+      if (quoted && i + 1 < command_line.size() && command_line[i + 1] == '"') {
+        argument += '"';
+        ++i;
+      } else {
+        quoted = !quoted;
+      }
+    } else {
+      argument += c;
+    }
+  }
+  if (in_argument)
+    arguments.push_back(std::move(argument));
+  return arguments;
+}
+
 }  // namespace platform

@@ -7,14 +7,12 @@
 #include "session/client_status.h"
 #include "session/screen_texts.h"
 #include "session/velloro.h"
+#include "startup/process_finder.h"
 #include "startup/run_context.h"
 
 namespace session {
 namespace {
 
-constexpr uint32_t kCloseTimeoutMs = 5000;
-// One instance per call: up to eleven running instances are closed.
-constexpr int kMaxCloseCalls = 11;
 constexpr uint32_t kWaitBeforeRestartMs = 750;
 constexpr char kInstallationFailed[] =
     "An error occured during the update process. Check the log file for details and email "
@@ -65,8 +63,8 @@ void Velloro::CloseMainApplication() {
     return;
   // A silent update has nobody to ask: it waits until the user has ended the application.
   const bool wait_first = parts_.run_context.update_type == startup::UpdateType::kSilent;
-  for (int call = 0; call < kMaxCloseCalls; ++call) {
-    if (!parts_.finishing.close_process(name, wait_first, kCloseTimeoutMs))
+  for (int call = 0; call < startup::kMaximumCloseCalls; ++call) {
+    if (!parts_.finishing.close_process(name, wait_first, startup::kCloseTimeoutMs))
       break;
   }
 }

@@ -1,5 +1,7 @@
 #include "startup/client_process.h"
 
+#include "startup/process_finder.h"
+
 namespace startup {
 
 ClientProcess::ClientProcess() : ClientProcess(config::LoadClientConfiguration()) {}
@@ -24,6 +26,10 @@ ClientProcess::~ClientProcess() = default;
 
 session::FinishingServices ClientProcess::FinishingServices() {
   session::FinishingServices services;
+  services.close_process = [](const std::string& name, bool wait_first, uint32_t timeout_ms) {
+    return ProcessFinder().CloseProcessByName(name, wait_first, timeout_ms);
+  };
+  services.relaunch_main_application = [this] { return run_context.RelaunchMainApplication(); };
   services.show_message = [this](const std::string& text) { show_message(text); };
   return services;
 }

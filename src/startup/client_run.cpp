@@ -30,8 +30,11 @@ void FillDefaultHooks(ClientProcess& process, ClientRunHooks& hooks) {
     hooks.remove_scheduled_check = [] {};
   if (!hooks.show_message)
     hooks.show_message = [&process](const std::string& text) { process.log.LogLine(text); };
-  if (!hooks.launch_main_application)
-    hooks.launch_main_application = [] { return false; };
+  if (!hooks.launch_main_application) {
+    hooks.launch_main_application = [&process] {
+      return process.run_context.LaunchMainApplication();
+    };
+  }
   if (!hooks.sleep) {
     hooks.sleep = [](uint32_t milliseconds) {
       std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -39,13 +42,9 @@ void FillDefaultHooks(ClientProcess& process, ClientRunHooks& hooks) {
   }
 }
 
-std::string MainApplicationPath(const ClientProcess& process) {
-  return ClientFolder() + config::SlotText(process.configuration.main_executable);
-}
-
 void LaunchMainApplication(ClientProcess& process, ClientRunHooks& hooks) {
   if (!hooks.launch_main_application())
-    process.log.LogPair("Unable to launch", MainApplicationPath(process));
+    process.log.LogPair("Unable to launch", process.run_context.MainApplicationPath());
 }
 
 bool RunPermissionManagerTasks(ClientProcess& process, const std::string& command_line,
@@ -134,7 +133,7 @@ void RunClientProcess(ClientProcess& process, const std::string& command_line, i
   if (RunPermissionManagerTasks(process, command_line, hooks))
     return;
 
-  if (support::EqualsIgnoreCase(MainApplicationPath(process), ClientPath())) {
+  if (support::EqualsIgnoreCase(context.MainApplicationPath(), ClientPath())) {
     hooks.show_message(
         "You have specified the name of your main application to be '" +
         config::SlotText(process.configuration.main_executable) +

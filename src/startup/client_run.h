@@ -21,7 +21,8 @@ struct ClientRunHooks {
   // Shows the stand-alone message window and waits until it is closed. Default: the text
   // goes to the log as a line.
   std::function<void(const std::string& text)> show_message;
-  // Starts the main application; true when it started. Default: not started, false.
+  // Starts the main application; true when it started. Default: RunContext's
+  // LaunchMainApplication.
   std::function<bool()> launch_main_application;
   // Waits the given milliseconds. Default: the real clock.
   std::function<void(uint32_t milliseconds)> sleep;

@@ -5,6 +5,9 @@
 
 #include "config/client_configuration.h"
 #include "log/client_log.h"
+#include "platform/file_system.h"
+#include "platform/process_control.h"
+#include "startup/system_info.h"
 #include "support/text.h"
 #include "support/xml_document.h"
 
@@ -12,6 +15,9 @@ namespace startup {
 namespace {
 
 constexpr std::string_view kTestModeWord = "testMode";
+constexpr uint32_t kInputIdleTimeoutMs = 10000;
+// A main application still running this long after it was idle has not just handed over.
+constexpr uint32_t kStillRunningWaitMs = 250;
 
 struct SwitchWords {
   std::string first_word;
@@ -41,8 +47,9 @@ bool MatchesSwitch(const std::string& word, const std::string& switch_name) {
 
 }  // namespace
 
-RunContext::RunContext(const config::ClientConfiguration& configuration, clientlog::ClientLog& log)
-    : configuration_(configuration), log_(log) {}
+RunContext::RunContext(const config::ClientConfiguration& configuration, clientlog::ClientLog& log,
+                       std::string client_folder)
+    : configuration_(configuration), log_(log), client_folder_(std::move(client_folder)) {}
 
 void RunContext::ParseCommandLine(const std::string& line, int32_t show) {
   command_line = line;
@@ -93,6 +100,44 @@ void RunContext::ReadUpdateType(const support::XmlNode& root) {
     do_not_terminate = 1;
     restart_type = RestartType::kNoRestart;
   }
+}
+
+const std::string& RunContext::MainApplicationPath() {
+  if (main_application_path_.empty()) {
+    main_application_path_ = (client_folder_.empty() ? ClientFolder() : client_folder_) +
+                             config::SlotText(configuration_.main_executable);
+  }
+  return main_application_path_;
+}
+
+bool RunContext::MainApplicationExists() {
+  if (config::SlotText(configuration_.main_executable).empty())
+    return false;
+  if (platform::ReadAttributes(MainApplicationPath()) == platform::kInvalidFileAttributes) {
+    log_.LogPair("Main application program not found", MainApplicationPath());
+    return false;
+  }
+  return true;
+}
+
+bool RunContext::LaunchMainApplication() {
+  if (!MainApplicationExists())
+    return false;
+  platform::ShellStartResult start =
+      platform::ShellStart(MainApplicationPath(), command_line, show_command);
+  if (!start.accepted || !start.process.IsOpen()) {
+    log_.LogError("File launch failed with error", start.error);
+    return false;
+  }
+  start.process.WaitForInputIdle(kInputIdleTimeoutMs);
+  return start.process.Wait(kStillRunningWaitMs) != platform::WaitOutcome::kEnded;
+}
+
+bool RunContext::RelaunchMainApplication() {
+  if (!MainApplicationExists())
+    return false;
+  return platform::ShellStart(MainApplicationPath(), command_line, platform::kShowCommandShow)
+      .accepted;
 }
 
 }  // namespace startup

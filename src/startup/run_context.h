@@ -24,7 +24,10 @@ namespace startup {
 
 class RunContext {
  public:
-  RunContext(const config::ClientConfiguration& configuration, clientlog::ClientLog& log);
+  // The main application sits in `client_folder` (ending with a separator); empty for the
+  // folder of the running client.
+  RunContext(const config::ClientConfiguration& configuration, clientlog::ClientLog& log,
+             std::string client_folder = {});
 
   // Sets the run mode, the command line and the show command from the client's command line
   // and logs what it found. After a mode switch only the words that follow it are kept.
@@ -34,6 +37,19 @@ class RunContext {
   // wins over "Critical"; a CheckNow run is never made silent) and the restart type from its
   // Restart child. Texts that name neither leave the types as they are.
   void ReadUpdateType(const support::XmlNode& root);
+
+  // The client folder followed by the record's main executable name, found on first use.
+  [[nodiscard]] const std::string& MainApplicationPath();
+  // True when the record names a main executable and a file or folder is at its path; logs
+  // "Main application program not found" when the name is given but nothing is there.
+  [[nodiscard]] bool MainApplicationExists();
+  // Starts the main application with the command line and show command of this run and waits
+  // until it is idle for input (at most 10 s). Fails when it is missing, could not be started
+  // (logged) or ended within 250 ms of being idle, as a launcher stub does.
+  [[nodiscard]] bool LaunchMainApplication();
+  // Starts the main application again after an update, shown normally; waits for nothing and
+  // logs no failed start. True when the system took the start request.
+  bool RelaunchMainApplication();
 
   RunMode run_mode = RunMode::kStandard;
   RestartType restart_type = RestartType::kAsk;
@@ -47,6 +63,8 @@ class RunContext {
  private:
   const config::ClientConfiguration& configuration_;
   clientlog::ClientLog& log_;
+  std::string client_folder_;
+  std::string main_application_path_;
 };
 
 }  // namespace startup

@@ -121,4 +121,35 @@ TEST(QuoteCommandLineTest, QuotesAsTheRuntimeSplits) {
             "\"C:\\Program Files\\p.exe\" x");
 }
 
+TEST(SplitCommandLineTest, SplitsAsTheRuntimeDoes) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"  \t ", {}},
+      {"a  b\tc", {"a", "b", "c"}},
+      {"--open \"my doc.txt\"", {"--open", "my doc.txt"}},
+      {"\"\" x", {"", "x"}},
+      {"a\"b c\"d e", {"ab cd", "e"}},              // Quotes may open and close inside a word.
+      {"C:\\dir\\ x\\\\", {"C:\\dir\\", "x\\\\"}},  // Backslashes alone are literal.
+      {"\"a\\\\\" b", {"a\\", "b"}},                // 2n before a quote: n, and a delimiter.
+      {"a\\\"b", {"a\"b"}},                         // 2n+1: n and a literal quote.
+      {"\"say \"\"hi\"\"\"", {"say \"hi\""}},       // A doubled quote inside quotes.
+      {"\"open", {"open"}},                         // An unclosed quote runs to the end.
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::SplitCommandLine(c.line), c.arguments) << c.line;
+  }
+}
+
+TEST(SplitCommandLineTest, UndoesTheQuoting) {
+  const std::vector<std::string> arguments = {
+      "plain",       "with space",        "",          "say \"hi\"", "\"", "trailing\\", "a\\\"b",
+      "tab\tinside", "\\\\server\\share", "x\\\\\"y z"};
+  const std::string line = platform::QuoteCommandLine("prog", arguments);
+  EXPECT_EQ(platform::SplitCommandLine(line.substr(line.find(' ') + 1)), arguments) << line;
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "close_probes.h"
 #include "config/client_configuration.h"
 #include "config/record_fields.h"
 #include "platform/file_system.h"
@@ -17,6 +18,7 @@
 #include "startup/client_process.h"
 #include "startup/client_run.h"
 #include "startup/instance_mutex.h"
+#include "startup/process_finder.h"
 #include "startup/system_info.h"
 #include "support/captured_log.h"
 #include "support/scoped_environment.h"
@@ -112,7 +114,9 @@ TEST_F(SilentCheckTest, StandardModeLaunchesFirstThenFindsAnUpdate) {
   const std::string log = RunClient({});
   const std::string app = client_.File("app.exe");
   const std::string launch_lines =
-      "\tAutomatic launch of the main application\r\n\tUnable to launch:\t" + app + "\r\n";
+      "\tAutomatic launch of the main application\r\n"
+      "\tMain application program not found:\t" +
+      app + "\r\n\tUnable to launch:\t" + app + "\r\n";
   const size_t launch = log.find(launch_lines);
   const size_t check = log.find("\r\nChecking requirement for update\r\n");
   ASSERT_NE(launch, std::string::npos) << log;
@@ -125,6 +129,24 @@ TEST_F(SilentCheckTest, StandardModeLaunchesFirstThenFindsAnUpdate) {
   EXPECT_THAT(log, HasSubstr("\tThe update wizard is not available in this client\r\n"));
   EXPECT_EQ(log.find("Unable to launch", launch + launch_lines.size()), std::string::npos)
       << "launched once";
+}
+
+TEST_F(SilentCheckTest, StandardModeStartsTheMainApplicationWithTheClientsCommandLine) {
+  startup_test::CloseProbes probes;
+  const std::string app = probes.MakeCopy("MainApp", client_.path());
+  settings_.insert(settings_.end(), {"check_before_launch=0", "main_executable=" + app});
+  WriteWholeFile(share_.File("update.xml"), Document("1.0"));
+  const std::string ready_file = probes.NewReadyFile();
+  const std::string log = RunClient({"polite", ready_file, "60000", "--open", "my doc.txt"});
+  EXPECT_THAT(log, HasSubstr("\tAutomatic launch of the main application\r\n"));
+  EXPECT_THAT(log, Not(HasSubstr("Unable to launch"))) << log;
+  const startup_test::ProbeReport report = startup_test::ReadProbeReport(ready_file);
+  ASSERT_TRUE(report.written);
+  EXPECT_THAT(report.arguments, testing::ElementsAre("--open", "my doc.txt"));
+  // Not a child of this process, which can still wait for it to close.
+  const ProcessFinder finder;
+  EXPECT_TRUE(finder.CloseProcessByName(app, false, report.closable ? kCloseTimeoutMs : 100));
+  EXPECT_FALSE(finder.FindProcessByName(app).IsOpen());
 }
 
 TEST_F(SilentCheckTest, SilentUpdateIsFetchedInstalledAndRemembered) {

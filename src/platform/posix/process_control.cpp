@@ -1,0 +1,264 @@
+#include "platform/process_control.h"
+
+#include <dirent.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/process.h"
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+constexpr std::string_view kDeletedSuffix = " (deleted)";
+constexpr auto kPollInterval = std::chrono::milliseconds(10);
+
+std::string ReadProcFile(uint32_t process_id, const char* name) {
+  std::ifstream in("/proc/" + std::to_string(process_id) + "/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string AfterLastSlash(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// The state letter after the name in parentheses, which may itself hold ") ".
+char ProcessState(uint32_t process_id) {
+  const std::string stat = ReadProcFile(process_id, "stat");
+  const size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '\0' : stat[close + 2];
+}
+
+bool HasEnded(uint32_t process_id) {
+  const char state = ProcessState(process_id);
+  return state == '\0' || state == 'Z' || state == 'X';
+}
+
+std::string ExecutableName(uint32_t process_id) {
+  char target[PATH_MAX];
+  const std::string link = "/proc/" + std::to_string(process_id) + "/exe";
+  const ssize_t length = readlink(link.c_str(), target, sizeof(target));
+  if (length > 0) {
+    std::string_view path(target, static_cast<size_t>(length));
+    // A program whose file was replaced while it ran, as an update does.
+    if (path.ends_with(kDeletedSuffix))
+      path.remove_suffix(kDeletedSuffix.size());
+    return AfterLastSlash(path);
+  }
+  // Another user's process: its command line is readable, its executable link is not.
+  const std::string command_line = ReadProcFile(process_id, "cmdline");
+  if (!command_line.empty() && command_line[0] != '\0')
+    return AfterLastSlash(command_line.c_str());
+  std::string comm = ReadProcFile(process_id, "comm");
+  if (!comm.empty() && comm.back() == '\n')
+    comm.pop_back();
+  return comm;
+}
+
+int OpenPidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+bool SendSignal(int pidfd, uint32_t process_id, int signal_number) {
+#ifdef SYS_pidfd_send_signal
+  if (pidfd >= 0)
+    return syscall(SYS_pidfd_send_signal, pidfd, signal_number, nullptr, 0) == 0 || errno == ESRCH;
+#endif
+  return kill(static_cast<pid_t>(process_id), signal_number) == 0 || errno == ESRCH;
+}
+
+// True when the pidfd became readable (the process ended) within the time-out.
+bool PollPidfd(int pidfd, uint32_t timeout_ms) {
+  const bool forever = timeout_ms == kWaitForever;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    int slice = -1;
+    if (!forever) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      slice = static_cast<int>(std::clamp<int64_t>(left.count(), 0, INT_MAX));
+    }
+    pollfd entry{pidfd, POLLIN, 0};
+    const int result = poll(&entry, 1, slice);
+    if (result > 0)
+      return true;
+    if (result == 0 || errno != EINTR)
+      return false;
+  }
+}
+
+// Kernels without pidfds: the process's state, asked every few milliseconds.
+bool PollState(uint32_t process_id, uint32_t timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!HasEnded(process_id)) {
+    if (timeout_ms != kWaitForever && std::chrono::steady_clock::now() >= deadline)
+      return false;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return true;
+}
+
+}  // namespace
+
+uint32_t CurrentProcessId() {
+  return static_cast<uint32_t>(getpid());
+}
+
+struct ProcessLister::EntryPoints {};
+
+ProcessLister::ProcessLister(ProcessListing) {}
+
+ProcessLister::~ProcessLister() = default;
+
+bool ProcessLister::ForEachProcess(const std::function<bool(const ProcessEntry&)>& visit) const {
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr)
+    return false;
+  while (const dirent* entry = readdir(proc)) {
+    char* end = nullptr;
+    const unsigned long number = std::strtoul(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0' || number == 0 || number > UINT32_MAX)
+      continue;
+    const auto process_id = static_cast<uint32_t>(number);
+    // An ended child of some process waits as a zombie until it is reaped: it runs no more.
+    if (HasEnded(process_id))
+      continue;
+    if (visit(ProcessEntry{process_id, ExecutableName(process_id)}))
+      break;
+  }
+  closedir(proc);
+  return true;
+}
+
+ProcessHandle::~ProcessHandle() {
+  Close();
+}
+
+ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept
+    : handle_(other.handle_),
+      process_id_(other.process_id_),
+      own_child_(other.own_child_),
+      open_(other.open_) {
+  other.handle_ = -1;
+  other.open_ = false;
+}
+
+ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.handle_;
+    process_id_ = other.process_id_;
+    own_child_ = other.own_child_;
+    open_ = other.open_;
+    other.handle_ = -1;
+    other.open_ = false;
+  }
+  return *this;
+}
+
+ProcessHandle ProcessHandle::Open(uint32_t process_id) {
+  ProcessHandle process;
+  const auto pid = static_cast<pid_t>(process_id);
+  // Signal 0 asks whether this process may signal that one, as ending it will need.
+  if (process_id == 0 || kill(pid, 0) != 0 || HasEnded(process_id))
+    return process;
+  const int pidfd = OpenPidfd(pid);
+  if (pidfd < 0 && errno != ENOSYS)
+    return process;
+  process.handle_ = pidfd;
+  process.process_id_ = process_id;
+  process.open_ = true;
+  return process;
+}
+
+bool ProcessHandle::IsOpen() const {
+  return open_;
+}
+
+WaitOutcome ProcessHandle::Wait(uint32_t timeout_ms) {
+  if (!open_)
+    return WaitOutcome::kFailed;
+  const int pidfd = static_cast<int>(handle_);
+  const bool ended = pidfd >= 0 ? PollPidfd(pidfd, timeout_ms) : PollState(process_id_, timeout_ms);
+  if (!ended)
+    return WaitOutcome::kTimedOut;
+  if (own_child_) {
+    int status = 0;
+    while (waitpid(static_cast<pid_t>(process_id_), &status, WNOHANG) < 0 && errno == EINTR) {
+    }
+  }
+  return WaitOutcome::kEnded;
+}
+
+void ProcessHandle::RequestClose() const {
+  if (open_)
+    SendSignal(static_cast<int>(handle_), process_id_, SIGTERM);
+}
+
+bool ProcessHandle::Terminate() const {
+  return open_ && SendSignal(static_cast<int>(handle_), process_id_, SIGKILL);
+}
+
+void ProcessHandle::WaitForInputIdle(uint32_t) const {}
+
+void ProcessHandle::Close() {
+  if (handle_ >= 0)
+    close(static_cast<int>(handle_));
+  handle_ = -1;
+  open_ = false;
+}
+
+ShellStartResult ShellStart(const std::string& path, const std::string& parameters,
+                            int32_t show_command) {
+  std::vector<std::string> arguments = SplitCommandLine(parameters);
+  std::vector<char*> argv;
+  argv.reserve(arguments.size() + 2);
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (std::string& argument : arguments)
+    argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  // The started program keeps only the standard streams, as a program the shell starts.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  ShellStartResult result;
+  pid_t pid = 0;
+  const int error = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) {
+    result.error = static_cast<uint32_t>(error);
+    return result;
+  }
+  result.accepted = true;
+  const int pidfd = OpenPidfd(pid);
+  result.process.handle_ = pidfd;
+  result.process.process_id_ = static_cast<uint32_t>(pid);
+  result.process.own_child_ = true;
+  result.process.open_ = pidfd >= 0 || errno == ENOSYS;
+  return result;
+}
+
+}  // namespace platform

@@ -1,0 +1,272 @@
+#include "platform/process_control.h"
+
+#include <windows.h>
+// After <windows.h>, which they need.
+#include <shellapi.h>
+#include <tlhelp32.h>
+#include <winternl.h>
+
+#include <string_view>
+
+#include "platform/code_page.h"
+#include "platform/win32/wide.h"
+
+namespace platform {
+namespace {
+
+// The 8-bit-character toolhelp calls: NT 4.0 lacks them, so they are looked up, not linked.
+using CreateSnapshotFunction = HANDLE(WINAPI*)(DWORD, DWORD);
+using ProcessWalkFunction = BOOL(WINAPI*)(HANDLE, tagPROCESSENTRY32*);
+using QuerySystemFunction = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+using GetHeapFunction = HANDLE(WINAPI*)();
+using HeapAllocFunction = LPVOID(WINAPI*)(HANDLE, DWORD, SIZE_T);
+using HeapFreeFunction = BOOL(WINAPI*)(HANDLE, DWORD, LPVOID);
+
+constexpr ULONG kSystemProcessInformation = 5;
+constexpr LONG kStatusInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+constexpr ULONG kFirstQuerySize = 32768;
+
+template <typename Function>
+Function Lookup(HMODULE library, const char* name) {
+  // Through void*: FARPROC has no parameters, and a direct cast draws a warning.
+  return library == nullptr
+             ? nullptr
+             : reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+}
+
+std::string AfterLastBackslash(std::string_view path) {
+  const size_t backslash = path.rfind('\\');
+  return std::string(backslash == std::string_view::npos ? path : path.substr(backslash + 1));
+}
+
+HANDLE AsHandle(intptr_t handle) {
+  return reinterpret_cast<HANDLE>(handle);
+}
+
+BOOL CALLBACK PostCloseToWindowOf(HWND window, LPARAM process_id) {
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == static_cast<DWORD>(process_id))
+    PostMessageW(window, WM_CLOSE, 0, 0);
+  return TRUE;
+}
+
+}  // namespace
+
+uint32_t CurrentProcessId() {
+  return static_cast<uint32_t>(GetCurrentProcessId());
+}
+
+struct ProcessLister::EntryPoints {
+  HMODULE native_library = nullptr;
+  HMODULE kernel_library = nullptr;
+  CreateSnapshotFunction create_snapshot = nullptr;
+  ProcessWalkFunction process_first = nullptr;
+  ProcessWalkFunction process_next = nullptr;
+  QuerySystemFunction query_system = nullptr;
+  GetHeapFunction get_process_heap = nullptr;
+  HeapAllocFunction heap_alloc = nullptr;
+  HeapFreeFunction heap_free = nullptr;
+
+  [[nodiscard]] bool HasToolhelp() const {
+    return create_snapshot != nullptr && process_first != nullptr && process_next != nullptr;
+  }
+  [[nodiscard]] bool HasNativeQuery() const {
+    return query_system != nullptr && get_process_heap != nullptr && heap_alloc != nullptr &&
+           heap_free != nullptr;
+  }
+  bool WalkSnapshot(const std::function<bool(const ProcessEntry&)>& visit) const;
+  bool WalkNativeList(const std::function<bool(const ProcessEntry&)>& visit) const;
+};
+
+ProcessLister::ProcessLister(ProcessListing listing) : entry_points_(new EntryPoints) {
+  EntryPoints& entry = *entry_points_;
+  entry.kernel_library = LoadLibraryW(L"Kernel32");
+  if (listing == ProcessListing::kPreferred) {
+    entry.create_snapshot =
+        Lookup<CreateSnapshotFunction>(entry.kernel_library, "CreateToolhelp32Snapshot");
+    entry.process_first = Lookup<ProcessWalkFunction>(entry.kernel_library, "Process32First");
+    entry.process_next = Lookup<ProcessWalkFunction>(entry.kernel_library, "Process32Next");
+  }
+  if (entry.HasToolhelp() || entry.kernel_library == nullptr)
+    return;
+  entry.native_library = LoadLibraryW(L"ntdll.dll");
+  entry.query_system =
+      Lookup<QuerySystemFunction>(entry.native_library, "ZwQuerySystemInformation");
+  entry.get_process_heap = Lookup<GetHeapFunction>(entry.kernel_library, "GetProcessHeap");
+  entry.heap_alloc = Lookup<HeapAllocFunction>(entry.kernel_library, "HeapAlloc");
+  entry.heap_free = Lookup<HeapFreeFunction>(entry.kernel_library, "HeapFree");
+}
+
+ProcessLister::~ProcessLister() {
+  if (entry_points_->native_library != nullptr)
+    FreeLibrary(entry_points_->native_library);
+  if (entry_points_->kernel_library != nullptr)
+    FreeLibrary(entry_points_->kernel_library);
+}
+
+bool ProcessLister::ForEachProcess(const std::function<bool(const ProcessEntry&)>& visit) const {
+  if (entry_points_->HasToolhelp())
+    return entry_points_->WalkSnapshot(visit);
+  if (entry_points_->HasNativeQuery())
+    return entry_points_->WalkNativeList(visit);
+  SetLastError(ERROR_PROC_NOT_FOUND);
+  return false;
+}
+
+bool ProcessLister::EntryPoints::WalkSnapshot(
+    const std::function<bool(const ProcessEntry&)>& visit) const {
+  const HANDLE snapshot = create_snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE)
+    return false;
+  tagPROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = process_first(snapshot, &entry); more; more = process_next(snapshot, &entry)) {
+    const std::string name = AnsiToUtf8(AfterLastBackslash(entry.szExeFile));
+    if (visit(ProcessEntry{static_cast<uint32_t>(entry.th32ProcessID), name}))
+      break;
+  }
+  CloseHandle(snapshot);
+  return true;
+}
+
+bool ProcessLister::EntryPoints::WalkNativeList(
+    const std::function<bool(const ProcessEntry&)>& visit) const {
+  const HANDLE heap = get_process_heap();
+  ULONG size = kFirstQuerySize;
+  void* buffer = nullptr;
+  for (;;) {
+    buffer = heap_alloc(heap, 0, size);
+    if (buffer == nullptr) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return false;
+    }
+    const LONG status = query_system(kSystemProcessInformation, buffer, size, nullptr);
+    if (status == 0)
+      break;
+    heap_free(heap, 0, buffer);
+    if (status != kStatusInfoLengthMismatch) {
+      SetLastError(static_cast<DWORD>(status));
+      return false;
+    }
+    size *= 2;
+  }
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  for (;;) {
+    const auto* entry = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(bytes);
+    std::string name = "Idle";
+    if (entry->ImageName.Buffer != nullptr && entry->ImageName.Length > 0) {
+      const std::wstring_view image(entry->ImageName.Buffer,
+                                    entry->ImageName.Length / sizeof(wchar_t));
+      // Through the ANSI code page, as the toolhelp names arrive.
+      name = AnsiToUtf8(Utf8ToAnsi(AfterLastBackslash(win32::FromWide(image))));
+    }
+    const auto process_id =
+        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(entry->UniqueProcessId));
+    if (visit(ProcessEntry{process_id, name}) || entry->NextEntryOffset == 0)
+      break;
+    bytes += entry->NextEntryOffset;
+  }
+  heap_free(heap, 0, buffer);
+  return true;
+}
+
+ProcessHandle::~ProcessHandle() {
+  Close();
+}
+
+ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept
+    : handle_(other.handle_),
+      process_id_(other.process_id_),
+      own_child_(other.own_child_),
+      open_(other.open_) {
+  other.handle_ = -1;
+  other.open_ = false;
+}
+
+ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.handle_;
+    process_id_ = other.process_id_;
+    own_child_ = other.own_child_;
+    open_ = other.open_;
+    other.handle_ = -1;
+    other.open_ = false;
+  }
+  return *this;
+}
+
+ProcessHandle ProcessHandle::Open(uint32_t process_id) {
+  ProcessHandle process;
+  const HANDLE handle = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, TRUE, process_id);
+  if (handle == nullptr)
+    return process;
+  process.handle_ = reinterpret_cast<intptr_t>(handle);
+  process.process_id_ = process_id;
+  process.open_ = true;
+  return process;
+}
+
+bool ProcessHandle::IsOpen() const {
+  return open_;
+}
+
+WaitOutcome ProcessHandle::Wait(uint32_t timeout_ms) {
+  if (!open_)
+    return WaitOutcome::kFailed;
+  switch (WaitForSingleObject(AsHandle(handle_), timeout_ms)) {
+    case WAIT_OBJECT_0:
+      return WaitOutcome::kEnded;
+    case WAIT_TIMEOUT:
+      return WaitOutcome::kTimedOut;
+    default:
+      return WaitOutcome::kFailed;
+  }
+}
+
+void ProcessHandle::RequestClose() const {
+  if (open_)
+    EnumWindows(PostCloseToWindowOf, static_cast<LPARAM>(process_id_));
+}
+
+bool ProcessHandle::Terminate() const {
+  return open_ && TerminateProcess(AsHandle(handle_), 0) != FALSE;
+}
+
+void ProcessHandle::WaitForInputIdle(uint32_t timeout_ms) const {
+  // The system's function of the same name; its result does not matter to the caller.
+  if (open_)
+    ::WaitForInputIdle(AsHandle(handle_), timeout_ms);
+}
+
+void ProcessHandle::Close() {
+  if (open_)
+    CloseHandle(AsHandle(handle_));
+  handle_ = -1;
+  open_ = false;
+}
+
+ShellStartResult ShellStart(const std::string& path, const std::string& parameters,
+                            int32_t show_command) {
+  const std::wstring file = win32::ToWide(path);
+  const std::wstring arguments = win32::ToWide(parameters);
+  SHELLEXECUTEINFOW info = {};
+  info.cbSize = sizeof(info);
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_DDEWAIT;
+  info.lpFile = file.c_str();
+  info.lpParameters = arguments.c_str();
+  info.nShow = show_command;
+  ShellStartResult result;
+  result.accepted = ShellExecuteExW(&info) != FALSE;
+  if (!result.accepted || info.hProcess == nullptr) {
+    result.error = GetLastError();
+    return result;
+  }
+  result.process.handle_ = reinterpret_cast<intptr_t>(info.hProcess);
+  result.process.process_id_ = GetProcessId(info.hProcess);
+  result.process.open_ = true;
+  return result;
+}
+
+}  // namespace platform
