@@ -47,6 +47,9 @@ class ChildProcess {
 // child's argv unchanged (exposed for tests).
 [[nodiscard]] std::string QuoteCommandLine(const std::string& program,
                                            const std::vector<std::string>& arguments);
+// The arguments part of QuoteCommandLine alone: how the Linux client hands its argv on as the
+// one command line a Windows program receives.
+[[nodiscard]] std::string QuoteArguments(const std::vector<std::string>& arguments);
 
 // The arguments of a Windows command line as the C runtime splits them: the inverse of the
 // arguments part of QuoteCommandLine. The Linux back end passes command lines on this way.

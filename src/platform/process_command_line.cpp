@@ -52,9 +52,17 @@ std::string QuoteCommandLine(const std::string& program,
   } else {
     line = program;
   }
-  for (const std::string& argument : arguments) {
-    line += ' ';
-    AppendQuoted(argument, line);
+  if (!arguments.empty())
+    line += ' ' + QuoteArguments(arguments);
+  return line;
+}
+
+std::string QuoteArguments(const std::vector<std::string>& arguments) {
+  std::string line;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0)
+      line += ' ';
+    AppendQuoted(arguments[i], line);
   }
   return line;
 }

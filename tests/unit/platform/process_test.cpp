@@ -150,6 +150,8 @@ TEST(SplitCommandLineTest, UndoesTheQuoting) {
       "tab\tinside", "\\\\server\\share", "x\\\\\"y z"};
   const std::string line = platform::QuoteCommandLine("prog", arguments);
   EXPECT_EQ(platform::SplitCommandLine(line.substr(line.find(' ') + 1)), arguments) << line;
+  EXPECT_EQ(platform::QuoteArguments(arguments), line.substr(line.find(' ') + 1));
+  EXPECT_EQ(platform::QuoteArguments({}), "");
 }
 
 }  // namespace

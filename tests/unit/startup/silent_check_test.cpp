@@ -137,12 +137,13 @@ TEST_F(SilentCheckTest, StandardModeStartsTheMainApplicationWithTheClientsComman
   settings_.insert(settings_.end(), {"check_before_launch=0", "main_executable=" + app});
   WriteWholeFile(share_.File("update.xml"), Document("1.0"));
   const std::string ready_file = probes.NewReadyFile();
-  const std::string log = RunClient({"polite", ready_file, "60000", "--open", "my doc.txt"});
+  const std::string log =
+      RunClient({"polite", ready_file, "60000", "--open", "my doc.txt", "say \"hi\""});
   EXPECT_THAT(log, HasSubstr("\tAutomatic launch of the main application\r\n"));
   EXPECT_THAT(log, Not(HasSubstr("Unable to launch"))) << log;
   const startup_test::ProbeReport report = startup_test::ReadProbeReport(ready_file);
   ASSERT_TRUE(report.written);
-  EXPECT_THAT(report.arguments, testing::ElementsAre("--open", "my doc.txt"));
+  EXPECT_THAT(report.arguments, testing::ElementsAre("--open", "my doc.txt", "say \"hi\""));
   // Not a child of this process, which can still wait for it to close.
   const ProcessFinder finder;
   EXPECT_TRUE(finder.CloseProcessByName(app, false, report.closable ? kCloseTimeoutMs : 100));
