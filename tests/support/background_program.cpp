@@ -3,8 +3,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
+#include "platform/process.h"
 #include "support/scoped_environment.h"
 #include "support/test_files.h"
 
@@ -16,7 +18,19 @@ std::string Quoted(const std::string& text) {
   return IsWindows() ? "\"" + text + "\"" : "'" + text + "'";
 }
 
+constexpr uint32_t kProcessTimeoutMs = 60000;
+
 }  // namespace
+
+uint32_t RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
+  platform::ChildProcess process = platform::ChildProcess::Start(program, arguments);
+  if (!process.IsStarted())
+    return 0xFFFFFFFFu;
+  const std::optional<uint32_t> exit_code = process.Wait(kProcessTimeoutMs);
+  if (!exit_code)
+    process.Terminate();
+  return exit_code.value_or(0xFFFFFFFEu);
+}
 
 bool StartInBackground(const std::string& program_name, const std::vector<std::string>& arguments) {
   const std::string program = ProgramPath(TestProgramsFolder(), program_name);

@@ -2,28 +2,10 @@
 
 #include <gmock/gmock.h>
 
-#include <optional>
-
 #include "platform/file_system.h"
-#include "platform/process.h"
 #include "support/captured_log.h"
 
 namespace e2e_test {
-namespace {
-
-constexpr uint32_t kProcessTimeoutMs = 60000;
-
-}  // namespace
-
-uint32_t RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
-  platform::ChildProcess process = platform::ChildProcess::Start(program, arguments);
-  if (!process.IsStarted())
-    return 0xFFFFFFFFu;
-  const std::optional<uint32_t> exit_code = process.Wait(kProcessTimeoutMs);
-  if (!exit_code)
-    process.Terminate();
-  return exit_code.value_or(0xFFFFFFFEu);
-}
 
 size_t Find(const std::string& log, const std::string& text, size_t from) {
   if (from == std::string::npos)

@@ -10,15 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "support/background_program.h"
 #include "support/scoped_environment.h"
 #include "support/servers/loopback_servers.h"
 #include "support/test_files.h"
 
 namespace e2e_test {
 
-// Runs a program to its end (one minute at most); its exit code, or 0xFFFFFFFF when it did not
-// start and 0xFFFFFFFE when it was ended for taking too long.
-uint32_t RunProgram(const std::string& program, const std::vector<std::string>& arguments);
+using test_support::RunProgram;
 
 // Where `text` first occurs in `log`, after `from`; fails the test when it does not. A `from`
 // that was not found itself has failed already.

@@ -8,6 +8,7 @@
 
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "support/background_program.h"
 #include "support/test_files.h"
 #include "support/text.h"
 
@@ -17,17 +18,7 @@ using test_support::BuildFolder;
 using test_support::ProgramPath;
 using test_support::ScopedTempFolder;
 
-constexpr uint32_t kProcessTimeoutMs = 60000;
-
-uint32_t RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
-  platform::ChildProcess process = platform::ChildProcess::Start(program, arguments);
-  if (!process.IsStarted())
-    return 0xFFFFFFFFu;
-  const std::optional<uint32_t> exit_code = process.Wait(kProcessTimeoutMs);
-  if (!exit_code)
-    process.Terminate();
-  return exit_code.value_or(0xFFFFFFFEu);
-}
+using test_support::RunProgram;
 
 // A copy of the built client in `folder`, carrying a record made from `settings`.
 std::string MakeClient(const ScopedTempFolder& folder, const std::string& settings) {

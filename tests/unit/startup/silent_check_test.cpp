@@ -20,6 +20,7 @@
 #include "startup/instance_mutex.h"
 #include "startup/process_finder.h"
 #include "startup/system_info.h"
+#include "support/background_program.h"
 #include "support/captured_log.h"
 #include "support/scoped_environment.h"
 #include "support/test_files.h"
@@ -34,17 +35,7 @@ using test_support::WriteWholeFile;
 using testing::HasSubstr;
 using testing::Not;
 
-constexpr uint32_t kProcessTimeoutMs = 60000;
-
-uint32_t RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
-  platform::ChildProcess process = platform::ChildProcess::Start(program, arguments);
-  if (!process.IsStarted())
-    return 0xFFFFFFFFu;
-  const std::optional<uint32_t> exit_code = process.Wait(kProcessTimeoutMs);
-  if (!exit_code)
-    process.Terminate();
-  return exit_code.value_or(0xFFFFFFFEu);
-}
+using test_support::RunProgram;
 
 // A client folder with a client embedded with the record, a share with the document, and the
 // temporary folder of the client's runs redirected.
