@@ -1,11 +1,13 @@
 #include "support/background_program.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <thread>
 
+#include "platform/file_system.h"
 #include "platform/process.h"
 #include "support/scoped_environment.h"
 #include "support/test_files.h"
@@ -19,11 +21,21 @@ std::string Quoted(const std::string& text) {
 }
 
 constexpr uint32_t kProcessTimeoutMs = 60000;
+constexpr int kStartRetries = 2;
+constexpr int kStartRetryWaitMs = 500;
 
 }  // namespace
 
 uint32_t RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
   platform::ChildProcess process = platform::ChildProcess::Start(program, arguments);
+  // Under Wine on a loaded machine a start has been seen to fail at once, now and then; what is
+  // tested is the program, so a failed start is tried again, and said.
+  for (int retry = 1; !process.IsStarted() && retry <= kStartRetries; ++retry) {
+    std::fprintf(stderr, "note: %s did not start (error %u); trying again\n", program.c_str(),
+                 platform::LastErrorCode());
+    std::this_thread::sleep_for(std::chrono::milliseconds(kStartRetryWaitMs));
+    process = platform::ChildProcess::Start(program, arguments);
+  }
   if (!process.IsStarted())
     return 0xFFFFFFFFu;
   const std::optional<uint32_t> exit_code = process.Wait(kProcessTimeoutMs);
