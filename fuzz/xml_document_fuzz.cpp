@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/xml_document.h"
+#include "platform/xml_document.h"
 
 namespace {
 
@@ -23,13 +23,13 @@ std::string WithoutWhiteSpace(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::optional<support::XmlDocument> document = support::XmlDocument::Create();
+  std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
   if (!document)
     return 0;
   const std::string text(reinterpret_cast<const char*>(data), size);
   if (!document->LoadXml(text))
     return 0;
-  std::optional<support::XmlNode> root = document->DocumentElement();
+  std::optional<platform::XmlNode> root = document->DocumentElement();
   if (!root)
     return 0;
 
@@ -37,14 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)root->Text();
   for (size_t i = 0; i < root->AttributeCount(); ++i)
     (void)root->AttributeAt(i);
-  support::XmlNodeList children = document->SelectNodes(root->NodeName() + "/Item");
-  while (std::optional<support::XmlNode> child = children.NextNode())
+  platform::XmlNodeList children = document->SelectNodes(root->NodeName() + "/Item");
+  while (std::optional<platform::XmlNode> child = children.NextNode())
     (void)child->Xml();
 
   // References to declared entities cannot read back without their declarations; everything
   // else must read back to the same markup, white space aside.
   if (text.find("<!ENTITY") == std::string::npos) {
-    std::optional<support::XmlDocument> again = support::XmlDocument::Create();
+    std::optional<platform::XmlDocument> again = platform::XmlDocument::Create();
     if (!again || !again->LoadXml(markup) ||
         WithoutWhiteSpace(again->DocumentElement()->Xml()) != WithoutWhiteSpace(markup)) {
       std::abort();

@@ -5,7 +5,7 @@
 
 namespace items {
 
-bool ReadDirectoryChildren(const support::XmlNode& element, const std::string& folder,
+bool ReadDirectoryChildren(const platform::XmlNode& element, const std::string& folder,
                            uint32_t os_bit, clientlog::ClientLog& log,
                            const DirTagTranslator& translate, const DirectoryReader& read) {
   ItemNodeList directories(os_bit, log);

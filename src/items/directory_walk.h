@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "log/client_log.h"
-#include "support/xml_document.h"
+#include "platform/xml_document.h"
 
 namespace items {
 
@@ -18,13 +18,13 @@ using DirTagTranslator = std::function<std::string(std::string_view tag)>;
 
 // What to read below one Directory element, given the folder it stands for; false stops.
 using DirectoryReader =
-    std::function<bool(const support::XmlNode& directory, const std::string& folder)>;
+    std::function<bool(const platform::XmlNode& directory, const std::string& folder)>;
 
 // Reads the Directory children of `element` (which stands for `folder`) in document order with
 // `read`. A Directory without a name is passed over with its content. False, after the log
 // pair "Directory tag translation failed", when a tag cannot be translated, and as soon as
 // `read` gives false.
-bool ReadDirectoryChildren(const support::XmlNode& element, const std::string& folder,
+bool ReadDirectoryChildren(const platform::XmlNode& element, const std::string& folder,
                            uint32_t os_bit, clientlog::ClientLog& log,
                            const DirTagTranslator& translate, const DirectoryReader& read);
 

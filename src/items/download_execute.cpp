@@ -6,7 +6,7 @@
 
 namespace items {
 
-bool DownloadExecute::ReadNode(const support::XmlNode& element, const std::string& context) {
+bool DownloadExecute::ReadNode(const platform::XmlNode& element, const std::string& context) {
   const uint32_t os_bit = system_info_.OsBit();
   ItemNodeList phases(os_bit, log_);
   phases.Select(element, "RunAt");

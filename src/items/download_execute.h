@@ -26,7 +26,7 @@ class DownloadExecute : public DownloadBase {
 
   [[nodiscard]] const char* GetSectionName() const override { return "Execute"; }
   // `context` is the phase of the enclosing RunAt element. Always true.
-  bool ReadNode(const support::XmlNode& element, const std::string& context) override;
+  bool ReadNode(const platform::XmlNode& element, const std::string& context) override;
   // Running the programs of the phase comes with installation; succeeds without doing
   // anything.
   bool Apply(const std::string& context) override;

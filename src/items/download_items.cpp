@@ -22,14 +22,14 @@ DownloadItems::DownloadItems(startup::SystemInfo& system_info, clientlog::Client
       registry_(system_info, log),
       shortcut_(system_info, log, translate_tag) {}
 
-void DownloadItems::ReadAll(const support::XmlDocument& document) {
+void DownloadItems::ReadAll(const platform::XmlDocument& document) {
   DownloadBase* const sections[] = {&file_, &execute_, &service_, &registry_, &shortcut_};
   for (DownloadBase* item : sections)
     ReadSection(document, *item);
 }
 
-void DownloadItems::ReadSection(const support::XmlDocument& document, DownloadBase& item) {
-  const std::optional<support::XmlNode> section =
+void DownloadItems::ReadSection(const platform::XmlDocument& document, DownloadBase& item) {
+  const std::optional<platform::XmlNode> section =
       document.SelectSingleNode(std::string("Velloro/") + item.GetSectionName());
   if (section)
     item.ReadNode(*section, std::string());

@@ -21,7 +21,7 @@
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
 #include "startup/system_info.h"
-#include "support/xml_document.h"
+#include "platform/xml_document.h"
 
 namespace items {
 
@@ -40,7 +40,7 @@ class DownloadItems {
   // Reads the sections Velloro/FileList, Execute, ServiceManager, Registry and Shortcut in this
   // order. A missing section gives no items; a section that stops early keeps what it read and
   // the others are still read.
-  void ReadAll(const support::XmlDocument& document);
+  void ReadAll(const platform::XmlDocument& document);
   // Where the file list keeps fetched files; set before ReadAll, which looks there for files
   // fetched by an earlier run.
   void SetDownloadFolder(const std::string& folder) { file_.SetDownloadFolder(folder); }
@@ -64,7 +64,7 @@ class DownloadItems {
   [[nodiscard]] const DownloadShortcut& Shortcuts() const { return shortcut_; }
 
  private:
-  void ReadSection(const support::XmlDocument& document, DownloadBase& item);
+  void ReadSection(const platform::XmlDocument& document, DownloadBase& item);
 
   clientlog::ClientLog& log_;
   DownloadFile file_;

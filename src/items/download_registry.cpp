@@ -4,7 +4,7 @@
 
 namespace items {
 
-bool DownloadRegistry::ReadNode(const support::XmlNode& element, const std::string& context) {
+bool DownloadRegistry::ReadNode(const platform::XmlNode& element, const std::string& context) {
   const uint32_t os_bit = system_info_.OsBit();
   ItemNodeList keys(os_bit, log_);
   keys.Select(element, "Key");

@@ -26,7 +26,7 @@ class DownloadRegistry : public DownloadBase {
 
   [[nodiscard]] const char* GetSectionName() const override { return "Registry"; }
   // `context` is the key path of the enclosing Key elements, joined with "\". Always true.
-  bool ReadNode(const support::XmlNode& element, const std::string& context) override;
+  bool ReadNode(const platform::XmlNode& element, const std::string& context) override;
   // Writing the values comes with installation; succeeds without doing anything.
   bool Apply(const std::string& context) override;
 

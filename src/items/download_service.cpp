@@ -5,7 +5,7 @@
 
 namespace items {
 
-bool DownloadService::ReadNode(const support::XmlNode& element, const std::string& context) {
+bool DownloadService::ReadNode(const platform::XmlNode& element, const std::string& context) {
   const uint32_t os_bit = system_info_.OsBit();
   ItemNodeList phases(os_bit, log_);
   phases.Select(element, "RunAt");

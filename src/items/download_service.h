@@ -27,7 +27,7 @@ class DownloadService : public DownloadBase {
 
   [[nodiscard]] const char* GetSectionName() const override { return "ServiceManager"; }
   // `context` is the phase of the enclosing RunAt element. Always true.
-  bool ReadNode(const support::XmlNode& element, const std::string& context) override;
+  bool ReadNode(const platform::XmlNode& element, const std::string& context) override;
   // Controlling the services of the phase comes with installation; succeeds without doing
   // anything.
   bool Apply(const std::string& context) override;

@@ -12,11 +12,11 @@ DownloadShortcut::DownloadShortcut(startup::SystemInfo& system_info, clientlog::
                                    DirTagTranslator translate_tag)
     : system_info_(system_info), log_(log), translate_tag_(std::move(translate_tag)) {}
 
-bool DownloadShortcut::ReadNode(const support::XmlNode& element, const std::string& context) {
+bool DownloadShortcut::ReadNode(const platform::XmlNode& element, const std::string& context) {
   const uint32_t os_bit = system_info_.OsBit();
   const bool read =
       ReadDirectoryChildren(element, context, os_bit, log_, translate_tag_,
-                            [this](const support::XmlNode& directory, const std::string& folder) {
+                            [this](const platform::XmlNode& directory, const std::string& folder) {
                               return ReadNode(directory, folder);
                             });
   if (!read)

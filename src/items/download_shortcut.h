@@ -31,7 +31,7 @@ class DownloadShortcut : public DownloadBase {
   [[nodiscard]] const char* GetSectionName() const override { return "Shortcut"; }
   // `context` is the folder of the enclosing Directory elements. False only when a directory
   // tag cannot be translated; the links read before that stay.
-  bool ReadNode(const support::XmlNode& element, const std::string& context) override;
+  bool ReadNode(const platform::XmlNode& element, const std::string& context) override;
   // Creating the links comes with installation; succeeds without doing anything.
   bool Apply(const std::string& context) override;
 

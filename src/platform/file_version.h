@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "support/pe_version_resource.h"
+#include "support/executable_version.h"
 
 namespace platform {
 

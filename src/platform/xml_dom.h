@@ -2,7 +2,7 @@
 
 // The system's XML parser and DOM: MSXML by COM on Windows, libxml2 on Linux. This layer only
 // parses and hands out the tree; path selection and our own markup serialisation are built on
-// top of it in support/, so that both targets behave the same.
+// top of it (xml_document.h, xml_markup.h), so that both targets behave the same.
 //
 // Both targets present the tree the way MSXML does with its defaults (preserveWhiteSpace
 // false): text nodes made only of space, tab, CR and LF are left out, and entity references

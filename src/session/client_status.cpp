@@ -11,7 +11,7 @@
 #include "startup/run_context.h"
 #include "support/base64.h"
 #include "support/text.h"
-#include "support/xml_file.h"
+#include "session/xml_file.h"
 
 namespace session {
 
@@ -121,7 +121,7 @@ bool ClientStatus::ShouldCheck() {
 }
 
 bool ClientStatus::ReadStatusFile() {
-  support::XmlFile file(file_managers_);
+  session::XmlFile file(file_managers_);
   if (!file.Load(path_))
     return false;
   file.SetBasePath(kRoot);
@@ -247,7 +247,7 @@ void ClientStatus::SaveStatus() {
   if (execution_count_ < std::numeric_limits<int32_t>::max())
     ++execution_count_;
 
-  support::XmlFile file(file_managers_);
+  session::XmlFile file(file_managers_);
   if (!file.Create(path_))
     return;
   file.WriteOpenTag(kRoot);

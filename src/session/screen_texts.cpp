@@ -5,13 +5,13 @@
 
 #include "session/variables.h"
 #include "startup/run_context.h"
-#include "support/xml_document.h"
+#include "platform/xml_document.h"
 
 namespace session {
 namespace {
 
-std::string ChildText(const support::XmlNode& parent, std::string_view name) {
-  const std::optional<support::XmlNode> child = parent.SelectSingleNode(name);
+std::string ChildText(const platform::XmlNode& parent, std::string_view name) {
+  const std::optional<platform::XmlNode> child = parent.SelectSingleNode(name);
   return child ? child->Text() : std::string();
 }
 
@@ -21,7 +21,7 @@ ScreenTexts::ScreenTexts(const VariableReplacer& replacer, startup::RunContext& 
                          StringTable strings)
     : replacer_(replacer), run_context_(run_context), strings_(strings) {}
 
-void ScreenTexts::ReadScreenTexts(const support::XmlNode& root) {
+void ScreenTexts::ReadScreenTexts(const platform::XmlNode& root) {
   welcome = ChildText(root, "Welcome");
   license = ChildText(root, "License");
   reason = ChildText(root, "Reason");

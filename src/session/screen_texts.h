@@ -12,7 +12,7 @@
 namespace startup {
 class RunContext;
 }
-namespace support {
+namespace platform {
 class XmlNode;
 }
 
@@ -30,7 +30,7 @@ class ScreenTexts {
 
   // Overwrites the six texts from the root's children of those names (empty where a child is
   // missing), then has the run context read the update and restart types from the same root.
-  void ReadScreenTexts(const support::XmlNode& root);
+  void ReadScreenTexts(const platform::XmlNode& root);
 
   // The displayed form of `text`. A description text with a fallback keeps its line breaks; a
   // fallback string and a text without one get CR LF breaks. Empty only for an empty text

@@ -34,7 +34,7 @@ uint32_t ReadHexNumber(std::string_view text) {
   return static_cast<uint32_t>(value);
 }
 
-std::optional<uint32_t> DerivedSecureCode(const support::XmlNode& root) {
+std::optional<uint32_t> DerivedSecureCode(const platform::XmlNode& root) {
   const std::string markup = root.Xml();
   // Markup escapes ">" in attribute values, so the first one ends the start tag.
   const size_t start_tag_end = markup.find('>');
@@ -63,9 +63,9 @@ TamperCheck::TamperCheck(const config::ClientConfiguration& configuration,
       run_context_(run_context),
       notice_(std::move(notice)) {}
 
-bool TamperCheck::VerifySecureCode(const support::XmlDocument& document) const {
+bool TamperCheck::VerifySecureCode(const platform::XmlDocument& document) const {
   const uint32_t base = ReadHexNumber(config::SlotText(configuration_.security_code_base));
-  const std::optional<support::XmlNode> element = document.SelectSingleNode(kSecureCodePath);
+  const std::optional<platform::XmlNode> element = document.SelectSingleNode(kSecureCodePath);
   if (!element) {
     if (base == 0)
       return true;
@@ -78,7 +78,7 @@ bool TamperCheck::VerifySecureCode(const support::XmlDocument& document) const {
   const std::string code_text = element->Text();
   const uint32_t code = ReadHexNumber(code_text);
 
-  const std::optional<support::XmlNode> root = document.DocumentElement();
+  const std::optional<platform::XmlNode> root = document.DocumentElement();
   const std::optional<uint32_t> derived = root ? DerivedSecureCode(*root) : std::nullopt;
   if (!derived) {
     log_.LogLine("Security code expected but not found in XML");

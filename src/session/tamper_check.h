@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/xml_document.h"
+#include "platform/xml_document.h"
 
 namespace config {
 struct ClientConfiguration;
@@ -36,7 +36,7 @@ inline constexpr char kSecureCodeFailureCaption[] = "Secure code error";
 
 // The CRC-32 (text form, white space skipped) of the root's serialised markup from the end of
 // its start tag to the last "<SecureCode>"; none without a "<SecureCode>" in it.
-[[nodiscard]] std::optional<uint32_t> DerivedSecureCode(const support::XmlNode& root);
+[[nodiscard]] std::optional<uint32_t> DerivedSecureCode(const platform::XmlNode& root);
 
 // The value a signed document's SecureCode holds, as eight upper-case hex digits.
 [[nodiscard]] std::string FormatSecureCode(uint32_t code);
@@ -52,7 +52,7 @@ class TamperCheck {
 
   // Whether the document may be used: it has no SecureCode and the record has no base, or its
   // SecureCode is right. Logs what it finds; the base itself is never logged.
-  [[nodiscard]] bool VerifySecureCode(const support::XmlDocument& document) const;
+  [[nodiscard]] bool VerifySecureCode(const platform::XmlDocument& document) const;
 
  private:
   const config::ClientConfiguration& configuration_;

@@ -13,7 +13,7 @@
 #include "startup/system_info.h"
 #include "support/path_split.h"
 #include "support/text.h"
-#include "support/xml_file.h"
+#include "session/xml_file.h"
 
 namespace session {
 namespace {
@@ -143,7 +143,7 @@ std::string VariableReplacer::ReadXmlFileVariable(const std::string& file_path,
     log_.LogPair2("\r\nXML file read errors", file_path, element_path);
     return {};
   }
-  support::XmlFile file(direct_files_);
+  session::XmlFile file(direct_files_);
   if (!file.Load(file_path)) {
     log_.LogPair("\r\nVariable cannot be read from XML file. Error opening file", file_path);
     return {};

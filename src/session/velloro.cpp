@@ -76,7 +76,7 @@ bool Velloro::CheckForUpdate() {
 
 bool Velloro::RunCheck() {
   try {
-    std::optional<support::XmlDocument> document =
+    std::optional<platform::XmlDocument> document =
         test_document_ != 0 ? LoadTestDocument() : LoadFromServer();
     if (!document)
       return AbandonUpdate();
@@ -92,12 +92,12 @@ bool Velloro::RunCheck() {
   return false;
 }
 
-std::optional<support::XmlDocument> Velloro::LoadFromServer() {
+std::optional<platform::XmlDocument> Velloro::LoadFromServer() {
   int32_t network = 0;
   transport::IFileDownloader* downloader = parts_.servers.GetDownloader(network);
   if (downloader == nullptr)
     return std::nullopt;
-  std::optional<support::XmlDocument> document = downloader->LoadDocument();
+  std::optional<platform::XmlDocument> document = downloader->LoadDocument();
   if (!document) {
     parts_.log.LogLine(
         "Unable to load XML configuration. Check that file exists on server (paste address "
@@ -106,8 +106,8 @@ std::optional<support::XmlDocument> Velloro::LoadFromServer() {
   return document;
 }
 
-std::optional<support::XmlDocument> Velloro::LoadTestDocument() {
-  std::optional<support::XmlDocument> document = support::XmlDocument::Create({"Microsoft.XMLDOM"});
+std::optional<platform::XmlDocument> Velloro::LoadTestDocument() {
+  std::optional<platform::XmlDocument> document = platform::XmlDocument::Create({"Microsoft.XMLDOM"});
   if (!document) {
     parts_.log.LogSection("Error creating XMLDOM");
     return std::nullopt;
@@ -117,7 +117,7 @@ std::optional<support::XmlDocument> Velloro::LoadTestDocument() {
   return document;
 }
 
-bool Velloro::EvaluateDocument(const support::XmlDocument& document) {
+bool Velloro::EvaluateDocument(const platform::XmlDocument& document) {
   try {
     return EvaluateLoaded(document);
   } catch (const std::exception& error) {
@@ -128,12 +128,12 @@ bool Velloro::EvaluateDocument(const support::XmlDocument& document) {
   return false;
 }
 
-bool Velloro::EvaluateLoaded(const support::XmlDocument& document) {
-  const std::optional<support::XmlNode> root = document.SelectSingleNode(kRootName);
+bool Velloro::EvaluateLoaded(const platform::XmlDocument& document) {
+  const std::optional<platform::XmlNode> root = document.SelectSingleNode(kRootName);
   if (!root) {
     parts_.log.LogSection("XML update file not found or is corrupt");
     // Shows what came instead, such as a web server's error page.
-    const std::optional<support::XmlNode> other = document.DocumentElement();
+    const std::optional<platform::XmlNode> other = document.DocumentElement();
     const std::string text = other ? other->Text() : std::string();
     if (support::Utf16Length(text) > 5) {
       parts_.log.LogLine(FirstUnits(text, kShownTextUnits));
@@ -149,14 +149,14 @@ bool Velloro::EvaluateLoaded(const support::XmlDocument& document) {
     parts_.log.LogSection("Processing...");
     parts_.items.ReadAll(document);
   }
-  if (const std::optional<support::XmlNode> again = document.SelectSingleNode(kRootName))
+  if (const std::optional<platform::XmlNode> again = document.SelectSingleNode(kRootName))
     parts_.screen_texts.ReadScreenTexts(*again);
   return parts_.items.FileCount() > 0;
 }
 
-bool Velloro::AnnouncesNewerVersion(const support::XmlDocument& document,
-                                    const support::XmlNode& root) {
-  const std::optional<support::XmlNode> version =
+bool Velloro::AnnouncesNewerVersion(const platform::XmlDocument& document,
+                                    const platform::XmlNode& root) {
+  const std::optional<platform::XmlNode> version =
       document.SelectSingleNode("Velloro/UpdateVersion");
   if (!version)
     return true;

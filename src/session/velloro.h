@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "session/tamper_check.h"
-#include "support/xml_document.h"
+#include "platform/xml_document.h"
 
 namespace config {
 struct ClientConfiguration;
@@ -99,7 +99,7 @@ class Velloro {
   bool CheckForUpdate();
   // Root, tamper and version checks of a loaded document; reads the screen texts and, outside
   // test mode, the item sections.
-  bool EvaluateDocument(const support::XmlDocument& document);
+  bool EvaluateDocument(const platform::XmlDocument& document);
   // Logs that no update will be made and removes the download folder. Always false.
   bool AbandonUpdate();
   // From now on the check reads this document (a path or URL) and never the servers.
@@ -126,12 +126,12 @@ class Velloro {
 
  private:
   bool RunCheck();
-  std::optional<support::XmlDocument> LoadFromServer();
-  std::optional<support::XmlDocument> LoadTestDocument();
-  bool EvaluateLoaded(const support::XmlDocument& document);
+  std::optional<platform::XmlDocument> LoadFromServer();
+  std::optional<platform::XmlDocument> LoadTestDocument();
+  bool EvaluateLoaded(const platform::XmlDocument& document);
   // False, with "A software update is not available", unless the document announces a newer
   // version than the installed one (or announces none).
-  bool AnnouncesNewerVersion(const support::XmlDocument& document, const support::XmlNode& root);
+  bool AnnouncesNewerVersion(const platform::XmlDocument& document, const platform::XmlNode& root);
   // Fetches every file of the file list still to fetch, in list order, and stops at the first
   // that fails. Sets transfer_succeeded when all arrived.
   void DownloadRun();

@@ -9,7 +9,7 @@
 #include "platform/process_control.h"
 #include "startup/system_info.h"
 #include "support/text.h"
-#include "support/xml_document.h"
+#include "platform/xml_document.h"
 
 namespace startup {
 namespace {
@@ -36,8 +36,8 @@ SwitchWords SplitSwitch(std::string_view command_line) {
   return {std::string(text.substr(0, space)), std::string(text.substr(space + 1))};
 }
 
-std::string ChildText(const support::XmlNode& parent, std::string_view name) {
-  const std::optional<support::XmlNode> child = parent.SelectSingleNode(name);
+std::string ChildText(const platform::XmlNode& parent, std::string_view name) {
+  const std::optional<platform::XmlNode> child = parent.SelectSingleNode(name);
   return child ? child->Text() : std::string();
 }
 
@@ -81,7 +81,7 @@ void RunContext::ParseCommandLine(const std::string& line, int32_t show) {
   command_line = words.rest;
 }
 
-void RunContext::ReadUpdateType(const support::XmlNode& root) {
+void RunContext::ReadUpdateType(const platform::XmlNode& root) {
   const std::string update = ChildText(root, "UpdateType");
   if (update.find("Silent") != std::string::npos) {
     // The user asked to see the check: a silent update would hide it.

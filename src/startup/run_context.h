@@ -16,7 +16,7 @@ struct ClientConfiguration;
 namespace clientlog {
 class ClientLog;
 }
-namespace support {
+namespace platform {
 class XmlNode;
 }
 
@@ -36,7 +36,7 @@ class RunContext {
   // Takes the update type from the UpdateType child of an update description's root ("Silent"
   // wins over "Critical"; a CheckNow run is never made silent) and the restart type from its
   // Restart child. Texts that name neither leave the types as they are.
-  void ReadUpdateType(const support::XmlNode& root);
+  void ReadUpdateType(const platform::XmlNode& root);
 
   // The client folder followed by the record's main executable name, found on first use.
   [[nodiscard]] const std::string& MainApplicationPath();

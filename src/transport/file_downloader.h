@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/file_system.h"
-#include "support/xml_document.h"
+#include "platform/xml_document.h"
 #include "transport/server_block.h"
 
 namespace clientlog {
@@ -48,7 +48,7 @@ class IFileDownloader {
 
   // The update description document; none when it cannot be had. Catches the DOM's failures
   // itself.
-  [[nodiscard]] virtual std::optional<support::XmlDocument> LoadDocument() = 0;
+  [[nodiscard]] virtual std::optional<platform::XmlDocument> LoadDocument() = 0;
   // Opens a file given relative to the update files source, closing the previous one first.
   [[nodiscard]] virtual bool OpenDownloadFile(const std::string& relative_path) = 0;
   // Bytes read into `buffer`; 0 at the end of the file, on failure or without an open file.

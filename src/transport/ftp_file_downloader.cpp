@@ -140,11 +140,11 @@ bool FTPFileDownloader::OpenDownloadFile(const std::string& relative_path) {
   return true;
 }
 
-std::optional<support::XmlDocument> FTPFileDownloader::LoadDocument() {
+std::optional<platform::XmlDocument> FTPFileDownloader::LoadDocument() {
   clientlog::ClientLog& log = services_.log;
   try {
-    std::optional<support::XmlDocument> document =
-        support::XmlDocument::Create({"Microsoft.XMLDOM"});
+    std::optional<platform::XmlDocument> document =
+        platform::XmlDocument::Create({"Microsoft.XMLDOM"});
     if (!document) {
       log.LogSection("Error creating XMLDOM");
       return std::nullopt;

@@ -20,7 +20,7 @@ class FTPFileDownloader : public HTTPFileDownloader {
 
   // Reads the document anew on every call. It must be UTF-16LE text after a byte-order mark:
   // the first two bytes are dropped unread, so a UTF-8 or ANSI file does not load.
-  std::optional<support::XmlDocument> LoadDocument() override;
+  std::optional<platform::XmlDocument> LoadDocument() override;
   // Looks the file up below the file server's folder (for its times), then opens it.
   bool OpenDownloadFile(const std::string& relative_path) override;
   std::string CanonicalizeUrl(const std::string& location) override { return location; }

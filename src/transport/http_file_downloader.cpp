@@ -103,14 +103,14 @@ uint16_t HTTPFileDownloader::FtpPort(const std::string& host) const {
   return options_.ftp_port ? options_.ftp_port(host) : platform::kInternetDefaultFtpPort;
 }
 
-std::optional<support::XmlDocument> HTTPFileDownloader::LoadDocument() {
+std::optional<platform::XmlDocument> HTTPFileDownloader::LoadDocument() {
   if (document_tried_)
     return document_;
   document_tried_ = true;
   clientlog::ClientLog& log = services_.log;
   const std::string url = GetConfigSource();
   try {
-    document_ = support::XmlDocument::Create(support::kDomDocumentClassNames);
+    document_ = platform::XmlDocument::Create(platform::kDomDocumentClassNames);
     if (!document_) {
       log.LogSection("Error creating XMLDOM");
       return std::nullopt;

@@ -47,7 +47,7 @@ class HTTPFileDownloader : public IFileDownloader {
 
   // Fetches the document once, through this downloader's session and with its credentials;
   // later calls return the same document (none when the first fetch failed).
-  std::optional<support::XmlDocument> LoadDocument() override;
+  std::optional<platform::XmlDocument> LoadDocument() override;
   // Answers the challenges for the file's host, then sends the download request. True when a
   // reply came, whatever its status: the status shows in GetFileSize and GetErrorText.
   bool OpenDownloadFile(const std::string& relative_path) override;
@@ -96,7 +96,7 @@ class HTTPFileDownloader : public IFileDownloader {
   void ApplyHeldCredentials(platform::InternetRequest& request) const;
   [[nodiscard]] std::optional<std::string> FetchDocumentText(const std::string& url);
 
-  std::optional<support::XmlDocument> document_;
+  std::optional<platform::XmlDocument> document_;
   bool document_tried_ = false;
   platform::InternetConnection connection_;
   std::string proxy_user_;

@@ -32,10 +32,10 @@ std::string ShareRelativePath(const std::string& relative_path) {
 NetworkFileDownloader::NetworkFileDownloader(const ServerPair& servers, DownloaderServices services)
     : IFileDownloader(servers, std::move(services)) {}
 
-std::optional<support::XmlDocument> NetworkFileDownloader::LoadDocument() {
+std::optional<platform::XmlDocument> NetworkFileDownloader::LoadDocument() {
   try {
-    std::optional<support::XmlDocument> document =
-        support::XmlDocument::Create({"Microsoft.XMLDOM"});
+    std::optional<platform::XmlDocument> document =
+        platform::XmlDocument::Create({"Microsoft.XMLDOM"});
     if (!document) {
       services_.log.LogSection("Error creating XMLDOM");
       return std::nullopt;

@@ -21,7 +21,7 @@ class NetworkFileDownloader : public IFileDownloader {
   NetworkFileDownloader(const ServerPair& servers, DownloaderServices services);
 
   // Loads the document anew on every call.
-  std::optional<support::XmlDocument> LoadDocument() override;
+  std::optional<platform::XmlDocument> LoadDocument() override;
   // "/" becomes "\", doubled "\" collapse, and the path is put below the files source.
   bool OpenDownloadFile(const std::string& relative_path) override;
   // Stops at the size the file had when it was opened.

@@ -145,8 +145,8 @@ int main(int argc, char** argv) {
     report << "error_text=" << Escaped(downloader.GetErrorText()) << "\n";
   }
   if (values.count("load")) {
-    const std::optional<support::XmlDocument> document = downloader.LoadDocument();
-    std::optional<support::XmlNode> version;
+    const std::optional<platform::XmlDocument> document = downloader.LoadDocument();
+    std::optional<platform::XmlNode> version;
     if (document)
       version = document->SelectSingleNode("Velloro/UpdateVersion");
     report << "document=" << (version ? version->Text() : "none") << "\n";

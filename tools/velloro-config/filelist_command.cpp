@@ -16,7 +16,7 @@
 #include "platform/file_find.h"
 #include "platform/paths.h"
 #include "support/crc32.h"
-#include "support/xml_markup.h"
+#include "platform/xml_markup.h"
 
 namespace velloro_config {
 namespace {
@@ -74,7 +74,7 @@ std::string Hex8(uint32_t value) {
 }
 
 std::string Attribute(const char* name, const std::string& value) {
-  return std::string(" ") + name + "=\"" + support::EscapeMarkupAttribute(value) + "\"";
+  return std::string(" ") + name + "=\"" + platform::EscapeMarkupAttribute(value) + "\"";
 }
 
 class FilelistWriter {

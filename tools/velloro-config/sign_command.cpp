@@ -12,7 +12,7 @@
 #include "secure_code_placement.h"
 #include "session/tamper_check.h"
 #include "support/text.h"
-#include "support/xml_document.h"
+#include "platform/xml_document.h"
 #include "tool_files.h"
 
 namespace velloro_config {
@@ -122,8 +122,8 @@ std::string Encode(const std::string& text, Encoding encoding) {
   return bytes;
 }
 
-std::optional<support::XmlDocument> LoadDocument(const std::string& path) {
-  std::optional<support::XmlDocument> document = support::XmlDocument::Create();
+std::optional<platform::XmlDocument> LoadDocument(const std::string& path) {
+  std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
   if (!document || !document->Load(path))
     return std::nullopt;
   return document;
@@ -131,20 +131,20 @@ std::optional<support::XmlDocument> LoadDocument(const std::string& path) {
 
 // The code the clients derive from the document in `path`, read back by the same parser.
 std::optional<uint32_t> DerivedCode(const std::string& path) {
-  const std::optional<support::XmlDocument> document = LoadDocument(path);
+  const std::optional<platform::XmlDocument> document = LoadDocument(path);
   if (!document)
     return std::nullopt;
-  const std::optional<support::XmlNode> root = document->DocumentElement();
+  const std::optional<platform::XmlNode> root = document->DocumentElement();
   return root ? session::DerivedSecureCode(*root) : std::nullopt;
 }
 
 bool CheckSigned(const std::string& path, uint32_t base) {
-  const std::optional<support::XmlDocument> document = LoadDocument(path);
+  const std::optional<platform::XmlDocument> document = LoadDocument(path);
   if (!document)
     return false;
-  const std::optional<support::XmlNode> element =
+  const std::optional<platform::XmlNode> element =
       document->SelectSingleNode(session::kSecureCodePath);
-  const std::optional<support::XmlNode> root = document->DocumentElement();
+  const std::optional<platform::XmlNode> root = document->DocumentElement();
   const std::optional<uint32_t> derived = root ? session::DerivedSecureCode(*root) : std::nullopt;
   return element && derived &&
          session::ReadHexNumber(element->Text()) == static_cast<uint32_t>(base + *derived);
@@ -162,13 +162,13 @@ int RunSign(const std::vector<std::string>& arguments, std::ostream& errors) {
     errors << "velloro-config: sign: cannot read \"" << options->document << "\"\n";
     return kExitBadInput;
   }
-  const std::optional<support::XmlDocument> document = LoadDocument(options->document);
+  const std::optional<platform::XmlDocument> document = LoadDocument(options->document);
   if (!document) {
     errors << "velloro-config: sign: \"" << options->document
            << "\" is not a well-formed XML document\n";
     return kExitBadInput;
   }
-  const std::optional<support::XmlNode> root = document->DocumentElement();
+  const std::optional<platform::XmlNode> root = document->DocumentElement();
   if (!root || root->NodeName() != "Velloro") {
     errors << "velloro-config: sign: the root element of \"" << options->document
            << "\" is not Velloro\n";

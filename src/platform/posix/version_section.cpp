@@ -1,6 +1,6 @@
 // The Linux client's version information: the same VS_VERSIONINFO block that a Windows
 // executable has in its version resource, in an ELF section of its own, so that one reader
-// (support/pe_version_resource.h) finds the version of either kind of executable.
+// (support/executable_version.h) finds the version of either kind of executable.
 
 #include <bit>
 #include <cstddef>

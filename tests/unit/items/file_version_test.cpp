@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/paths.h"
-#include "support/pe_version_resource.h"
+#include "support/executable_version.h"
 #include "support/test_files.h"
 #include "unit/items/version_images.h"
 

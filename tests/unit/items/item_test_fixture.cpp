@@ -2,12 +2,12 @@
 
 #include "platform/xml_dom.h"
 #include "support/text.h"
-#include "support/xml_markup.h"
+#include "platform/xml_markup.h"
 
 namespace items_test {
 
 std::string Escaped(const std::string& text) {
-  return support::EscapeMarkupAttribute(text);
+  return platform::EscapeMarkupAttribute(text);
 }
 
 std::string LogLines(std::initializer_list<std::string> lines) {
@@ -38,16 +38,16 @@ std::string ItemTest::LogSince(size_t mark) {
   return mark <= text.size() ? text.substr(mark) : std::string();
 }
 
-support::XmlDocument ItemTest::Document(const std::string& xml) {
-  std::optional<support::XmlDocument> document = support::XmlDocument::Create();
+platform::XmlDocument ItemTest::Document(const std::string& xml) {
+  std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
   EXPECT_TRUE(document.has_value());
   EXPECT_TRUE(document && document->LoadXml(xml)) << xml;
   return std::move(*document);
 }
 
-support::XmlNode ItemTest::Root(const std::string& xml) {
+platform::XmlNode ItemTest::Root(const std::string& xml) {
   last_document_ = Document(xml);
-  std::optional<support::XmlNode> root = last_document_->DocumentElement();
+  std::optional<platform::XmlNode> root = last_document_->DocumentElement();
   EXPECT_TRUE(root.has_value()) << xml;
   return *root;
 }

@@ -15,7 +15,7 @@
 #include "platform/system_facts.h"
 #include "startup/system_info.h"
 #include "support/test_files.h"
-#include "support/xml_document.h"
+#include "platform/xml_document.h"
 
 namespace items_test {
 
@@ -41,9 +41,9 @@ class ItemTest : public testing::Test {
   [[nodiscard]] std::string LogSince(size_t mark);
 
   // A document of the text; the test fails when it does not load.
-  [[nodiscard]] support::XmlDocument Document(const std::string& xml);
+  [[nodiscard]] platform::XmlDocument Document(const std::string& xml);
   // The document element of a document made of the text.
-  [[nodiscard]] support::XmlNode Root(const std::string& xml);
+  [[nodiscard]] platform::XmlNode Root(const std::string& xml);
 
   test_support::ScopedTempFolder folder_;
   PermissionManager::FileManagerFactory file_managers_{
@@ -60,7 +60,7 @@ class ItemTest : public testing::Test {
   }
 
   std::string log_path_;
-  std::optional<support::XmlDocument> last_document_;
+  std::optional<platform::XmlDocument> last_document_;
 };
 
 // "\t" + line + "\r\n" for each line: how log lines read back.

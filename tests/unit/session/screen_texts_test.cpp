@@ -15,7 +15,7 @@
 #include "startup/run_context.h"
 #include "startup/system_info.h"
 #include "support/text.h"
-#include "support/xml_document.h"
+#include "platform/xml_document.h"
 
 namespace session {
 namespace {
@@ -33,10 +33,10 @@ class FixedVersions : public VersionTexts {
   std::string RemoteVersion() const override { return "2.0"; }
 };
 
-support::XmlNode Root(const std::string& xml) {
-  std::optional<support::XmlDocument> document = support::XmlDocument::Create();
+platform::XmlNode Root(const std::string& xml) {
+  std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
   EXPECT_TRUE(document && document->LoadXml(xml)) << xml;
-  std::optional<support::XmlNode> root = document->DocumentElement();
+  std::optional<platform::XmlNode> root = document->DocumentElement();
   EXPECT_TRUE(root.has_value());
   return *root;
 }

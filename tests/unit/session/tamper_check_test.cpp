@@ -30,7 +30,7 @@ class TamperCheckTest : public testing::Test, public session_test::SessionFixtur
   void SetBase(const std::string& hex) { SetSlot(record.security_code_base, hex); }
 
   bool Verify(const std::string& text) {
-    std::optional<support::XmlDocument> document = support::XmlDocument::Create();
+    std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
     EXPECT_TRUE(document && document->LoadXml(text)) << text;
     TamperCheck check(record, log, run_context, [this] { ++notices; });
     return check.VerifySecureCode(*document);

@@ -9,23 +9,23 @@
 #include "permission_manager/file_manager_factory.h"
 #include "platform/xml_dom.h"
 #include "startup/run_context.h"
-#include "support/xml_document.h"
+#include "platform/xml_document.h"
 
 namespace startup {
 namespace {
 
 // The description's root with the given UpdateType and Restart children; a null text leaves
 // the child out.
-support::XmlNode Root(const char* update_type, const char* restart) {
+platform::XmlNode Root(const char* update_type, const char* restart) {
   std::string xml = "<Velloro><UpdateVersion>2.0</UpdateVersion>";
   if (update_type != nullptr)
     xml += std::string("<UpdateType>") + update_type + "</UpdateType>";
   if (restart != nullptr)
     xml += std::string("<Restart>") + restart + "</Restart>";
   xml += "</Velloro>";
-  std::optional<support::XmlDocument> document = support::XmlDocument::Create();
+  std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
   EXPECT_TRUE(document && document->LoadXml(xml)) << xml;
-  std::optional<support::XmlNode> root = document->DocumentElement();
+  std::optional<platform::XmlNode> root = document->DocumentElement();
   EXPECT_TRUE(root.has_value());
   return *root;
 }

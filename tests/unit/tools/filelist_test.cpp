@@ -21,7 +21,7 @@
 #include "startup/system_info.h"
 #include "support/crc32.h"
 #include "support/test_files.h"
-#include "support/xml_document.h"
+#include "platform/xml_document.h"
 
 namespace {
 
@@ -88,9 +88,9 @@ class FilelistTest : public testing::Test {
   // `client_folder`.
   std::vector<items::FileEntry> ReadBack(const std::string& section,
                                          const std::string& client_folder) {
-    std::optional<support::XmlDocument> document = support::XmlDocument::Create();
+    std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
     EXPECT_TRUE(document && document->LoadXml(section)) << section;
-    std::optional<support::XmlNode> root = document ? document->DocumentElement() : std::nullopt;
+    std::optional<platform::XmlNode> root = document ? document->DocumentElement() : std::nullopt;
     if (!root)
       return {};
     EXPECT_EQ(root->NodeName(), "FileList");

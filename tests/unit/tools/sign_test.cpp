@@ -18,7 +18,7 @@
 #include "support/scoped_environment.h"
 #include "support/test_files.h"
 #include "support/text.h"
-#include "support/xml_document.h"
+#include "platform/xml_document.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ class SignTest : public testing::Test {
         48219, [](const std::string&, uint32_t) { return false; });
     clientlog::ClientLog log(file_managers);
     startup::RunContext run_context(record, log);
-    std::optional<support::XmlDocument> document = support::XmlDocument::Create();
+    std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
     if (!document || !document->Load(path))
       return false;
     return session::TamperCheck(record, log, run_context).VerifySecureCode(*document);

@@ -58,7 +58,7 @@ class ScriptedDownloader final : public IFileDownloader {
         announced_(announced),
         chunks_(std::move(chunks)) {}
 
-  std::optional<support::XmlDocument> LoadDocument() override { return std::nullopt; }
+  std::optional<platform::XmlDocument> LoadDocument() override { return std::nullopt; }
   bool OpenDownloadFile(const std::string&) override { return true; }
   uint32_t ReadDownloadFile(void* buffer, uint32_t size) override {
     if (chunks_.empty())

@@ -28,7 +28,7 @@ TEST_F(HttpDownloaderTest, ConnectsLoadsTheDocumentOnceAndDownloadsWithTimesAndS
   EXPECT_EQ(downloader.GetConfigSource(), host + "/list.xml");
   EXPECT_EQ(downloader.GetFilesSource(), host);
   ASSERT_TRUE(downloader.Connect());
-  std::optional<support::XmlDocument> document = downloader.LoadDocument();
+  std::optional<platform::XmlDocument> document = downloader.LoadDocument();
   ASSERT_TRUE(document.has_value());
   EXPECT_EQ(document->SelectSingleNode("Velloro/UpdateVersion")->Text(), "2.5");
   EXPECT_TRUE(downloader.LoadDocument().has_value());

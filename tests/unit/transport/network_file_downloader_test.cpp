@@ -56,13 +56,13 @@ class NetworkFileDownloaderTest : public testing::Test {
 
 TEST_F(NetworkFileDownloaderTest, LoadsTheDocumentAnewOnEveryCall) {
   NetworkFileDownloader downloader = MakeDownloader();
-  std::optional<support::XmlDocument> first = downloader.LoadDocument();
+  std::optional<platform::XmlDocument> first = downloader.LoadDocument();
   ASSERT_TRUE(first);
   EXPECT_EQ(first->SelectSingleNode("Velloro/UpdateVersion")->Text(), "2.0");
 
   WriteWholeFile(share_.File("update.xml"),
                  "<Velloro><UpdateVersion>3.0</UpdateVersion></Velloro>");
-  std::optional<support::XmlDocument> second = downloader.LoadDocument();
+  std::optional<platform::XmlDocument> second = downloader.LoadDocument();
   ASSERT_TRUE(second);
   EXPECT_EQ(second->SelectSingleNode("Velloro/UpdateVersion")->Text(), "3.0");
   EXPECT_EQ(log_.Entries(), "");

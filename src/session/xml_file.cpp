@@ -1,13 +1,13 @@
-#include "support/xml_file.h"
+#include "session/xml_file.h"
 
 #include <algorithm>
 #include <limits>
 
 #include "platform/code_page.h"
 #include "platform/file_system.h"
-#include "support/xml_markup.h"
+#include "platform/xml_markup.h"
 
-namespace support {
+namespace session {
 
 namespace {
 
@@ -37,7 +37,8 @@ int32_t LeadingInteger(const std::string& text) {
 
 bool XmlFile::Load(const std::string& path) {
   document_.reset();
-  std::optional<XmlDocument> document = XmlDocument::Create({"Microsoft.XMLDOM"});
+  std::optional<platform::XmlDocument> document =
+      platform::XmlDocument::Create({"Microsoft.XMLDOM"});
   if (!document)
     return false;
 
@@ -63,7 +64,7 @@ bool XmlFile::GetValue(const std::string& name, std::string& value) const {
   if (!document_)
     return false;
   const std::string path = base_path_.empty() ? name : base_path_ + "/" + name;
-  std::optional<XmlNode> node = document_->SelectSingleNode(path);
+  std::optional<platform::XmlNode> node = document_->SelectSingleNode(path);
   if (!node)
     return false;
   value = node->Text();
@@ -100,7 +101,7 @@ bool XmlFile::WriteCloseTag(const std::string& name) {
 bool XmlFile::WriteElement(const std::string& name, const std::string& value) {
   if (value.empty())
     return true;
-  return WriteLine("\t<" + name + ">" + EscapeMarkupText(value) + "</" + name + ">\r\n");
+  return WriteLine("\t<" + name + ">" + platform::EscapeMarkupText(value) + "</" + name + ">\r\n");
 }
 
 bool XmlFile::WriteInt(const std::string& name, int32_t value) {
@@ -116,4 +117,4 @@ bool XmlFile::WriteLine(const std::string& line) {
   return output_file_->WriteFile(ansi.data(), static_cast<uint32_t>(ansi.size()));
 }
 
-}  // namespace support
+}  // namespace session

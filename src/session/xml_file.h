@@ -17,9 +17,9 @@
 
 #include "permission_manager/client_file_manager.h"
 #include "permission_manager/file_manager_factory.h"
-#include "support/xml_document.h"
+#include "platform/xml_document.h"
 
-namespace support {
+namespace session {
 
 class XmlFile {
  public:
@@ -60,10 +60,10 @@ class XmlFile {
  private:
   bool WriteLine(const std::string& line);
 
-  std::optional<XmlDocument> document_;
+  std::optional<platform::XmlDocument> document_;
   std::string base_path_;
   std::unique_ptr<PermissionManager::IClientFileManager> output_file_;
   PermissionManager::FileManagerFactory& file_managers_;
 };
 
-}  // namespace support
+}  // namespace session

@@ -1,4 +1,4 @@
-#include "support/pe_version_resource.h"
+#include "support/executable_version.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
-#include "support/xml_document.h"
+#include "platform/xml_document.h"
 
-#include "support/xml_markup.h"
+#include "platform/xml_markup.h"
 
-namespace support {
+namespace platform {
 
 namespace {
 
@@ -26,12 +26,12 @@ bool IsElementName(std::string_view step) {
 }
 
 // Depth first over the steps, so matches come out in document order. Stops at `limit` matches.
-void Match(const platform::XmlDomNode& node, const std::vector<std::string_view>& steps,
-           size_t step, size_t limit, std::vector<XmlNode>& out) {
-  for (const platform::XmlDomNode& child : node.Children()) {
+void Match(const XmlDomNode& node, const std::vector<std::string_view>& steps, size_t step,
+           size_t limit, std::vector<XmlNode>& out) {
+  for (const XmlDomNode& child : node.Children()) {
     if (out.size() >= limit)
       return;
-    if (child.Kind() != platform::XmlNodeKind::kElement || child.Name() != steps[step])
+    if (child.Kind() != XmlNodeKind::kElement || child.Name() != steps[step])
       continue;
     if (step + 1 == steps.size()) {
       out.emplace_back(child);
@@ -42,8 +42,8 @@ void Match(const platform::XmlDomNode& node, const std::vector<std::string_view>
 }
 
 // Evaluates the path below `node`; with `from_document` its first step names `node` itself.
-std::vector<XmlNode> Select(const platform::XmlDomNode& node, std::string_view path,
-                            bool from_document, size_t limit) {
+std::vector<XmlNode> Select(const XmlDomNode& node, std::string_view path, bool from_document,
+                            size_t limit) {
   std::vector<XmlNode> out;
   std::vector<std::string_view> steps = SplitPath(path);
   for (std::string_view step : steps) {
@@ -83,14 +83,14 @@ XmlNodeList XmlNode::SelectNodes(std::string_view path) const {
 }
 
 std::optional<XmlAttribute> XmlNode::AttributeAt(size_t index) const {
-  std::vector<platform::XmlAttributeValue> attributes = node_.Attributes();
+  std::vector<XmlAttributeValue> attributes = node_.Attributes();
   if (index >= attributes.size())
     return std::nullopt;
   return XmlAttribute{std::move(attributes[index].name), std::move(attributes[index].text)};
 }
 
 std::optional<std::string> XmlNode::Attribute(std::string_view name) const {
-  for (platform::XmlAttributeValue& attribute : node_.Attributes()) {
+  for (XmlAttributeValue& attribute : node_.Attributes()) {
     if (attribute.name == name)
       return std::move(attribute.text);
   }
@@ -104,21 +104,21 @@ std::optional<XmlNode> XmlNodeList::NextNode() {
 }
 
 std::optional<XmlDocument> XmlDocument::Create(const std::vector<std::string>& class_names) {
-  std::optional<platform::XmlDomDocument> dom = platform::XmlDomDocument::Create(class_names);
+  std::optional<XmlDomDocument> dom = XmlDomDocument::Create(class_names);
   if (!dom)
     return std::nullopt;
   return XmlDocument(std::move(*dom));
 }
 
 std::optional<XmlNode> XmlDocument::DocumentElement() const {
-  std::optional<platform::XmlDomNode> root = dom_.DocumentElement();
+  std::optional<XmlDomNode> root = dom_.DocumentElement();
   if (!root)
     return std::nullopt;
   return XmlNode(std::move(*root));
 }
 
 std::optional<XmlNode> XmlDocument::SelectSingleNode(std::string_view path) const {
-  std::optional<platform::XmlDomNode> root = dom_.DocumentElement();
+  std::optional<XmlDomNode> root = dom_.DocumentElement();
   if (!root)
     return std::nullopt;
   std::vector<XmlNode> found = Select(*root, path, true, 1);
@@ -128,10 +128,10 @@ std::optional<XmlNode> XmlDocument::SelectSingleNode(std::string_view path) cons
 }
 
 XmlNodeList XmlDocument::SelectNodes(std::string_view path) const {
-  std::optional<platform::XmlDomNode> root = dom_.DocumentElement();
+  std::optional<XmlDomNode> root = dom_.DocumentElement();
   if (!root)
     return XmlNodeList();
   return XmlNodeList(Select(*root, path, true, kAll));
 }
 
-}  // namespace support
+}  // namespace platform

@@ -17,7 +17,7 @@
 
 #include "platform/xml_dom.h"
 
-namespace support {
+namespace platform {
 
 // The COM classes tried in order for documents read from servers.
 inline const std::vector<std::string> kDomDocumentClassNames = {
@@ -33,12 +33,12 @@ class XmlNodeList;
 // An element of a loaded document. Keeps its document alive.
 class XmlNode {
  public:
-  explicit XmlNode(platform::XmlDomNode node) : node_(std::move(node)) {}
+  explicit XmlNode(XmlDomNode node) : node_(std::move(node)) {}
 
   [[nodiscard]] std::string NodeName() const { return node_.Name(); }
   // get_text: the text of the node and its descendants, trimmed at both ends.
   [[nodiscard]] std::string Text() const { return node_.Text(); }
-  // get_xml as the tamper check hashes it (support/xml_markup.h).
+  // get_xml as the tamper check hashes it (platform/xml_markup.h).
   [[nodiscard]] std::string Xml() const;
 
   [[nodiscard]] std::optional<XmlNode> SelectSingleNode(std::string_view path) const;
@@ -50,10 +50,10 @@ class XmlNode {
   // The text of the attribute with this name, if the element has it.
   [[nodiscard]] std::optional<std::string> Attribute(std::string_view name) const;
 
-  [[nodiscard]] const platform::XmlDomNode& dom() const { return node_; }
+  [[nodiscard]] const XmlDomNode& dom() const { return node_; }
 
  private:
-  platform::XmlDomNode node_;
+  XmlDomNode node_;
 };
 
 // The nodes a path matched, in document order, walked with NextNode until it gives none.
@@ -90,9 +90,9 @@ class XmlDocument {
   [[nodiscard]] XmlNodeList SelectNodes(std::string_view path) const;
 
  private:
-  explicit XmlDocument(platform::XmlDomDocument dom) : dom_(std::move(dom)) {}
+  explicit XmlDocument(XmlDomDocument dom) : dom_(std::move(dom)) {}
 
-  platform::XmlDomDocument dom_;
+  XmlDomDocument dom_;
 };
 
-}  // namespace support
+}  // namespace platform

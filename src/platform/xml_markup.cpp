@@ -1,6 +1,6 @@
-#include "support/xml_markup.h"
+#include "platform/xml_markup.h"
 
-namespace support {
+namespace platform {
 
 namespace {
 
@@ -28,50 +28,50 @@ std::string Escape(std::string_view text, bool quote) {
   return out;
 }
 
-void AppendNode(const platform::XmlDomNode& node, std::string& out) {
+void AppendNode(const XmlDomNode& node, std::string& out) {
   switch (node.Kind()) {
-    case platform::XmlNodeKind::kElement: {
+    case XmlNodeKind::kElement: {
       const std::string name = node.Name();
       out += '<';
       out += name;
-      for (const platform::XmlAttributeValue& attribute : node.Attributes()) {
+      for (const XmlAttributeValue& attribute : node.Attributes()) {
         out += ' ';
         out += attribute.name;
         out += "=\"";
         out += EscapeMarkupAttribute(attribute.text);
         out += '"';
       }
-      const std::vector<platform::XmlDomNode> children = node.Children();
+      const std::vector<XmlDomNode> children = node.Children();
       if (children.empty()) {
         out += "/>";
         return;
       }
       out += '>';
-      for (const platform::XmlDomNode& child : children)
+      for (const XmlDomNode& child : children)
         AppendNode(child, out);
       out += "</";
       out += name;
       out += '>';
       return;
     }
-    case platform::XmlNodeKind::kText:
+    case XmlNodeKind::kText:
       out += EscapeMarkupText(node.Value());
       return;
-    case platform::XmlNodeKind::kCData:
+    case XmlNodeKind::kCData:
       out += "<![CDATA[" + node.Value() + "]]>";
       return;
-    case platform::XmlNodeKind::kComment:
+    case XmlNodeKind::kComment:
       out += "<!--" + node.Value() + "-->";
       return;
-    case platform::XmlNodeKind::kProcessingInstruction: {
+    case XmlNodeKind::kProcessingInstruction: {
       const std::string data = node.Value();
       out += "<?" + node.Name() + (data.empty() ? "" : " " + data) + "?>";
       return;
     }
-    case platform::XmlNodeKind::kEntityReference:
+    case XmlNodeKind::kEntityReference:
       out += "&" + node.Name() + ";";
       return;
-    case platform::XmlNodeKind::kOther:
+    case XmlNodeKind::kOther:
       return;
   }
 }
@@ -86,10 +86,10 @@ std::string EscapeMarkupAttribute(std::string_view text) {
   return Escape(text, true);
 }
 
-std::string SerialiseMarkup(const platform::XmlDomNode& node) {
+std::string SerialiseMarkup(const XmlDomNode& node) {
   std::string out;
   AppendNode(node, out);
   return out;
 }
 
-}  // namespace support
+}  // namespace platform

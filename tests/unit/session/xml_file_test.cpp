@@ -1,4 +1,4 @@
-#include "support/xml_file.h"
+#include "session/xml_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-using support::XmlFile;
+using session::XmlFile;
 
 class XmlFileTest : public testing::Test {
  protected:

@@ -1,4 +1,4 @@
-#include "support/xml_markup.h"
+#include "platform/xml_markup.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "support/crc32.h"
 #include "support/text.h"
-#include "support/xml_document.h"
+#include "platform/xml_document.h"
 
 namespace {
 
@@ -102,10 +102,10 @@ class XmlMarkupCorpusTest : public testing::TestWithParam<CorpusCase> {
 // everywhere.
 TEST_P(XmlMarkupCorpusTest, MatchesExpectedAndPlatformMarkup) {
   const CorpusCase& c = GetParam();
-  std::optional<support::XmlDocument> document = support::XmlDocument::Create();
+  std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
   ASSERT_TRUE(document);
   ASSERT_TRUE(document->LoadXml(c.document));
-  std::optional<support::XmlNode> root = document->DocumentElement();
+  std::optional<platform::XmlNode> root = document->DocumentElement();
   ASSERT_TRUE(root);
   const std::string ours = root->Xml();
   EXPECT_EQ(WithoutWhiteSpace(ours), WithoutWhiteSpace(c.expected));
@@ -125,8 +125,8 @@ INSTANTIATE_TEST_SUITE_P(Corpus, XmlMarkupCorpusTest, testing::ValuesIn(kCorpus)
                          });
 
 TEST(XmlMarkupTest, EscapesMarkupCharacters) {
-  EXPECT_EQ(support::EscapeMarkupText("a<b>&'\""), "a&lt;b&gt;&amp;'\"");
-  EXPECT_EQ(support::EscapeMarkupAttribute("a<b>&'\""), "a&lt;b&gt;&amp;'&quot;");
+  EXPECT_EQ(platform::EscapeMarkupText("a<b>&'\""), "a&lt;b&gt;&amp;'\"");
+  EXPECT_EQ(platform::EscapeMarkupAttribute("a<b>&'\""), "a&lt;b&gt;&amp;'&quot;");
 }
 
 }  // namespace

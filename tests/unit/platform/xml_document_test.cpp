@@ -1,4 +1,4 @@
-#include "support/xml_document.h"
+#include "platform/xml_document.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +14,16 @@ class XmlDocumentTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(platform::EnsureComForThisThread()); }
 
-  static support::XmlDocument Parsed(const std::string& text) {
-    std::optional<support::XmlDocument> document = support::XmlDocument::Create();
+  static platform::XmlDocument Parsed(const std::string& text) {
+    std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
     EXPECT_TRUE(document);
     EXPECT_TRUE(document->LoadXml(text)) << text;
     return *document;
   }
 
-  static std::vector<std::string> Names(support::XmlNodeList list, const char* attribute) {
+  static std::vector<std::string> Names(platform::XmlNodeList list, const char* attribute) {
     std::vector<std::string> names;
-    while (std::optional<support::XmlNode> node = list.NextNode()) {
+    while (std::optional<platform::XmlNode> node = list.NextNode()) {
       names.push_back(node->Attribute(attribute).value_or("?"));
     }
     return names;
@@ -37,12 +37,12 @@ const char kItems[] =
     "<Items><File n=\"3\"><File n=\"nested\"/></File></Items></Velloro>";
 
 TEST_F(XmlDocumentTest, SelectNodesGivesDocumentOrder) {
-  support::XmlDocument document = Parsed(kItems);
-  support::XmlNodeList files = document.SelectNodes("Velloro/Items/File");
+  platform::XmlDocument document = Parsed(kItems);
+  platform::XmlNodeList files = document.SelectNodes("Velloro/Items/File");
   EXPECT_EQ(files.Length(), 3u);
   EXPECT_EQ(Names(files, "n"), (std::vector<std::string>{"1", "2", "3"}));
 
-  std::optional<support::XmlNode> items = document.SelectSingleNode("Velloro/Items");
+  std::optional<platform::XmlNode> items = document.SelectSingleNode("Velloro/Items");
   ASSERT_TRUE(items);
   EXPECT_EQ(Names(items->SelectNodes("File"), "n"), (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(Names(document.SelectNodes("Velloro/Items/File/File"), "n"),
@@ -51,8 +51,8 @@ TEST_F(XmlDocumentTest, SelectNodesGivesDocumentOrder) {
 }
 
 TEST_F(XmlDocumentTest, SelectSingleNodeTakesTheFirstMatchOrNone) {
-  support::XmlDocument document = Parsed(kItems);
-  std::optional<support::XmlNode> first = document.SelectSingleNode("Velloro/Items/File");
+  platform::XmlDocument document = Parsed(kItems);
+  std::optional<platform::XmlNode> first = document.SelectSingleNode("Velloro/Items/File");
   ASSERT_TRUE(first);
   EXPECT_EQ(first->NodeName(), "File");
   EXPECT_EQ(first->Attribute("n"), "1");
@@ -69,9 +69,9 @@ TEST_F(XmlDocumentTest, SelectSingleNodeTakesTheFirstMatchOrNone) {
 }
 
 TEST_F(XmlDocumentTest, AttributesInDocumentOrderWithReferencesExpanded) {
-  support::XmlDocument document =
+  platform::XmlDocument document =
       Parsed("<R z=\"last letter\" a=\"x &amp; &lt;y&gt; &#65;\" e=\"\"/>");
-  std::optional<support::XmlNode> root = document.DocumentElement();
+  std::optional<platform::XmlNode> root = document.DocumentElement();
   ASSERT_TRUE(root);
   ASSERT_EQ(root->AttributeCount(), 3u);
   EXPECT_EQ(root->AttributeAt(0)->name, "z");
@@ -99,7 +99,7 @@ TEST_F(XmlDocumentTest, TextOfNestedNodes) {
       {"<A><B/></A>", ""},
   };
   for (const Case& c : cases) {
-    support::XmlDocument document = Parsed(c.document);
+    platform::XmlDocument document = Parsed(c.document);
     ASSERT_TRUE(document.DocumentElement()) << c.document;
     EXPECT_EQ(document.DocumentElement()->Text(), c.text) << c.document;
   }
@@ -134,10 +134,10 @@ TEST_F(XmlDocumentTest, LoadsFilesInTheirOwnEncoding) {
   for (const Case& c : cases) {
     const std::string path = folder_.File(c.name);
     test_support::WriteWholeFile(path, c.bytes);
-    std::optional<support::XmlDocument> document = support::XmlDocument::Create();
+    std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
     ASSERT_TRUE(document);
     ASSERT_TRUE(document->Load(path)) << c.name;
-    std::optional<support::XmlNode> value = document->SelectSingleNode("R/V");
+    std::optional<platform::XmlNode> value = document->SelectSingleNode("R/V");
     ASSERT_TRUE(value) << c.name;
     EXPECT_EQ(value->Text(), c.value) << c.name;
   }
@@ -146,7 +146,7 @@ TEST_F(XmlDocumentTest, LoadsFilesInTheirOwnEncoding) {
 // A text is already decoded: a declaration naming another encoding must not re-decode it.
 TEST_F(XmlDocumentTest, LoadXmlIgnoresTheDeclaredEncoding) {
   for (const char* encoding : {"ISO-8859-1", "UTF-16", "UTF-8"}) {
-    support::XmlDocument document = Parsed(std::string("<?xml version=\"1.0\" encoding=\"") +
+    platform::XmlDocument document = Parsed(std::string("<?xml version=\"1.0\" encoding=\"") +
                                            encoding + "\"?><R>Gr\u00FC\u00DFe</R>");
     ASSERT_TRUE(document.DocumentElement()) << encoding;
     EXPECT_EQ(document.DocumentElement()->Text(), "Gr\u00FC\u00DFe") << encoding;
@@ -154,7 +154,7 @@ TEST_F(XmlDocumentTest, LoadXmlIgnoresTheDeclaredEncoding) {
 }
 
 TEST_F(XmlDocumentTest, FailedLoadsLeaveNoDocument) {
-  std::optional<support::XmlDocument> document = support::XmlDocument::Create();
+  std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
   ASSERT_TRUE(document);
   EXPECT_FALSE(document->DocumentElement());
 
@@ -176,9 +176,9 @@ TEST_F(XmlDocumentTest, FailedLoadsLeaveNoDocument) {
 }
 
 TEST_F(XmlDocumentTest, NodesOutliveTheirDocumentObject) {
-  std::optional<support::XmlNode> value;
+  std::optional<platform::XmlNode> value;
   {
-    support::XmlDocument document = Parsed("<R><V>kept</V></R>");
+    platform::XmlDocument document = Parsed("<R><V>kept</V></R>");
     value = document.SelectSingleNode("R/V");
   }
   ASSERT_TRUE(value);
@@ -192,7 +192,7 @@ TEST_F(XmlDocumentTest, ExternalEntitiesAreNotRead) {
   const std::string path = folder_.File("doc.xml");
   test_support::WriteWholeFile(
       path, "<!DOCTYPE R SYSTEM \"outside.dtd\" [<!ENTITY x SYSTEM \"secret.txt\">]><R>a&x;b</R>");
-  std::optional<support::XmlDocument> document = support::XmlDocument::Create();
+  std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
   ASSERT_TRUE(document);
   if (document->Load(path)) {
     ASSERT_TRUE(document->DocumentElement());
@@ -202,8 +202,8 @@ TEST_F(XmlDocumentTest, ExternalEntitiesAreNotRead) {
 }
 
 TEST_F(XmlDocumentTest, CreateNeedsAClassName) {
-  EXPECT_FALSE(support::XmlDocument::Create({}));
-  EXPECT_TRUE(support::XmlDocument::Create({"No.Such.Class", "Microsoft.XMLDOM"}));
+  EXPECT_FALSE(platform::XmlDocument::Create({}));
+  EXPECT_TRUE(platform::XmlDocument::Create({"No.Such.Class", "Microsoft.XMLDOM"}));
 }
 
 }  // namespace
