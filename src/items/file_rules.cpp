@@ -7,7 +7,7 @@
 #include "items/item_text.h"
 #include "platform/file_find.h"
 #include "platform/file_system.h"
-#include "support/crc32.h"
+#include "transport/file_crc.h"
 
 namespace items {
 
@@ -75,10 +75,11 @@ bool FileRules::CompareFileDate(const std::string& local_path, const std::string
 
 bool FileRules::CompareFileCrc(const std::string& local_path, const std::string& server_crc) {
   const uint32_t expected = ParseHexPrefix(server_crc);
-  uint32_t client_crc = 0;
-  if (support::CCrc32Static::ComputeFile(file_managers_, local_path, client_crc) != 0)
+  const transport::FileCrc client =
+      transport::ComputeFileCrc(*file_managers_.GetFileManager(), local_path);
+  if (client.error != 0)
     return false;
-  if (client_crc != expected) {
+  if (client.crc != expected) {
     log_.LogLine("File added");
     return true;
   }

@@ -8,10 +8,10 @@
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
 #include "platform/data_protection.h"
+#include "session/xml_file.h"
 #include "startup/run_context.h"
 #include "support/base64.h"
 #include "support/text.h"
-#include "session/xml_file.h"
 
 namespace session {
 
@@ -19,36 +19,20 @@ namespace {
 
 constexpr char kRoot[] = "Configuration";
 
-std::string Utf16LeBytes(const std::string& text) {
-  const std::u16string units = support::Utf8ToUtf16(text);
-  std::string bytes;
-  bytes.reserve(units.size() * 2);
-  for (const char16_t unit : units) {
-    bytes += static_cast<char>(unit & 0xFF);
-    bytes += static_cast<char>(unit >> 8);
-  }
-  return bytes;
-}
-
-// An odd last byte is dropped; trailing zero units (a stored terminator) are not text.
-std::string TextOfUtf16LeBytes(const std::string& bytes) {
-  std::u16string units;
-  units.reserve(bytes.size() / 2);
-  for (size_t at = 0; at + 1 < bytes.size(); at += 2) {
-    units += static_cast<char16_t>(static_cast<unsigned char>(bytes[at]) |
-                                   (static_cast<unsigned char>(bytes[at + 1]) << 8));
-  }
+// Trailing zero units (a stored terminator) are not text.
+std::string TextOfStoredUtf16(const std::string& bytes) {
+  std::u16string units = support::Utf16Units(bytes);
   while (!units.empty() && units.back() == u'\0')
     units.pop_back();
   return support::Utf16ToUtf8(units);
 }
 
 std::string EncodeUser(const std::string& user) {
-  return user.empty() ? std::string() : support::EncodeBase64(Utf16LeBytes(user));
+  return user.empty() ? std::string() : support::EncodeBase64(support::Utf16Bytes(user));
 }
 
 std::string DecodeUser(const std::string& stored) {
-  return TextOfUtf16LeBytes(support::DecodeBase64(stored));
+  return TextOfStoredUtf16(support::DecodeBase64(stored));
 }
 
 // Leading decimal digits with an optional sign, as strtol reads them, clamped to the range.
@@ -217,15 +201,15 @@ std::string ClientStatus::PlainPassword(const RememberedPassword& password) {
     return password.unsaved;
   const std::string blob = support::DecodeBase64(password.stored);
   if (std::optional<std::string> plain = platform::UnprotectForUser(blob))
-    return TextOfUtf16LeBytes(*plain);
-  return TextOfUtf16LeBytes(blob);
+    return TextOfStoredUtf16(*plain);
+  return TextOfStoredUtf16(blob);
 }
 
 void ClientStatus::SetPlainPassword(RememberedPassword& password, const std::string& plain) {
   password = {};
   if (plain.empty())
     return;
-  if (std::optional<std::string> blob = platform::ProtectForUser(Utf16LeBytes(plain))) {
+  if (std::optional<std::string> blob = platform::ProtectForUser(support::Utf16Bytes(plain))) {
     password.stored = support::EncodeBase64(*blob);
   } else {
     // Never written in a form anyone could read back.

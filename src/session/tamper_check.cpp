@@ -43,10 +43,8 @@ std::optional<uint32_t> DerivedSecureCode(const platform::XmlNode& root) {
       last_code <= start_tag_end) {
     return std::nullopt;
   }
-  uint32_t crc = 0;
-  support::CCrc32Static::ComputeText(
-      std::string_view(markup).substr(start_tag_end + 1, last_code - start_tag_end - 1), crc);
-  return crc;
+  return support::CCrc32Static::ComputeText(
+      std::string_view(markup).substr(start_tag_end + 1, last_code - start_tag_end - 1));
 }
 
 std::string FormatSecureCode(uint32_t code) {

@@ -103,6 +103,43 @@ size_t Utf16Length(std::string_view text) {
   return units;
 }
 
+std::string Utf16Bytes(std::u16string_view units, ByteOrder order) {
+  std::string bytes;
+  bytes.reserve(units.size() * 2);
+  for (const char16_t unit : units) {
+    const char low = static_cast<char>(unit & 0xFFu);
+    const char high = static_cast<char>(unit >> 8);
+    if (order == ByteOrder::kLittleEndian) {
+      bytes += low;
+      bytes += high;
+    } else {
+      bytes += high;
+      bytes += low;
+    }
+  }
+  return bytes;
+}
+
+std::string Utf16Bytes(std::string_view text, ByteOrder order) {
+  return Utf16Bytes(std::u16string_view(Utf8ToUtf16(text)), order);
+}
+
+std::u16string Utf16Units(std::string_view bytes, ByteOrder order) {
+  std::u16string units;
+  units.reserve(bytes.size() / 2);
+  for (size_t at = 0; at + 1 < bytes.size(); at += 2) {
+    const auto first = static_cast<uint8_t>(bytes[at]);
+    const auto second = static_cast<uint8_t>(bytes[at + 1]);
+    units += static_cast<char16_t>(order == ByteOrder::kLittleEndian ? first | second << 8
+                                                                     : first << 8 | second);
+  }
+  return units;
+}
+
+std::string TextOfUtf16Bytes(std::string_view bytes, ByteOrder order) {
+  return Utf16ToUtf8(Utf16Units(bytes, order));
+}
+
 std::string ToLowerAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out)

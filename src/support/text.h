@@ -18,6 +18,21 @@ namespace support {
 // The number of UTF-16 code units the text takes: what fixed-size fields and limits count.
 [[nodiscard]] size_t Utf16Length(std::string_view text);
 
+// UTF-16 held as bytes, as files and records store it: two bytes a code unit, in this order.
+enum class ByteOrder { kLittleEndian, kBigEndian };
+
+// The code units as bytes, without a byte-order mark.
+[[nodiscard]] std::string Utf16Bytes(std::u16string_view units,
+                                     ByteOrder order = ByteOrder::kLittleEndian);
+[[nodiscard]] std::string Utf16Bytes(std::string_view text,
+                                     ByteOrder order = ByteOrder::kLittleEndian);
+// The code units held in `bytes`; an odd last byte is dropped.
+[[nodiscard]] std::u16string Utf16Units(std::string_view bytes,
+                                        ByteOrder order = ByteOrder::kLittleEndian);
+// The text of the code units held in `bytes`, as Utf16ToUtf8 gives it.
+[[nodiscard]] std::string TextOfUtf16Bytes(std::string_view bytes,
+                                           ByteOrder order = ByteOrder::kLittleEndian);
+
 // Letter case folding of ASCII letters only; other characters compare as they are.
 [[nodiscard]] std::string ToLowerAscii(std::string_view text);
 [[nodiscard]] bool EqualsIgnoreCase(std::string_view a, std::string_view b);

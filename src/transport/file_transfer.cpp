@@ -7,8 +7,8 @@
 #include "items/directory_tags.h"
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
-#include "support/crc32.h"
 #include "transport/failure_dump.h"
+#include "transport/file_crc.h"
 #include "transport/file_downloader.h"
 #include "transport/transfer_rate_meter.h"
 #include "ui/message_box.h"
@@ -150,8 +150,9 @@ std::optional<int64_t> CFileTransfer::Receive(IFileDownloader& downloader,
 bool CFileTransfer::VerifyCrc(PermissionManager::IClientFileManager& file,
                               const std::string& local_path, const std::string& relative_path,
                               uint32_t expected_crc) {
-  uint32_t detected_crc = 0;
-  if (support::CCrc32Static::ComputeFile(file, local_path, detected_crc) != 0) {
+  const FileCrc detected = ComputeFileCrc(file, local_path);
+  const uint32_t detected_crc = detected.crc;
+  if (detected.error != 0) {
     const std::string text =
         "Error trying to calculate file CRC. Exiting. Filename:\r\n" + local_path;
     services_.log.LogSection(text);

@@ -45,17 +45,6 @@ std::string UrlRelativePath(const std::string& relative_path) {
   return path;
 }
 
-std::string Utf16BytesToUtf8(const std::string& bytes, size_t from, bool big_endian) {
-  std::u16string units;
-  units.reserve((bytes.size() - from) / 2);
-  for (size_t at = from; at + 1 < bytes.size(); at += 2) {
-    const auto first = static_cast<unsigned char>(bytes[at]);
-    const auto second = static_cast<unsigned char>(bytes[at + 1]);
-    units.push_back(static_cast<char16_t>(big_endian ? first << 8 | second : second << 8 | first));
-  }
-  return support::Utf16ToUtf8(units);
-}
-
 }  // namespace
 
 uint32_t RequestFlagsFor(const std::string& url_scheme) {
@@ -71,10 +60,12 @@ bool IsUntrustedCertificateError(uint32_t code) {
 }
 
 std::string DocumentTextFromBytes(const std::string& bytes) {
-  if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFF\xFE") == 0)
-    return Utf16BytesToUtf8(bytes, 2, false);
-  if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFE\xFF") == 0)
-    return Utf16BytesToUtf8(bytes, 2, true);
+  const std::string_view after_mark =
+      std::string_view(bytes).substr(std::min<size_t>(2, bytes.size()));
+  if (bytes.starts_with("\xFF\xFE"))
+    return support::TextOfUtf16Bytes(after_mark, support::ByteOrder::kLittleEndian);
+  if (bytes.starts_with("\xFE\xFF"))
+    return support::TextOfUtf16Bytes(after_mark, support::ByteOrder::kBigEndian);
   if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
     return bytes.substr(3);
   return bytes;

@@ -8,12 +8,7 @@ std::string LogFileText(const std::string& path) {
   const std::string bytes = ReadWholeFile(path);
   if (bytes.size() < 2 || bytes[0] != '\xFF' || bytes[1] != '\xFE')
     return {};
-  std::u16string units((bytes.size() - 2) / 2, u'\0');
-  for (size_t i = 0; i < units.size(); ++i) {
-    units[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[2 + 2 * i]) |
-                                     (static_cast<uint8_t>(bytes[3 + 2 * i]) << 8));
-  }
-  return support::Utf16ToUtf8(units);
+  return support::TextOfUtf16Bytes(std::string_view(bytes).substr(2));
 }
 
 CapturedLog::CapturedLog()

@@ -15,8 +15,8 @@
 #include "permission_manager/standard_file_management.h"
 #include "platform/file_find.h"
 #include "platform/paths.h"
-#include "support/crc32.h"
 #include "platform/xml_markup.h"
+#include "transport/file_crc.h"
 
 namespace velloro_config {
 namespace {
@@ -120,9 +120,10 @@ class FilelistWriter {
   bool WriteFile(const std::string& path, const std::string& name, const std::string& relative,
                  const std::string& indent) {
     const std::optional<platform::FoundFile> found = platform::FindFile(path);
-    uint32_t crc = 0;
     PermissionManager::StandardFileManagement file_manager;
-    if (!found || support::CCrc32Static::ComputeFile(file_manager, path, crc) != 0) {
+    const transport::FileCrc file_crc = transport::ComputeFileCrc(file_manager, path);
+    const uint32_t crc = file_crc.crc;
+    if (!found || file_crc.error != 0) {
       errors_ << "cannot read the file \"" << path << "\"\n";
       return false;
     }

@@ -8,11 +8,11 @@
 #include <sstream>
 
 #include "commands.h"
+#include "platform/xml_document.h"
 #include "platform/xml_dom.h"
 #include "secure_code_placement.h"
 #include "session/tamper_check.h"
 #include "support/text.h"
-#include "platform/xml_document.h"
 #include "tool_files.h"
 
 namespace velloro_config {
@@ -97,29 +97,22 @@ Encoding DetectEncoding(const std::string& bytes) {
   return Encoding::kBytes;
 }
 
+support::ByteOrder OrderOf(Encoding encoding) {
+  return encoding == Encoding::kUtf16Le ? support::ByteOrder::kLittleEndian
+                                        : support::ByteOrder::kBigEndian;
+}
+
 std::string Decode(const std::string& bytes, Encoding encoding) {
   if (encoding == Encoding::kBytes)
     return bytes;
-  std::u16string units;
-  for (size_t at = 2; at + 1 < bytes.size(); at += 2) {
-    const auto first = static_cast<unsigned char>(bytes[at]);
-    const auto second = static_cast<unsigned char>(bytes[at + 1]);
-    units += static_cast<char16_t>(encoding == Encoding::kUtf16Le ? first | second << 8
-                                                                  : first << 8 | second);
-  }
-  return support::Utf16ToUtf8(units);
+  return support::TextOfUtf16Bytes(std::string_view(bytes).substr(2), OrderOf(encoding));
 }
 
 std::string Encode(const std::string& text, Encoding encoding) {
   if (encoding == Encoding::kBytes)
     return text;
-  std::string bytes = encoding == Encoding::kUtf16Le ? "\xFF\xFE" : "\xFE\xFF";
-  for (const char16_t unit : support::Utf8ToUtf16(text)) {
-    const char low = static_cast<char>(unit & 0xFF);
-    const char high = static_cast<char>(unit >> 8);
-    bytes += encoding == Encoding::kUtf16Le ? std::string{low, high} : std::string{high, low};
-  }
-  return bytes;
+  const std::string mark = encoding == Encoding::kUtf16Le ? "\xFF\xFE" : "\xFE\xFF";
+  return mark + support::Utf16Bytes(text, OrderOf(encoding));
 }
 
 std::optional<platform::XmlDocument> LoadDocument(const std::string& path) {

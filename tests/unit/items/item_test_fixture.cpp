@@ -1,8 +1,9 @@
 #include "unit/items/item_test_fixture.h"
 
 #include "platform/xml_dom.h"
-#include "support/text.h"
 #include "platform/xml_markup.h"
+#include "support/captured_log.h"
+#include "support/text.h"
 
 namespace items_test {
 
@@ -28,13 +29,7 @@ size_t ItemTest::LogMark() {
 }
 
 std::string ItemTest::LogSince(size_t mark) {
-  const std::string bytes = test_support::ReadWholeFile(log_path_);
-  std::u16string units;
-  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                          static_cast<unsigned char>(bytes[i + 1]) << 8));
-  }
-  const std::string text = support::Utf16ToUtf8(units);
+  const std::string text = test_support::LogFileText(log_path_);
   return mark <= text.size() ? text.substr(mark) : std::string();
 }
 

@@ -11,6 +11,7 @@
 #include "log/system_error_text.h"
 #include "permission_manager/file_manager_factory.h"
 #include "platform/harness_window.h"
+#include "support/captured_log.h"
 #include "support/test_files.h"
 #include "support/text.h"
 
@@ -40,12 +41,7 @@ std::string LogText(const std::string& path) {
   EXPECT_GE(bytes.size(), 2u);
   EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
   EXPECT_EQ(bytes.size() % 2, 0u) << "a code unit was cut";
-  std::u16string units;
-  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                          static_cast<unsigned char>(bytes[i + 1]) << 8));
-  }
-  return support::Utf16ToUtf8(units);
+  return test_support::LogFileText(path);
 }
 
 class ClientLogTest : public testing::Test {
@@ -80,12 +76,7 @@ TEST_F(ClientLogTest, WholeFileBytes) {
                                     "\r\n\xC3\x9C\r\n"
                                     "\tName:\t\r\n"
                                     "\tEnd of recording\r\n";
-  std::string expected = "\xFF\xFE";
-  for (char16_t unit : support::Utf8ToUtf16(expected_text)) {
-    expected.push_back(static_cast<char>(unit & 0xFF));
-    expected.push_back(static_cast<char>(unit >> 8));
-  }
-  EXPECT_EQ(ReadWholeFile(path_), expected);
+  EXPECT_EQ(ReadWholeFile(path_), "\xFF\xFE" + support::Utf16Bytes(expected_text));
 }
 
 TEST_F(ClientLogTest, EntryKinds) {

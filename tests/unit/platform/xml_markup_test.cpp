@@ -5,17 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/xml_document.h"
 #include "support/crc32.h"
 #include "support/text.h"
-#include "platform/xml_document.h"
 
 namespace {
 
 // The text CRC the tamper check computes over the markup.
 uint32_t TextCrc(const std::string& text) {
-  uint32_t crc = 0;
-  support::CCrc32Static::ComputeText(std::string_view(text), crc);
-  return crc;
+  return support::CCrc32Static::ComputeText(std::string_view(text));
 }
 
 // Wine's get_xml writes characters outside ASCII in attribute values as hexadecimal

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/xml_dom.h"
+#include "support/captured_log.h"
 #include "support/text.h"
 
 namespace session_test {
@@ -27,13 +28,7 @@ SessionFixture::SessionFixture()
 SessionFixture::~SessionFixture() = default;
 
 std::string SessionFixture::LogText() const {
-  const std::string bytes = test_support::ReadWholeFile(log_path_);
-  std::u16string units;
-  for (size_t at = 2; at + 1 < bytes.size(); at += 2) {
-    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[at]) |
-                                          static_cast<unsigned char>(bytes[at + 1]) << 8));
-  }
-  return support::Utf16ToUtf8(units);
+  return test_support::LogFileText(log_path_);
 }
 
 }  // namespace session_test

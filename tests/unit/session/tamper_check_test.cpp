@@ -18,9 +18,7 @@ using ::testing::Not;
 constexpr uint32_t kBase = 0x5A5A1234;
 
 uint32_t TextCrc(const std::string& span) {
-  uint32_t crc = 0;
-  support::CCrc32Static::ComputeText(span, crc);
-  return crc;
+  return support::CCrc32Static::ComputeText(span);
 }
 
 class TamperCheckTest : public testing::Test, public session_test::SessionFixture {

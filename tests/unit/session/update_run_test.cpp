@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "support/crc32.h"
 #include "support/test_files.h"
 #include "support/text.h"
+#include "transport/file_crc.h"
 #include "ui/notify_window.h"
 #include "velloro_fixture.h"
 
@@ -122,14 +122,15 @@ class DownloadRunTest : public session_test::VelloroFixture {
     for (const ServedFile& file : files_) {
       if (file.name != missing)
         WriteWholeFile(share_.File(file.name), file.bytes);
-      uint32_t crc = 0;
       if (file.name == missing)
         WriteWholeFile(client_.File("crc.tmp"), file.bytes);
       const std::string crc_source =
           file.name == missing ? client_.File("crc.tmp") : share_.File(file.name);
-      EXPECT_EQ(support::CCrc32Static::ComputeFile(log_.file_managers(), crc_source, crc), 0u);
+      const transport::FileCrc crc =
+          transport::ComputeFileCrc(*log_.file_managers().GetFileManager(), crc_source);
+      EXPECT_EQ(crc.error, 0u);
       list += "<File Name=\"" + file.name + "\" Size=\"" + std::to_string(file.bytes.size()) +
-              "\" CRC=\"" + Hex(crc) + "\"/>";
+              "\" CRC=\"" + Hex(crc.crc) + "\"/>";
     }
     Serve("<Velloro><UpdateVersion>2.0</UpdateVersion><UpdateType>" + update_type +
           "</UpdateType>" + extra + "<FileList><Directory Name=\"" + client_.path() + "\">" + list +

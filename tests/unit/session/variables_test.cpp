@@ -13,6 +13,7 @@
 #include "platform/registry.h"
 #include "platform/xml_dom.h"
 #include "startup/system_info.h"
+#include "support/captured_log.h"
 #include "support/scoped_environment.h"
 #include "support/scoped_registry.h"
 #include "support/test_files.h"
@@ -54,17 +55,6 @@ PermissionManager::FileManagerFactory::PipeProbe NoPipe() {
   return [](const std::string&, uint32_t) { return false; };
 }
 
-// Log text as UTF-8, read back from the UTF-16LE file behind its byte-order mark.
-std::string LogText(const std::string& path) {
-  const std::string bytes = test_support::ReadWholeFile(path);
-  std::u16string units;
-  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                          static_cast<unsigned char>(bytes[i + 1]) << 8));
-  }
-  return support::Utf16ToUtf8(units);
-}
-
 class VariablesTest : public testing::Test {
  protected:
   VariablesTest() {
@@ -78,7 +68,7 @@ class VariablesTest : public testing::Test {
   void SetUp() override { ASSERT_TRUE(platform::EnsureComForThisThread()); }
 
   std::string Replace(const std::string& text) { return replacer_.ReplaceVariables(text); }
-  std::string Log() { return LogText(folder_.File("client.log")); }
+  std::string Log() { return test_support::LogFileText(folder_.File("client.log")); }
   // A file in the scratch folder, its path as a description would give it.
   std::string WriteFile(const std::string& name, const std::string& bytes) {
     test_support::WriteWholeFile(folder_.File(name), bytes);

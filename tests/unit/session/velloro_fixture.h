@@ -23,9 +23,9 @@
 #include "startup/run_context.h"
 #include "startup/system_info.h"
 #include "support/captured_log.h"
-#include "support/crc32.h"
 #include "support/scoped_environment.h"
 #include "support/test_files.h"
+#include "transport/file_crc.h"
 #include "transport/server_selection.h"
 #include "transport/transfer_rate_meter.h"
 #include "ui/message_box.h"
@@ -75,10 +75,10 @@ class VelloroFixture : public testing::Test {
   // A FileList naming the client's file: fetched when `matching` is false (its CRC differs),
   // not fetched when true.
   std::string FileList(bool matching) {
-    uint32_t crc = 0;
-    EXPECT_EQ(
-        support::CCrc32Static::ComputeFile(log_.file_managers(), client_.File("app.dll"), crc), 0u);
-    const std::string server_crc = matching ? Hex(crc) : Hex(crc ^ 1);
+    const transport::FileCrc crc =
+        transport::ComputeFileCrc(*log_.file_managers().GetFileManager(), client_.File("app.dll"));
+    EXPECT_EQ(crc.error, 0u);
+    const std::string server_crc = matching ? Hex(crc.crc) : Hex(crc.crc ^ 1);
     return "<FileList><Directory Name=\"" + client_.path() +
            "\"><File Name=\"app.dll\" Size=\"11\" ByCRC=\"True\" CRC=\"" + server_crc +
            "\"/></Directory></FileList>";

@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "support/background_program.h"
+#include "support/captured_log.h"
 #include "support/test_files.h"
 #include "support/text.h"
 
@@ -32,18 +33,6 @@ std::string MakeClient(const ScopedTempFolder& folder, const std::string& settin
   return client;
 }
 
-// A UTF-16LE log file with its byte-order mark, as UTF-8; "" when it lacks the mark.
-std::string LogText(const std::string& bytes) {
-  if (bytes.size() < 2 || bytes[0] != '\xFF' || bytes[1] != '\xFE')
-    return {};
-  std::u16string units((bytes.size() - 2) / 2, u'\0');
-  for (size_t i = 0; i < units.size(); ++i) {
-    units[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[2 + 2 * i]) |
-                                     (static_cast<uint8_t>(bytes[3 + 2 * i]) << 8));
-  }
-  return support::Utf16ToUtf8(units);
-}
-
 TEST(ClientStartTest, ConfiguredClientWritesItsLogBesideIt) {
   ScopedTempFolder folder;
   const std::string client = MakeClient(folder,
@@ -53,7 +42,7 @@ TEST(ClientStartTest, ConfiguredClientWritesItsLogBesideIt) {
                                         "main_executable=app.exe\n");
   ASSERT_EQ(RunProgram(client, {"/CheckNow", "--open", "doc.txt"}), 0u);
 
-  const std::string text = LogText(test_support::ReadWholeFile(folder.File("ClientLog.txt")));
+  const std::string text = test_support::LogFileText(folder.File("ClientLog.txt"));
   const std::string start =
       "Logging started\r\n"
       "\r\nPermission Manager Service is inactive.\r\n"

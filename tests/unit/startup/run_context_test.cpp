@@ -6,22 +6,12 @@
 #include "config/record_fields.h"
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
+#include "support/captured_log.h"
 #include "support/test_files.h"
 #include "support/text.h"
 
 namespace startup {
 namespace {
-
-// The log's text without its byte-order mark, as UTF-8.
-std::string LogText(const std::string& path) {
-  const std::string bytes = test_support::ReadWholeFile(path);
-  std::u16string units((bytes.size() - 2) / 2, u'\0');
-  for (size_t i = 0; i < units.size(); ++i) {
-    units[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[2 + 2 * i]) |
-                                     (static_cast<uint8_t>(bytes[3 + 2 * i]) << 8));
-  }
-  return support::Utf16ToUtf8(units);
-}
 
 struct ParseCase {
   const char* check_now_switch;
@@ -80,7 +70,7 @@ TEST(RunContextTest, ParseCommandLineChoosesTheRunMode) {
       EXPECT_EQ(context.command_line, c.passed_on);
       EXPECT_EQ(context.show_command, 5);
     }
-    const std::string text = LogText(log_path);
+    const std::string text = test_support::LogFileText(log_path);
     EXPECT_NE(text.find("\tCommand line:\t" + std::string(c.command_line) + "\r\n\t" + c.log_line +
                         "\r\n"),
               std::string::npos)

@@ -1,0 +1,31 @@
+#include "transport/file_crc.h"
+
+#include <memory>
+
+#include "permission_manager/client_file_manager.h"
+#include "platform/file_system.h"
+#include "support/crc32.h"
+
+namespace transport {
+namespace {
+
+// Pieces larger than a page read faster; the piece size is not visible in the result.
+constexpr uint32_t kPieceSize = 256 * 1024;
+
+}  // namespace
+
+FileCrc ComputeFileCrc(PermissionManager::IClientFileManager& file_manager,
+                       const std::string& path) {
+  if (!file_manager.OpenFile(path, platform::kGenericRead, platform::kOpenExisting,
+                             platform::kFileFlagSequentialScan)) {
+    return {platform::LastErrorCode(), 0};
+  }
+  FileCrc result;
+  const auto buffer = std::make_unique<uint8_t[]>(kPieceSize);
+  while (const uint32_t count = file_manager.ReadFile(buffer.get(), kPieceSize))
+    result.crc = support::Crc32Update(result.crc, buffer.get(), count);
+  file_manager.CloseFile();
+  return result;
+}
+
+}  // namespace transport

@@ -1,0 +1,28 @@
+#pragma once
+
+// The CRC-32 of a file's bytes, read through a client file manager so that the permission
+// manager reads the file when it is active: what the transfer checks a download against and
+// what the file rules compare a client file with.
+
+#include <cstdint>
+#include <string>
+
+namespace PermissionManager {
+class IClientFileManager;
+}
+
+namespace transport {
+
+struct FileCrc {
+  // 0 when the file was read; the system error code of the failed open otherwise.
+  uint32_t error = 0;
+  // The CRC of every byte read; 0 when the file could not be opened.
+  uint32_t crc = 0;
+};
+
+// Opens `path` for sequential reading through `file_manager`, feeds every byte until a read
+// gives none, and leaves the manager with its file closed.
+[[nodiscard]] FileCrc ComputeFileCrc(PermissionManager::IClientFileManager& file_manager,
+                                     const std::string& path);
+
+}  // namespace transport
