@@ -20,16 +20,16 @@
 
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
+#include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/internet.h"
+#include "platform/message_box.h"
 #include "platform/process.h"
-#include "platform/tick_clock.h"
 #include "support/crc32.h"
 #include "transport/file_transfer.h"
 #include "transport/http_file_downloader.h"
 #include "transport/transfer_rate_meter.h"
-#include "ui/message_box.h"
 
 namespace {
 
@@ -72,11 +72,11 @@ int RunFetch(const std::vector<std::string>& args) {
   options.pause = [](uint32_t) {};
   transport::HTTPFileDownloader downloader(
       servers, {log, [](const std::string& text) { return text; }}, std::move(options));
-  const std::unique_ptr<platform::TickClock> clock = platform::CreateProcessClock();
+  const std::unique_ptr<platform::Clock> clock = platform::CreateSystemClock();
   transport::TransferRateMeter meter(*clock);
-  ui::SilentMessageBoxHost message_boxes;
+  platform::SilentMessageBoxHost message_boxes;
   transport::CFileTransfer transfer(
-      0, startup::UpdateType::kSilent,
+      0, transport::FailureBoxes::kNone,
       {log, file_managers, [&] { return &downloader; }, meter, message_boxes});
   const bool ok = transfer.TransferFile(args[4], args[1], kTemporaryName,
                                         static_cast<uint32_t>(std::stoull(args[2])),
@@ -133,7 +133,7 @@ class LoopbackNginx {
 
   bool Start(const std::string& folder, const std::string& www) {
     const uint16_t base =
-        static_cast<uint16_t>(20000 + platform::CreateProcessClock()->NowMs().value_or(0) % 20000);
+        static_cast<uint16_t>(20000 + platform::TickCountMs().value_or(0) % 20000);
     for (uint16_t port = base; port < base + 20; ++port) {
       WriteConfig(folder, www, port);
       process_ =

@@ -1,9 +1,20 @@
 # The Windows client carries its configuration record in the resource of type "BINARY", id 99.
 # The build reserves a block of VELLORO_RECORD_SLOT_SIZE bytes there: zeros (an empty record)
 # ended by the slot marker, so that the vendor tool can find the block in a built client and
-# write a record into it without a rebuild. The values match src/config/record_slot.h.
-set(VELLORO_RECORD_SLOT_SIZE 8192)
-set(VELLORO_RECORD_SLOT_MARKER "VelloroConfigurationRecordSlot01")
+# write a record into it without a rebuild. The size and the marker are read from the header
+# that the client and the tool compile, so they are written down once.
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/../src/platform/record_slot.h" velloro_record_slot_lines
+     REGEX "inline constexpr .* kRecordSlot(Size|Marker) = ")
+foreach(line IN LISTS velloro_record_slot_lines)
+  if(line MATCHES "kRecordSlotSize = ([0-9]+);")
+    set(VELLORO_RECORD_SLOT_SIZE ${CMAKE_MATCH_1})
+  elseif(line MATCHES "kRecordSlotMarker = \"([A-Za-z0-9]+)\";")
+    set(VELLORO_RECORD_SLOT_MARKER ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+if(NOT VELLORO_RECORD_SLOT_SIZE OR NOT VELLORO_RECORD_SLOT_MARKER)
+  message(FATAL_ERROR "src/platform/record_slot.h: the slot size or marker cannot be read")
+endif()
 
 function(velloro_add_record_resource target)
   set(rc_file "${CMAKE_BINARY_DIR}/record_slot.rc")

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <optional>
 
-#include "config/record_slot.h"
+#include "platform/record_slot.h"
 
 namespace config {
 namespace {
@@ -26,7 +26,7 @@ std::optional<ImageKind> ImageKindOf(std::string_view image) {
   return ImageKind::kPe;
 }
 
-constexpr size_t kTextArea = kRecordSlotSize - kRecordSlotMarkerLength;
+constexpr size_t kTextArea = platform::kRecordSlotSize - platform::kRecordSlotMarkerLength;
 
 }  // namespace
 
@@ -37,12 +37,12 @@ SlotSearch FindRecordSlot(std::string_view image) {
     search.error = "not a client executable (neither ELF nor PE)";
     return search;
   }
-  const size_t marker = image.find(kRecordSlotMarker);
+  const size_t marker = image.find(platform::kRecordSlotMarker);
   if (marker == std::string_view::npos) {
     search.error = "no configuration record slot found (is this a client executable?)";
     return search;
   }
-  if (image.find(kRecordSlotMarker, marker + 1) != std::string_view::npos) {
+  if (image.find(platform::kRecordSlotMarker, marker + 1) != std::string_view::npos) {
     search.error = "more than one configuration record slot found; cannot tell which is used";
     return search;
   }
@@ -61,7 +61,7 @@ std::string ReadSlotText(std::string_view image, const SlotLocation& slot) {
 }
 
 bool WriteSlotText(std::string& image, const SlotLocation& slot, std::string_view text) {
-  if (text.size() > kRecordSlotTextCapacity)
+  if (text.size() > platform::kRecordSlotTextCapacity)
     return false;
   char* area = image.data() + slot.offset;
   std::memset(area, 0, kTextArea);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The record slot inside the bytes of a built client executable (ELF or PE), as the vendor tool
-// reads and rewrites it. See config/record_slot.h for the slot's layout.
+// reads and rewrites it. See platform/record_slot.h for the slot's layout.
 
 #include <cstddef>
 #include <string>

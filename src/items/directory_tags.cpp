@@ -2,9 +2,9 @@
 
 #include <optional>
 
+#include "platform/client_paths.h"
 #include "platform/paths.h"
 #include "platform/shell_folders.h"
-#include "startup/system_info.h"
 #include "support/text.h"
 
 namespace items {
@@ -31,30 +31,18 @@ constexpr DirectoryTag kDirectoryTags[] = {
     {"<WinDir>", platform::kCsidlWindows, R"(C:\Windows)"},
 };
 
-// Non-overlapping, left to right: a run of n separators becomes ceil(n / 2).
-std::string HalveSeparatorRuns(const std::string& path, char separator) {
-  std::string result;
-  result.reserve(path.size());
-  for (size_t i = 0; i < path.size(); ++i) {
-    result += path[i];
-    if (path[i] == separator && i + 1 < path.size() && path[i + 1] == separator)
-      ++i;
-  }
-  return result;
-}
-
 }  // namespace
 
 std::span<const DirectoryTag> DirectoryTagTable() {
   return kDirectoryTags;
 }
 
-std::string TranslateDirTag(std::string_view tag) {
+std::string TranslateDirTag(std::string_view tag, const platform::ClientPaths& paths) {
   if (tag == kApplicationDirTag)
-    return startup::ClientFolder();
+    return paths.client_folder;
   if (tag == kCurrentDriveTag)
-    return startup::ClientDrive();
-  return ShellFolderForTag(tag, startup::ClientFolder());
+    return paths.client_drive;
+  return ShellFolderForTag(tag, paths.client_folder);
 }
 
 std::string ShellFolderForTag(std::string_view tag, std::string_view fallback) {
@@ -69,7 +57,7 @@ std::string ShellFolderForTag(std::string_view tag, std::string_view fallback) {
   return std::string(fallback);
 }
 
-std::string ExpandPathTag(std::string_view text) {
+std::string ExpandPathTag(std::string_view text, const DirTagTranslator& translate) {
   const size_t open = text.find('<');
   if (open == std::string_view::npos)
     return std::string(text);
@@ -78,33 +66,7 @@ std::string ExpandPathTag(std::string_view text) {
     return std::string(text);
   const std::string_view tag = text.substr(open, close - open + 1);
   const std::string_view rest = text.substr(close + 1);
-  return NormalizePath(TranslateDirTag(tag) + std::string(rest));
-}
-
-std::string NormalizePath(std::string_view path) {
-  const char separator = platform::PreferredSeparator();
-  const char foreign = separator == '/' ? '\\' : '/';
-  std::string result(path);
-  for (char& c : result) {
-    if (c == foreign)
-      c = separator;
-  }
-
-  bool unc = false;
-  if (result.size() >= 2) {
-    if (result[0] == separator && result[1] == separator) {
-      unc = true;
-    } else if (result[0] == '.') {
-      if (std::optional<std::string> absolute = platform::FullPathName(result))
-        result = *absolute;
-    }
-  }
-
-  // Twice, so runs of up to four collapse to one.
-  result = HalveSeparatorRuns(HalveSeparatorRuns(result, separator), separator);
-  if (unc)
-    result.insert(result.begin(), separator);
-  return result;
+  return platform::NormalizePath(translate(tag) + std::string(rest));
 }
 
 }  // namespace items

@@ -8,13 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "items/directory_tags.h"
 #include "log/client_log.h"
 #include "platform/xml_document.h"
 
 namespace items {
-
-// Translates a whole directory tag to its folder; empty when the folder cannot be had.
-using DirTagTranslator = std::function<std::string(std::string_view tag)>;
 
 // What to read below one Directory element, given the folder it stands for; false stops.
 using DirectoryReader =

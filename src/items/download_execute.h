@@ -7,7 +7,7 @@
 
 #include "items/download_base.h"
 #include "log/client_log.h"
-#include "startup/system_info.h"
+#include "platform/system_info.h"
 
 namespace items {
 
@@ -19,7 +19,7 @@ struct ExecEntry {
 
 class DownloadExecute : public DownloadBase {
  public:
-  DownloadExecute(startup::SystemInfo& system_info, clientlog::ClientLog& log)
+  DownloadExecute(platform::SystemInfo& system_info, clientlog::ClientLog& log)
       : system_info_(system_info), log_(log) {}
   DownloadExecute(const DownloadExecute&) = delete;
   DownloadExecute& operator=(const DownloadExecute&) = delete;
@@ -36,7 +36,7 @@ class DownloadExecute : public DownloadBase {
   [[nodiscard]] std::vector<const ExecEntry*> EntriesOfPhase(const std::string& phase) const;
 
  private:
-  startup::SystemInfo& system_info_;
+  platform::SystemInfo& system_info_;
   clientlog::ClientLog& log_;
   std::vector<ExecEntry> entries_;
 };

@@ -7,10 +7,11 @@
 #include "items/item_node_list.h"
 #include "items/item_text.h"
 #include "platform/file_system.h"
+#include "platform/paths.h"
 
 namespace items {
 
-DownloadFile::DownloadFile(startup::SystemInfo& system_info, clientlog::ClientLog& log,
+DownloadFile::DownloadFile(platform::SystemInfo& system_info, clientlog::ClientLog& log,
                            PermissionManager::FileManagerFactory& file_managers,
                            DirTagTranslator translate_tag)
     : system_info_(system_info),
@@ -42,7 +43,7 @@ void DownloadFile::ReadFile(ItemNodeList& files, const std::string& folder) {
   const std::string joined = folder + "\\" + name;
   FileEntry entry;
   entry.temporary_name = "UpdateFile" + std::to_string(files_.size() + 1);
-  entry.local_path = NormalizePath(joined);
+  entry.local_path = platform::NormalizePath(joined);
   if (IsTrueFlag(files.Attribute("IgnoreIfMissing")) &&
       platform::ReadAttributes(joined) == platform::kInvalidFileAttributes) {
     return;

@@ -13,7 +13,7 @@
 #include "items/file_rules.h"
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
-#include "startup/system_info.h"
+#include "platform/system_info.h"
 
 namespace items {
 
@@ -21,7 +21,7 @@ class ItemNodeList;
 
 class DownloadFile : public DownloadBase {
  public:
-  DownloadFile(startup::SystemInfo& system_info, clientlog::ClientLog& log,
+  DownloadFile(platform::SystemInfo& system_info, clientlog::ClientLog& log,
                PermissionManager::FileManagerFactory& file_managers,
                DirTagTranslator translate_tag);
   DownloadFile(const DownloadFile&) = delete;
@@ -45,7 +45,7 @@ class DownloadFile : public DownloadBase {
  private:
   void ReadFile(ItemNodeList& files, const std::string& folder);
 
-  startup::SystemInfo& system_info_;
+  platform::SystemInfo& system_info_;
   clientlog::ClientLog& log_;
   PermissionManager::FileManagerFactory& file_managers_;
   DirTagTranslator translate_tag_;

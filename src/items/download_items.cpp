@@ -7,12 +7,13 @@
 
 namespace items {
 
-DownloadItems::DownloadItems(startup::SystemInfo& system_info, clientlog::ClientLog& log,
-                             PermissionManager::FileManagerFactory& file_managers)
+DownloadItems::DownloadItems(platform::SystemInfo& system_info, clientlog::ClientLog& log,
+                             PermissionManager::FileManagerFactory& file_managers,
+                             const platform::ClientPaths& paths)
     : DownloadItems(system_info, log, file_managers,
-                    [](std::string_view tag) { return TranslateDirTag(tag); }) {}
+                    [&paths](std::string_view tag) { return TranslateDirTag(tag, paths); }) {}
 
-DownloadItems::DownloadItems(startup::SystemInfo& system_info, clientlog::ClientLog& log,
+DownloadItems::DownloadItems(platform::SystemInfo& system_info, clientlog::ClientLog& log,
                              PermissionManager::FileManagerFactory& file_managers,
                              DirTagTranslator translate_tag)
     : log_(log),

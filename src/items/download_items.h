@@ -20,18 +20,20 @@
 #include "items/file_entry.h"
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
-#include "startup/system_info.h"
+#include "platform/client_paths.h"
+#include "platform/system_info.h"
 #include "platform/xml_document.h"
 
 namespace items {
 
 class DownloadItems {
  public:
-  // Directory tags are translated with TranslateDirTag.
-  DownloadItems(startup::SystemInfo& system_info, clientlog::ClientLog& log,
-                PermissionManager::FileManagerFactory& file_managers);
+  // Directory tags are translated with TranslateDirTag for the client at `paths`.
+  DownloadItems(platform::SystemInfo& system_info, clientlog::ClientLog& log,
+                PermissionManager::FileManagerFactory& file_managers,
+                const platform::ClientPaths& paths);
   // The same with a translation of our own (tests).
-  DownloadItems(startup::SystemInfo& system_info, clientlog::ClientLog& log,
+  DownloadItems(platform::SystemInfo& system_info, clientlog::ClientLog& log,
                 PermissionManager::FileManagerFactory& file_managers,
                 DirTagTranslator translate_tag);
   DownloadItems(const DownloadItems&) = delete;

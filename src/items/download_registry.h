@@ -7,7 +7,7 @@
 
 #include "items/download_base.h"
 #include "log/client_log.h"
-#include "startup/system_info.h"
+#include "platform/system_info.h"
 
 namespace items {
 
@@ -19,7 +19,7 @@ struct RegistryEntry {
 
 class DownloadRegistry : public DownloadBase {
  public:
-  DownloadRegistry(startup::SystemInfo& system_info, clientlog::ClientLog& log)
+  DownloadRegistry(platform::SystemInfo& system_info, clientlog::ClientLog& log)
       : system_info_(system_info), log_(log) {}
   DownloadRegistry(const DownloadRegistry&) = delete;
   DownloadRegistry& operator=(const DownloadRegistry&) = delete;
@@ -33,7 +33,7 @@ class DownloadRegistry : public DownloadBase {
   [[nodiscard]] const std::vector<RegistryEntry>& Entries() const { return entries_; }
 
  private:
-  startup::SystemInfo& system_info_;
+  platform::SystemInfo& system_info_;
   clientlog::ClientLog& log_;
   std::vector<RegistryEntry> entries_;
 };

@@ -8,7 +8,7 @@
 
 #include "items/download_base.h"
 #include "log/client_log.h"
-#include "startup/system_info.h"
+#include "platform/system_info.h"
 
 namespace items {
 
@@ -20,7 +20,7 @@ struct ServiceEntry {
 
 class DownloadService : public DownloadBase {
  public:
-  DownloadService(startup::SystemInfo& system_info, clientlog::ClientLog& log)
+  DownloadService(platform::SystemInfo& system_info, clientlog::ClientLog& log)
       : system_info_(system_info), log_(log) {}
   DownloadService(const DownloadService&) = delete;
   DownloadService& operator=(const DownloadService&) = delete;
@@ -37,7 +37,7 @@ class DownloadService : public DownloadBase {
   [[nodiscard]] std::vector<const ServiceEntry*> EntriesOfPhase(const std::string& phase) const;
 
  private:
-  startup::SystemInfo& system_info_;
+  platform::SystemInfo& system_info_;
   clientlog::ClientLog& log_;
   std::vector<ServiceEntry> entries_;
 };

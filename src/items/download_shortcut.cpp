@@ -5,10 +5,11 @@
 #include "items/directory_tags.h"
 #include "items/item_node_list.h"
 #include "items/item_text.h"
+#include "platform/paths.h"
 
 namespace items {
 
-DownloadShortcut::DownloadShortcut(startup::SystemInfo& system_info, clientlog::ClientLog& log,
+DownloadShortcut::DownloadShortcut(platform::SystemInfo& system_info, clientlog::ClientLog& log,
                                    DirTagTranslator translate_tag)
     : system_info_(system_info), log_(log), translate_tag_(std::move(translate_tag)) {}
 
@@ -25,9 +26,10 @@ bool DownloadShortcut::ReadNode(const platform::XmlNode& element, const std::str
   links.Select(element, "File");
   while (links.Next()) {
     ShortcutEntry entry;
-    entry.link_path = ExpandPathTag(NormalizePath(context + "\\" + links.Attribute("Name")));
-    entry.target = ExpandPathTag(links.Attribute("Target"));
-    entry.icon_source = ExpandPathTag(links.Attribute("IconSource"));
+    entry.link_path = ExpandPathTag(
+        platform::NormalizePath(context + "\\" + links.Attribute("Name")), translate_tag_);
+    entry.target = ExpandPathTag(links.Attribute("Target"), translate_tag_);
+    entry.icon_source = ExpandPathTag(links.Attribute("IconSource"), translate_tag_);
     entry.description = links.Attribute("Description");
     const std::string icon_index = links.Attribute("IconIndex");
     entry.icon_index = icon_index.empty() ? 0 : ParseDecimalPrefix(icon_index);

@@ -9,7 +9,7 @@
 #include "items/directory_walk.h"
 #include "items/download_base.h"
 #include "log/client_log.h"
-#include "startup/system_info.h"
+#include "platform/system_info.h"
 
 namespace items {
 
@@ -23,7 +23,7 @@ struct ShortcutEntry {
 
 class DownloadShortcut : public DownloadBase {
  public:
-  DownloadShortcut(startup::SystemInfo& system_info, clientlog::ClientLog& log,
+  DownloadShortcut(platform::SystemInfo& system_info, clientlog::ClientLog& log,
                    DirTagTranslator translate_tag);
   DownloadShortcut(const DownloadShortcut&) = delete;
   DownloadShortcut& operator=(const DownloadShortcut&) = delete;
@@ -38,7 +38,7 @@ class DownloadShortcut : public DownloadBase {
   [[nodiscard]] const std::vector<ShortcutEntry>& Entries() const { return entries_; }
 
  private:
-  startup::SystemInfo& system_info_;
+  platform::SystemInfo& system_info_;
   clientlog::ClientLog& log_;
   DirTagTranslator translate_tag_;
   std::vector<ShortcutEntry> entries_;

@@ -4,13 +4,11 @@
 
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
+#include "platform/file_system.h"
 #include "support/path_split.h"
 
 namespace items {
 namespace {
-
-constexpr uint32_t kHiddenAttribute = 2;
-constexpr uint32_t kReadOnlyAttribute = 1;
 
 using Manager = PermissionManager::IClientFileManager;
 
@@ -65,8 +63,9 @@ bool InstallFile(Manager& files, const FileEntry& entry, const std::string& down
       return false;
   }
   if (entry.hidden || entry.read_only) {
-    (void)files.SetFileAttributes(destination, (entry.hidden ? kHiddenAttribute : 0) |
-                                                   (entry.read_only ? kReadOnlyAttribute : 0));
+    (void)files.SetFileAttributes(destination,
+                                  (entry.hidden ? platform::kFileAttributeHidden : 0) |
+                                      (entry.read_only ? platform::kFileAttributeReadOnly : 0));
   }
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include "log/system_error_text.h"
 #include "platform/file_system.h"
+#include "platform/internet.h"
 #include "support/text.h"
 
 namespace clientlog {
@@ -125,7 +126,7 @@ void ClientLog::LogError(const std::string& label, uint32_t code) {
     LogLine(label);
     return;
   }
-  if (code != kInternetExtendedError) {
+  if (code != platform::kInternetErrorExtended) {
     LogPair(label, SystemErrorText(code));
     return;
   }
@@ -144,10 +145,6 @@ void ClientLog::LogError(const std::string& label, uint32_t code) {
 
 void ClientLog::LogLastError(const std::string& label) {
   LogError(label, platform::LastErrorCode());
-}
-
-void ClientLog::LogHeader(const std::string& version, const std::string& os_name) {
-  LogHeader(version, os_name, platform::CurrentLocalTime());
 }
 
 void ClientLog::LogHeader(const std::string& version, const std::string& os_name,

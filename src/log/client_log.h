@@ -21,9 +21,6 @@
 
 namespace clientlog {
 
-// WinINet's extended error: the server's last response text explains it.
-inline constexpr uint32_t kInternetExtendedError = 12003;
-
 inline constexpr char kHarnessWindowTitle[] = "Velloro application";
 inline constexpr char kHarnessMarker[] = "Starting test of update client...";
 
@@ -70,8 +67,7 @@ class ClientLog {
   void LogError(const std::string& label, uint32_t code);
   // LogError with the calling thread's last system error code.
   void LogLastError(const std::string& label);
-  // "Date" (MM/DD/YY, HH:MM:SS of the local time), "Client" and "OS".
-  void LogHeader(const std::string& version, const std::string& os_name);
+  // "Date" (MM/DD/YY, HH:MM:SS of `time`, the local time), "Client" and "OS".
   void LogHeader(const std::string& version, const std::string& os_name,
                  const platform::LocalTime& time);
 

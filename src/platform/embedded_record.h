@@ -2,7 +2,7 @@
 
 // The raw text of the configuration record carried by the running executable. Windows: the
 // resource of type "BINARY", id 99. Linux: the record slot linked into the executable
-// (config/record_slot.h), which the vendor tool rewrites in place.
+// (platform/record_slot.h), which the vendor tool rewrites in place.
 
 #include <optional>
 #include <string>

@@ -7,9 +7,10 @@
 #include "items/file_version.h"
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
+#include "platform/clock.h"
 #include "platform/data_protection.h"
+#include "session/run_context.h"
 #include "session/xml_file.h"
-#include "startup/run_context.h"
 #include "support/base64.h"
 #include "support/text.h"
 
@@ -57,8 +58,8 @@ int64_t LeadingNumber(const std::string& text) {
 ClientStatus::ClientStatus(const config::ClientConfiguration& configuration,
                            clientlog::ClientLog& log,
                            PermissionManager::FileManagerFactory& file_managers,
-                           const startup::RunContext& run_context, std::string client_folder,
-                           const UnixClock& clock)
+                           const RunContext& run_context, std::string client_folder,
+                           const platform::Clock& clock)
     : configuration_(configuration),
       log_(log),
       file_managers_(file_managers),
@@ -73,20 +74,13 @@ ClientStatus::ClientStatus(const config::ClientConfiguration& configuration,
   path_ = client_folder_ + name;
 }
 
-ClientStatus::ClientStatus(const config::ClientConfiguration& configuration,
-                           clientlog::ClientLog& log,
-                           PermissionManager::FileManagerFactory& file_managers,
-                           const startup::RunContext& run_context, std::string client_folder)
-    : ClientStatus(configuration, log, file_managers, run_context, std::move(client_folder),
-                   system_clock_) {}
-
 ClientStatus::~ClientStatus() {
   SaveStatus();
 }
 
 bool ClientStatus::ShouldCheck() {
-  const startup::RunMode mode = run_context_.run_mode;
-  if (mode == startup::RunMode::kTest)
+  const RunMode mode = run_context_.run_mode;
+  if (mode == RunMode::kTest)
     return true;
   if (!StatusFileExists())
     return true;
@@ -95,7 +89,7 @@ bool ClientStatus::ShouldCheck() {
     log_.LogPair("Unable to read config file", path_);
     return false;
   }
-  if ((mode == startup::RunMode::kStandard || mode == startup::RunMode::kCheckBackground) &&
+  if ((mode == RunMode::kStandard || mode == RunMode::kCheckBackground) &&
       !postponed_until_.empty()) {
     return PostponementOver();
   }
@@ -223,7 +217,7 @@ bool ClientStatus::StatusFileExists() {
 }
 
 void ClientStatus::SaveStatus() {
-  if (saved_ || run_context_.run_mode == startup::RunMode::kTest)
+  if (saved_ || run_context_.run_mode == RunMode::kTest)
     return;
   saved_ = true;
   if (!load_attempted_ && StatusFileExists())

@@ -18,32 +18,39 @@
 #include <cstdint>
 #include <string>
 
-#include "session/unix_clock.h"
 #include "session/variables.h"
+#include "transport/remembered_credentials.h"
 
-namespace startup {
-class RunContext;
+namespace config {
+struct ClientConfiguration;
+}
+namespace clientlog {
+class ClientLog;
+}
+namespace PermissionManager {
+class FileManagerFactory;
+}
+namespace platform {
+class Clock;
 }
 
 namespace session {
+
+class RunContext;
 
 inline constexpr char kDefaultStatusFileName[] = "VelloroStatus.xml";
 // A postponement lasts a week.
 inline constexpr int64_t kPostponeSeconds = 7 * 86400;
 
-class ClientStatus final : public VersionTexts {
+class ClientStatus final : public VersionTexts, public transport::IRememberedCredentials {
  public:
   // `client_folder` ends with a separator; the status file and the main application are found
   // in it. The run mode is read from `run_context` when it matters (ShouldCheck and the final
   // write), so the command line may be parsed after construction.
+  // Postponements are measured on `clock`.
   ClientStatus(const config::ClientConfiguration& configuration, clientlog::ClientLog& log,
-               PermissionManager::FileManagerFactory& file_managers,
-               const startup::RunContext& run_context, std::string client_folder,
-               const UnixClock& clock);
-  // The same on the system clock.
-  ClientStatus(const config::ClientConfiguration& configuration, clientlog::ClientLog& log,
-               PermissionManager::FileManagerFactory& file_managers,
-               const startup::RunContext& run_context, std::string client_folder);
+               PermissionManager::FileManagerFactory& file_managers, const RunContext& run_context,
+               std::string client_folder, const platform::Clock& clock);
   // Writes the file (SaveStatus) unless that was done already.
   ~ClientStatus() override;
   ClientStatus(const ClientStatus&) = delete;
@@ -73,14 +80,14 @@ class ClientStatus final : public VersionTexts {
 
   // Remembered credentials as plain texts. A password that cannot be protected is kept for
   // this run only and not written; one that cannot be unprotected reads as the user names do.
-  [[nodiscard]] std::string ProxyUser() const;
-  void SetProxyUser(const std::string& user);
-  [[nodiscard]] std::string ProxyPassword() const;
-  void SetProxyPassword(const std::string& password);
-  [[nodiscard]] std::string WebsiteUser() const;
-  void SetWebsiteUser(const std::string& user);
-  [[nodiscard]] std::string WebsitePassword() const;
-  void SetWebsitePassword(const std::string& password);
+  [[nodiscard]] std::string ProxyUser() const override;
+  void SetProxyUser(const std::string& user) override;
+  [[nodiscard]] std::string ProxyPassword() const override;
+  void SetProxyPassword(const std::string& password) override;
+  [[nodiscard]] std::string WebsiteUser() const override;
+  void SetWebsiteUser(const std::string& user) override;
+  [[nodiscard]] std::string WebsitePassword() const override;
+  void SetWebsitePassword(const std::string& password) override;
 
   // Writes the file once; later calls do nothing. Skipped in test mode, and when the file
   // exists but ShouldCheck never read it, so that runs ending early keep the stored values.
@@ -107,9 +114,8 @@ class ClientStatus final : public VersionTexts {
   const config::ClientConfiguration& configuration_;
   clientlog::ClientLog& log_;
   PermissionManager::FileManagerFactory& file_managers_;
-  const startup::RunContext& run_context_;
-  SystemUnixClock system_clock_;
-  const UnixClock& clock_;
+  const RunContext& run_context_;
+  const platform::Clock& clock_;
   std::string client_folder_;
 
   std::string path_;

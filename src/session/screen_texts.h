@@ -8,13 +8,7 @@
 #include <string>
 
 #include "session/string_table.h"
-
-namespace startup {
-class RunContext;
-}
-namespace platform {
-class XmlNode;
-}
+#include "session/update_description.h"
 
 namespace session {
 
@@ -22,15 +16,14 @@ class VariableReplacer;
 
 class ScreenTexts {
  public:
-  // Only references are kept, so the objects may still be under construction.
-  ScreenTexts(const VariableReplacer& replacer, startup::RunContext& run_context,
-              StringTable strings = StringTable());
+  explicit ScreenTexts(const VariableReplacer& replacer, StringTable strings = StringTable());
   ScreenTexts(const ScreenTexts&) = delete;
   ScreenTexts& operator=(const ScreenTexts&) = delete;
 
-  // Overwrites the six texts from the root's children of those names (empty where a child is
-  // missing), then has the run context read the update and restart types from the same root.
-  void ReadScreenTexts(const platform::XmlNode& root);
+  // From now on the texts of this description, in place of any earlier ones.
+  void UseTexts(const DescriptionTexts& texts) { texts_ = texts; }
+  // As the description gave them; empty until one is read.
+  [[nodiscard]] const DescriptionTexts& texts() const { return texts_; }
 
   // The displayed form of `text`. A description text with a fallback keeps its line breaks; a
   // fallback string and a text without one get CR LF breaks. Empty only for an empty text
@@ -39,29 +32,21 @@ class ScreenTexts {
   // The string-table entry, its line breaks made CR LF and its variables replaced.
   [[nodiscard]] std::string GetString(uint32_t number) const { return GetText({}, number); }
 
-  [[nodiscard]] std::string Welcome() const { return GetText(welcome, kIdsWelcome); }
-  [[nodiscard]] std::string License() const { return GetText(license, 0); }
-  [[nodiscard]] std::string Reason() const { return GetText(reason, 0); }
+  [[nodiscard]] std::string Welcome() const { return GetText(texts_.welcome, kIdsWelcome); }
+  [[nodiscard]] std::string License() const { return GetText(texts_.license, 0); }
+  [[nodiscard]] std::string Reason() const { return GetText(texts_.reason, 0); }
   [[nodiscard]] std::string UpdateNotNeeded() const {
-    return GetText(update_not_needed, kIdsUpdateNotNeeded);
+    return GetText(texts_.update_not_needed, kIdsUpdateNotNeeded);
   }
   [[nodiscard]] std::string InstallComplete() const {
-    return GetText(install_complete, kIdsInstallComplete);
+    return GetText(texts_.install_complete, kIdsInstallComplete);
   }
-  [[nodiscard]] std::string SilentFinished() const { return GetText(silent_finished, 0); }
-
-  // As the description gave them; empty until one is read.
-  std::string welcome;
-  std::string license;
-  std::string reason;
-  std::string update_not_needed;
-  std::string install_complete;
-  std::string silent_finished;
+  [[nodiscard]] std::string SilentFinished() const { return GetText(texts_.silent_finished, 0); }
 
  private:
   const VariableReplacer& replacer_;
-  startup::RunContext& run_context_;
   StringTable strings_;
+  DescriptionTexts texts_;
 };
 
 // Every CR LF and every lone LF becomes CR LF; a lone CR stays.

@@ -4,7 +4,7 @@
 
 #include "config/client_configuration.h"
 #include "log/client_log.h"
-#include "startup/run_context.h"
+#include "session/run_context.h"
 #include "support/crc32.h"
 #include "support/text.h"
 
@@ -54,7 +54,7 @@ std::string FormatSecureCode(uint32_t code) {
 }
 
 TamperCheck::TamperCheck(const config::ClientConfiguration& configuration,
-                         clientlog::ClientLog& log, const startup::RunContext& run_context,
+                         clientlog::ClientLog& log, const RunContext& run_context,
                          FailureNotice notice)
     : configuration_(configuration),
       log_(log),
@@ -91,7 +91,7 @@ bool TamperCheck::VerifySecureCode(const platform::XmlDocument& document) const 
       "due to file tampering. Update will terminate.");
   log_.LogPair("Security code", code_text);
   log_.LogNumber("Derived code", *derived);
-  if (run_context_.run_mode == startup::RunMode::kTest && notice_)
+  if (run_context_.run_mode == RunMode::kTest && notice_)
     notice_();
   return false;
 }

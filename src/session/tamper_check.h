@@ -19,11 +19,10 @@ struct ClientConfiguration;
 namespace clientlog {
 class ClientLog;
 }
-namespace startup {
-class RunContext;
-}
 
 namespace session {
+
+class RunContext;
 
 inline constexpr char kSecureCodePath[] = "Velloro/SecureCode";
 inline constexpr char kSecureCodeFailureText[] =
@@ -48,7 +47,7 @@ class TamperCheck {
   using FailureNotice = std::function<void()>;
 
   TamperCheck(const config::ClientConfiguration& configuration, clientlog::ClientLog& log,
-              const startup::RunContext& run_context, FailureNotice notice = {});
+              const RunContext& run_context, FailureNotice notice = {});
 
   // Whether the document may be used: it has no SecureCode and the record has no base, or its
   // SecureCode is right. Logs what it finds; the base itself is never logged.
@@ -57,7 +56,7 @@ class TamperCheck {
  private:
   const config::ClientConfiguration& configuration_;
   clientlog::ClientLog& log_;
-  const startup::RunContext& run_context_;
+  const RunContext& run_context_;
   FailureNotice notice_;
 };
 

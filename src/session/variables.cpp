@@ -1,6 +1,5 @@
 #include "session/variables.h"
 
-#include <exception>
 #include <memory>
 #include <string_view>
 
@@ -10,10 +9,10 @@
 #include "permission_manager/standard_file_management.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
-#include "startup/system_info.h"
+#include "platform/system_info.h"
+#include "session/xml_file.h"
 #include "support/path_split.h"
 #include "support/text.h"
-#include "session/xml_file.h"
 
 namespace session {
 namespace {
@@ -37,13 +36,12 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 }  // namespace
 
 VariableReplacer::VariableReplacer(const config::ClientConfiguration& configuration,
-                                   startup::SystemInfo& system_info, VersionTexts& versions,
-                                   PermissionManager::FileManagerFactory& file_managers,
-                                   clientlog::ClientLog& log)
+                                   platform::SystemInfo& system_info, VersionTexts& versions,
+                                   const platform::ClientPaths& paths, clientlog::ClientLog& log)
     : configuration_(configuration),
       system_info_(system_info),
       versions_(versions),
-      file_managers_(file_managers),
+      paths_(paths),
       log_(log),
       direct_files_(0, [](const std::string&, uint32_t) { return false; }) {
   // Settled now, so that concurrent callers only ever read it.
@@ -98,12 +96,7 @@ bool VariableReplacer::ReplaceFirstDefinition(std::string& text) const {
   }
   const std::string location = definition_body.substr(0, bar);
   const std::string type = definition_body.substr(bar + 1);
-  std::string value;
-  try {
-    value = ReadDefinition(location, type);
-  } catch (const std::exception&) {
-    // A failing system service: the definition goes, the text stays usable.
-  }
+  const std::string value = ReadDefinition(location, type);
   log_.LogPair2("Variable replacement", location, value);
   ReplaceAll(text, definition, value);
   return true;
@@ -127,9 +120,9 @@ std::string VariableReplacer::ReadFileVariable(std::string location) const {
   if (location.starts_with('<')) {
     const size_t close = location.find('>');
     const size_t tag_end = close == std::string::npos ? location.size() : close + 1;
-    location =
-        support::StripTrailingSeparators(items::TranslateDirTag(location.substr(0, tag_end))) +
-        location.substr(tag_end);
+    location = support::StripTrailingSeparators(
+                   items::TranslateDirTag(location.substr(0, tag_end), paths_)) +
+               location.substr(tag_end);
   }
   const size_t at = location.find('@');
   if (at != std::string::npos && at > 0)

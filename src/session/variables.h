@@ -13,9 +13,10 @@ struct ClientConfiguration;
 namespace clientlog {
 class ClientLog;
 }
-namespace startup {
+namespace platform {
 class SystemInfo;
-}
+struct ClientPaths;
+}  // namespace platform
 namespace session {
 
 // The installed and the offered version, as the client status keeps them.
@@ -30,11 +31,10 @@ class VersionTexts {
 
 class VariableReplacer {
  public:
-  // Definitions never go through `file_managers` (which may hand out the permission manager's
-  // pipe): they are read with a direct manager of the replacer's own.
+  // Directory tags in definitions stand for the folders of the client at `paths`.
   VariableReplacer(const config::ClientConfiguration& configuration,
-                   startup::SystemInfo& system_info, VersionTexts& versions,
-                   PermissionManager::FileManagerFactory& file_managers, clientlog::ClientLog& log);
+                   platform::SystemInfo& system_info, VersionTexts& versions,
+                   const platform::ClientPaths& paths, clientlog::ClientLog& log);
 
   // The fixed variables, then up to 26 passes over the definitions. Always returns the text;
   // a value that cannot be read becomes empty and is logged.
@@ -52,9 +52,9 @@ class VariableReplacer {
   [[nodiscard]] std::string ReadPlainFileVariable(const std::string& path) const;
 
   const config::ClientConfiguration& configuration_;
-  startup::SystemInfo& system_info_;
+  platform::SystemInfo& system_info_;
   VersionTexts& versions_;
-  [[maybe_unused]] PermissionManager::FileManagerFactory& file_managers_;
+  const platform::ClientPaths& paths_;
   clientlog::ClientLog& log_;
   // Values are read with the user's own rights, never through the permission manager: a text
   // must not reach files or keys the user could not read.

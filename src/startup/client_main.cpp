@@ -1,14 +1,32 @@
-#include "startup/client_main.h"
+// The client program: the system's host services, the process-wide objects, the run.
 
+#include <exception>
+#include <memory>
+
+#include "platform/clock.h"
+#include "platform/host_application.h"
+#include "platform/message_box.h"
+#include "platform/program_entry.h"
 #include "startup/client_process.h"
 #include "startup/client_run.h"
 
-namespace startup {
+namespace platform {
 
-int RunClient(const std::string& command_line, int32_t show_command) {
-  ClientProcess process;
-  RunClientProcess(process, command_line, show_command);
+int RunClientProgram(const std::string& command_line, int32_t show_command) {
+  const std::unique_ptr<HostApplication> application = CreateSystemHostApplication();
+  const std::unique_ptr<Clock> clock = CreateSystemClock();
+  SystemMessageBoxHost message_boxes;
+  startup::ClientProcess process(config::LoadClientConfiguration(), ClientPaths::OfThisProcess(),
+                                 {*application, *clock, message_boxes});
+  // Every part reports by results; whatever still escapes ends the run here, said in the log.
+  try {
+    startup::RunClientProcess(process, command_line, show_command);
+  } catch (const std::exception& error) {
+    process.log.LogPair("The update client stopped on an unexpected error", error.what());
+  } catch (...) {
+    process.log.LogLine("The update client stopped on an unexpected error");
+  }
   return 0;
 }
 
-}  // namespace startup
+}  // namespace platform

@@ -1,53 +1,34 @@
 #include "startup/client_process.h"
 
-#include "startup/process_finder.h"
-
 namespace startup {
 
-ClientProcess::ClientProcess() : ClientProcess(config::LoadClientConfiguration()) {}
-
-ClientProcess::ClientProcess(const config::ClientConfiguration& record)
-    : tick_clock(platform::CreateProcessClock()),
-      rate_meter(*tick_clock),
+ClientProcess::ClientProcess(const config::ClientConfiguration& record,
+                             platform::ClientPaths client_paths, HostServices host_services)
+    : host(host_services),
+      paths(std::move(client_paths)),
       configuration(record),
+      rate_meter(host.clock),
       file_managers(configuration.permission_manager_number),
       log(file_managers),
-      variables(configuration, system_info, status, file_managers, log),
-      screen_texts(variables, run_context),
       run_context(configuration, log),
-      download_items(system_info, log, file_managers),
-      status(configuration, log, file_managers, run_context, ClientFolder()),
+      status(configuration, log, file_managers, run_context, paths.client_folder, host.clock),
+      variables(configuration, system_info, status, paths, log),
+      screen_texts(variables),
+      download_items(system_info, log, file_managers, paths),
       servers(configuration,
               {log, [this](const std::string& text) { return variables.ReplaceVariables(text); },
                &status, &credentials_prompt}),
-      show_message([this](const std::string& text) { log.LogLine(text); }) {}
+      main_application(configuration, log, paths, run_context, host.application),
+      message_window(log) {}
 
 ClientProcess::~ClientProcess() = default;
 
-session::FinishingServices ClientProcess::FinishingServices() {
-  session::FinishingServices services;
-  services.close_process = [](const std::string& name, bool wait_first, uint32_t timeout_ms) {
-    return ProcessFinder().CloseProcessByName(name, wait_first, timeout_ms);
-  };
-  services.relaunch_main_application = [this] { return run_context.RelaunchMainApplication(); };
-  services.show_message = [this](const std::string& text) { show_message(text); };
-  return services;
-}
-
 session::Velloro& ClientProcess::Session() {
   if (!session_) {
-    session_ = std::make_unique<session::Velloro>(session::VelloroParts{configuration,
-                                                                        log,
-                                                                        servers,
-                                                                        status,
-                                                                        screen_texts,
-                                                                        download_items,
-                                                                        run_context,
-                                                                        file_managers,
-                                                                        rate_meter,
-                                                                        message_boxes,
-                                                                        {},
-                                                                        FinishingServices()});
+    session_ = std::make_unique<session::Velloro>(session::VelloroParts{
+        configuration, log, run_context, servers, status, screen_texts, download_items,
+        file_managers, rate_meter, host.message_boxes, host.clock, main_application, message_window,
+        paths.temporary_folder});
   }
   return *session_;
 }

@@ -1,82 +1,58 @@
 #include "startup/client_run.h"
 
-#include <chrono>
-#include <string_view>
-#include <thread>
-
 #include "items/file_version.h"
+#include "permission_manager/permission_manager_command.h"
+#include "platform/clock.h"
 #include "platform/platform_session.h"
 #include "platform/system_facts.h"
-#include "session/client_status.h"
-#include "session/screen_texts.h"
-#include "session/velloro.h"
 #include "startup/client_process.h"
 #include "startup/instance_mutex.h"
-#include "startup/permission_manager_command.h"
 #include "support/text.h"
 
 namespace startup {
 namespace {
 
-constexpr std::string_view kTestModeWord = "testMode";
+using session::RunMode;
 
 // Where the wizard will take over.
 constexpr char kWizardNotBuilt[] = "The update wizard is not available in this client";
 
-void FillDefaultHooks(ClientProcess& process, ClientRunHooks& hooks) {
-  if (!hooks.dispatch_permission_manager)
-    hooks.dispatch_permission_manager = [](const std::string&) { return false; };
-  if (!hooks.remove_scheduled_check)
-    hooks.remove_scheduled_check = [] {};
-  if (!hooks.show_message)
-    hooks.show_message = [&process](const std::string& text) { process.log.LogLine(text); };
-  if (!hooks.launch_main_application) {
-    hooks.launch_main_application = [&process] {
-      return process.run_context.LaunchMainApplication();
-    };
-  }
-  if (!hooks.sleep) {
-    hooks.sleep = [](uint32_t milliseconds) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    };
-  }
+void LaunchMainApplication(ClientProcess& process) {
+  if (!process.main_application.Launch())
+    process.log.LogPair("Unable to launch", process.main_application.Path());
 }
 
-void LaunchMainApplication(ClientProcess& process, ClientRunHooks& hooks) {
-  if (!hooks.launch_main_application())
-    process.log.LogPair("Unable to launch", process.run_context.MainApplicationPath());
-}
-
-bool RunPermissionManagerTasks(ClientProcess& process, const std::string& command_line,
-                               ClientRunHooks& hooks) {
-  if (!hooks.dispatch_permission_manager(std::string(command_line)))
-    return false;
-  process.log.LogSection("Permission manager tasks invoked");
-  if (ParsePermissionManagerCommand(command_line).action == PermissionManagerAction::kUninstall)
-    hooks.remove_scheduled_check();
-  return true;
+// The permission manager's tasks come with the permission manager; until then a switch for
+// one is said in the log and the run goes on as a standard one.
+void ReportPermissionManagerSwitch(ClientProcess& process, const std::string& command_line) {
+  using PermissionManager::PermissionManagerAction;
+  if (PermissionManager::ParsePermissionManagerCommand(command_line).action !=
+      PermissionManagerAction::kNone) {
+    process.log.LogLine("The permission manager is not available in this client");
+  }
 }
 
 // One retry after a second, or after eleven in CheckBackground mode, when another client of
 // the same name runs.
-bool TakeInstanceMutex(ClientProcess& process, InstanceMutex& mutex, ClientRunHooks& hooks) {
+bool TakeInstanceMutex(ClientProcess& process, InstanceMutex& mutex) {
   if (mutex.TryTake())
     return true;
   process.log.LogLine("Instance already exists");
-  hooks.sleep(kInstanceRetryWaitMs);
+  process.host.clock.Sleep(kInstanceRetryWaitMs);
   if (process.run_context.run_mode == RunMode::kCheckBackground)
-    hooks.sleep(kBackgroundExtraWaitMs);
+    process.host.clock.Sleep(kBackgroundExtraWaitMs);
   if (mutex.TryTake())
     return true;
   mutex.Release();
   if (process.run_context.run_mode == RunMode::kCheckNow)
-    hooks.show_message(process.screen_texts.UpdateNotNeeded());
+    process.message_window.Show(process.screen_texts.UpdateNotNeeded());
   return false;
 }
 
 // The test document named after "testMode" and one more character, without quotes.
 std::string TestDocumentPath(const std::string& command_line) {
-  std::string path = command_line.size() > 9 ? command_line.substr(9) : std::string();
+  const size_t skipped = session::kTestModeWord.size() + 1;
+  std::string path = command_line.size() > skipped ? command_line.substr(skipped) : std::string();
   const size_t start = path.find_first_not_of(" \"");
   path.erase(0, start == std::string::npos ? path.size() : start);
   while (!path.empty() && path.back() == '"')
@@ -87,16 +63,16 @@ std::string TestDocumentPath(const std::string& command_line) {
 // The check and what follows it. True when the wizard reached its files-ready page, after which
 // the update run restarts the main application itself.
 bool RunUpdate(ClientProcess& process) {
-  const RunContext& context = process.run_context;
+  const session::RunContext& context = process.run_context;
   const bool silent_check =
       context.run_mode == RunMode::kCheckBackground ||
       (context.run_mode == RunMode::kStandard && process.configuration.check_before_launch == 0);
   if (silent_check) {
     if (!process.Session().CheckForUpdate())
       return false;
-    if (context.update_type == UpdateType::kSilent) {
+    if (process.Session().description().update_type == session::UpdateType::kSilent) {
       // Without a window the run fetches everything on this thread before returning.
-      (void)process.Session().StartDownload(nullptr);
+      process.Session().StartDownload(nullptr);
       (void)process.Session().CompleteUpdate();
       return false;
     }
@@ -114,29 +90,28 @@ bool RunUpdate(ClientProcess& process) {
 
 }  // namespace
 
-void RunClientProcess(ClientProcess& process, const std::string& command_line, int32_t show_command,
-                      ClientRunHooks hooks) {
-  FillDefaultHooks(process, hooks);
-  process.show_message = hooks.show_message;
+void RunClientProcess(ClientProcess& process, const std::string& command_line,
+                      int32_t show_command) {
   const platform::PlatformSession platform_session;
 
   // Test runs from the vendor tool and clients configured without logging write no file.
-  const bool no_file =
-      command_line.starts_with(kTestModeWord) || process.configuration.logging_enabled == 0;
-  process.log.Open(ClientFolder() + config::SlotText(process.configuration.log_file), no_file);
+  const bool no_file = command_line.starts_with(session::kTestModeWord) ||
+                       process.configuration.logging_enabled == 0;
+  process.log.Open(process.paths.client_folder + config::SlotText(process.configuration.log_file),
+                   no_file);
   if (!no_file) {
-    process.log.LogHeader(items::GetFileVersionString(ClientPath()), process.system_info.OsName());
+    process.log.LogHeader(items::GetFileVersionString(process.paths.client_path),
+                          process.system_info.OsName(), process.host.clock.LocalNow());
   }
 
-  RunContext& context = process.run_context;
+  session::RunContext& context = process.run_context;
   context.ParseCommandLine(command_line, show_command);
-  if (RunPermissionManagerTasks(process, command_line, hooks))
-    return;
+  ReportPermissionManagerSwitch(process, command_line);
 
-  if (support::EqualsIgnoreCase(context.MainApplicationPath(), ClientPath())) {
-    hooks.show_message(
+  if (support::EqualsIgnoreCase(process.main_application.Path(), process.paths.client_path)) {
+    process.message_window.Show(
         "You have specified the name of your main application to be '" +
-        config::SlotText(process.configuration.main_executable) +
+        process.main_application.ExecutableName() +
         "' which is the same name as the Velloro client that is now running. The main "
         "application executable should point to the .exe file that launches your "
         "application.\r\n\r\nCorrect the error and try again.");
@@ -150,19 +125,18 @@ void RunClientProcess(ClientProcess& process, const std::string& command_line, i
       context.run_mode == RunMode::kStandard && process.configuration.check_before_launch == 0;
   if (launch_first) {
     process.log.LogLine("Automatic launch of the main application");
-    LaunchMainApplication(process, hooks);
+    LaunchMainApplication(process);
   }
 
-  InstanceMutex mutex(InstanceMutexName(ClientBaseName()));
+  InstanceMutex mutex(InstanceMutexName(process.paths.client_base_name));
   bool files_ready = false;
-  if (TakeInstanceMutex(process, mutex, hooks) && process.status.ShouldCheck())
+  if (TakeInstanceMutex(process, mutex) && process.status.ShouldCheck())
     files_ready = RunUpdate(process);
 
   if (!files_ready && context.run_mode == RunMode::kStandard &&
       process.configuration.check_before_launch != 0) {
-    LaunchMainApplication(process, hooks);
+    LaunchMainApplication(process);
   }
-  // The scheduler window shown afterwards comes with the wizard, which alone sets the flag.
   mutex.Release();
 }
 

@@ -4,8 +4,8 @@
 
 #include "log/client_log.h"
 #include "platform/code_page.h"
+#include "platform/message_box.h"
 #include "support/text.h"
-#include "ui/message_box.h"
 
 namespace transport {
 namespace {

@@ -10,7 +10,7 @@
 namespace clientlog {
 class ClientLog;
 }
-namespace ui {
+namespace platform {
 class IMessageBoxHost;
 }
 
@@ -23,7 +23,7 @@ inline constexpr size_t kDumpTextLimit = 3000;
 // silent (null when it is).
 struct FailureReport {
   clientlog::ClientLog& log;
-  ui::IMessageBoxHost* message_boxes;
+  platform::IMessageBoxHost* message_boxes;
   intptr_t owner_window;
 };
 

@@ -16,16 +16,18 @@
 namespace clientlog {
 class ClientLog;
 }
-namespace session {
-class ClientStatus;
-}
 
 namespace transport {
 
-// Replaces the variables in a host path (session::VariableReplacer::ReplaceVariables).
+// What the downloaders read from a server at a time: the transfer's buffer, and the pieces in
+// which a document is fetched.
+inline constexpr uint32_t kDownloadPieceSize = 8192;
+
+// Replaces the variables in a host path (the session's variable replacement).
 using VariableTransform = std::function<std::string(const std::string&)>;
 
 class ICredentialsPrompt;
+class IRememberedCredentials;
 
 // What every downloader uses beside its server pair.
 struct DownloaderServices {
@@ -33,7 +35,7 @@ struct DownloaderServices {
   VariableTransform replace_variables;
   // The HTTP and FTP downloaders' remembered credentials and who is asked for missing ones.
   // None: nothing is remembered, and every challenge goes unanswered.
-  session::ClientStatus* status = nullptr;
+  IRememberedCredentials* credentials = nullptr;
   ICredentialsPrompt* credentials_prompt = nullptr;
 };
 

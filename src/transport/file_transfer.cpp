@@ -4,14 +4,14 @@
 #include <span>
 #include <vector>
 
-#include "items/directory_tags.h"
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
+#include "platform/message_box.h"
+#include "platform/paths.h"
 #include "transport/failure_dump.h"
 #include "transport/file_crc.h"
 #include "transport/file_downloader.h"
 #include "transport/transfer_rate_meter.h"
-#include "ui/message_box.h"
 
 namespace transport {
 namespace {
@@ -50,17 +50,15 @@ class WriteBatch {
 
 }  // namespace
 
-CFileTransfer::CFileTransfer(intptr_t owner_window, startup::UpdateType update_type,
+CFileTransfer::CFileTransfer(intptr_t owner_window, FailureBoxes failure_boxes,
                              FileTransferServices services)
-    : owner_window_(owner_window),
-      quiet_(update_type == startup::UpdateType::kSilent ? 1 : 0),
-      services_(std::move(services)) {}
+    : owner_window_(owner_window), failure_boxes_(failure_boxes), services_(std::move(services)) {}
 
 bool CFileTransfer::TransferFile(const std::string& download_folder,
                                  const std::string& relative_path,
                                  const std::string& temporary_name, uint32_t expected_size,
                                  uint32_t expected_crc) {
-  const std::string local_path = items::NormalizePath(download_folder + "\\" + temporary_name);
+  const std::string local_path = platform::NormalizePath(download_folder + "\\" + temporary_name);
   if (expected_size == 0)
     return true;
 
@@ -75,8 +73,9 @@ bool CFileTransfer::TransferFile(const std::string& download_folder,
   if (!OpenRemoteFile(*downloader, relative_path))
     return false;
 
-  if (const std::optional<int64_t> actual_size = Receive(*downloader, *file, expected_size)) {
-    DumpFailure(downloader->GetErrorText(), relative_path, expected_size, *actual_size);
+  const Received received = Receive(*downloader, *file, expected_size);
+  if (!received.whole) {
+    DumpFailure(downloader->GetErrorText(), relative_path, expected_size, received.actual_size);
     return false;
   }
   if (expected_crc == 0)
@@ -107,9 +106,9 @@ bool CFileTransfer::OpenRemoteFile(IFileDownloader& downloader, const std::strin
   return false;
 }
 
-std::optional<int64_t> CFileTransfer::Receive(IFileDownloader& downloader,
-                                              PermissionManager::IClientFileManager& file,
-                                              uint32_t expected_size) {
+CFileTransfer::Received CFileTransfer::Receive(IFileDownloader& downloader,
+                                               PermissionManager::IClientFileManager& file,
+                                               uint32_t expected_size) {
   platform::FileTime creation = 0;
   platform::FileTime last_access = 0;
   platform::FileTime last_write = 0;
@@ -119,30 +118,31 @@ std::optional<int64_t> CFileTransfer::Receive(IFileDownloader& downloader,
 
   uint64_t received = 0;
   WriteBatch batch(file);
-  const auto fail = [&batch](int64_t actual_size) -> std::optional<int64_t> {
+  // What arrived is written before the failure is reported.
+  const auto fail = [&batch](int64_t actual_size) {
     (void)batch.Flush();
-    return actual_size;
+    return Received{false, actual_size};
   };
   for (bool first_read = true;; first_read = false) {
-    buffer_count_ = downloader.ReadDownloadFile(buffer_.data(), kTransferBufferSize);
+    buffer_count_ = downloader.ReadDownloadFile(buffer_.data(), kDownloadPieceSize);
     if (first_read && announced != 0 && announced != kUnknownSize && announced != expected_size)
       return fail(announced);
     if (buffer_count_ == 0) {
       if (received != expected_size)
         return fail(static_cast<int64_t>(received));
       if (!batch.Flush())
-        return static_cast<int64_t>(received);
+        return {false, static_cast<int64_t>(received)};
       if (have_times)
         file.SetFileTime(creation, last_access, last_write);
       file.CloseFile();
       downloader.CloseDownloadFile();
-      return std::nullopt;
+      return {true, static_cast<int64_t>(received)};
     }
     received += buffer_count_;
     if (received > expected_size)
       return fail(static_cast<int64_t>(received));
     if (!batch.Add(buffer_.data(), buffer_count_))
-      return static_cast<int64_t>(received);
+      return {false, static_cast<int64_t>(received)};
     services_.rate_meter.AddBytes(buffer_count_);
   }
 }

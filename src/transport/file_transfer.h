@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "startup/run_modes.h"
+#include "transport/file_downloader.h"
 
 namespace clientlog {
 class ClientLog;
@@ -21,16 +21,16 @@ namespace PermissionManager {
 class FileManagerFactory;
 class IClientFileManager;
 }  // namespace PermissionManager
-namespace ui {
+namespace platform {
 class IMessageBoxHost;
 }
 
 namespace transport {
 
-class IFileDownloader;
 class TransferRateMeter;
 
-inline constexpr uint32_t kTransferBufferSize = 8192;
+// Whether failures are told with message boxes as well as logged: a silent update shows none.
+enum class FailureBoxes { kShown, kNone };
 
 // The downloader of the chosen servers (server selection's GetDownloader); null when no server
 // could be reached.
@@ -41,15 +41,13 @@ struct FileTransferServices {
   PermissionManager::FileManagerFactory& file_managers;
   DownloaderSource get_downloader;
   TransferRateMeter& rate_meter;
-  ui::IMessageBoxHost& message_boxes;
+  platform::IMessageBoxHost& message_boxes;
 };
 
 class CFileTransfer {
  public:
-  // `owner_window` parents the message boxes. A silent update type at this moment makes the
-  // transfer quiet: it shows no message boxes.
-  CFileTransfer(intptr_t owner_window, startup::UpdateType update_type,
-                FileTransferServices services);
+  // `owner_window` parents the message boxes.
+  CFileTransfer(intptr_t owner_window, FailureBoxes failure_boxes, FileTransferServices services);
   virtual ~CFileTransfer() = default;
   CFileTransfer(const CFileTransfer&) = delete;
   CFileTransfer& operator=(const CFileTransfer&) = delete;
@@ -66,14 +64,18 @@ class CFileTransfer {
   void DumpFailure(const std::string& error_text, const std::string& relative_path,
                    uint32_t expected_size, int64_t actual_size);
 
-  [[nodiscard]] bool quiet() const { return quiet_ != 0; }
+  [[nodiscard]] bool quiet() const { return failure_boxes_ == FailureBoxes::kNone; }
 
  private:
   bool CreateLocalFile(PermissionManager::IClientFileManager& file, const std::string& local_path);
   bool OpenRemoteFile(IFileDownloader& downloader, const std::string& relative_path);
-  // Copies the open remote file into the open local one. None when it arrived whole; else the
-  // size to report as the actual one.
-  std::optional<int64_t> Receive(IFileDownloader& downloader,
+  struct Received {
+    bool whole = false;
+    // What to report as the file's actual size when it did not arrive whole.
+    int64_t actual_size = 0;
+  };
+  // Copies the open remote file into the open local one.
+  [[nodiscard]] Received Receive(IFileDownloader& downloader,
                                  PermissionManager::IClientFileManager& file,
                                  uint32_t expected_size);
   bool VerifyCrc(PermissionManager::IClientFileManager& file, const std::string& local_path,
@@ -81,8 +83,8 @@ class CFileTransfer {
   void ShowError(const std::string& text, const std::string& caption);
 
   intptr_t owner_window_;
-  int32_t quiet_;
-  std::array<uint8_t, kTransferBufferSize> buffer_ = {};
+  FailureBoxes failure_boxes_;
+  std::array<uint8_t, kDownloadPieceSize> buffer_ = {};
   // Bytes of buffer_ the last read filled; the dump shows only those, never an earlier chunk.
   uint32_t buffer_count_ = 0;
   FileTransferServices services_;

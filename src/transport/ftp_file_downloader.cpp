@@ -10,7 +10,6 @@
 namespace transport {
 namespace {
 
-constexpr uint32_t kPieceSize = 8192;
 constexpr uint32_t kErrorPauseMs = 500;
 
 std::string WithForwardSlashes(std::string text) {
@@ -153,7 +152,7 @@ std::optional<platform::XmlDocument> FTPFileDownloader::LoadDocument() {
     if (!FtpOpen(PathAfterHost(host_path).value_or(host_path), config_connection_))
       return std::nullopt;
     std::string bytes;
-    char piece[kPieceSize];
+    char piece[kDownloadPieceSize];
     uint32_t bytes_read = 0;
     while ((bytes_read = ReadDownloadFile(piece, sizeof piece)) > 0)
       bytes.append(piece, bytes_read);

@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "log/client_log.h"
-#include "session/client_status.h"
 #include "support/text.h"
 #include "transport/network_check.h"
+#include "transport/remembered_credentials.h"
 
 namespace transport {
 namespace {
@@ -141,7 +141,7 @@ std::optional<std::string> HTTPFileDownloader::FetchDocumentText(const std::stri
   if (!request.Send() || request.StatusCode().value_or(0) != 200)
     return std::nullopt;
   std::string body;
-  char piece[8192];
+  char piece[kDownloadPieceSize];
   while (true) {
     uint32_t bytes_read = 0;
     if (!request.Read(piece, sizeof piece, bytes_read))
@@ -347,9 +347,9 @@ HTTPFileDownloader::ChallengeAnswer HTTPFileDownloader::AnswerWebsiteChallenge(
     if (!user_name.empty()) {
       website_user_ = user_name;
       website_password_ = password;
-    } else if (services_.status != nullptr && !services_.status->WebsiteUser().empty()) {
-      website_user_ = services_.status->WebsiteUser();
-      website_password_ = services_.status->WebsitePassword();
+    } else if (services_.credentials != nullptr && !services_.credentials->WebsiteUser().empty()) {
+      website_user_ = services_.credentials->WebsiteUser();
+      website_password_ = services_.credentials->WebsitePassword();
     }
   } else {
     website_user_.clear();
@@ -368,9 +368,9 @@ HTTPFileDownloader::ChallengeAnswer HTTPFileDownloader::AnswerWebsiteChallenge(
 
 HTTPFileDownloader::ChallengeAnswer HTTPFileDownloader::AnswerProxyChallenge(bool first) {
   clientlog::ClientLog& log = services_.log;
-  if (first && services_.status != nullptr && !services_.status->ProxyUser().empty()) {
-    proxy_user_ = services_.status->ProxyUser();
-    proxy_password_ = services_.status->ProxyPassword();
+  if (first && services_.credentials != nullptr && !services_.credentials->ProxyUser().empty()) {
+    proxy_user_ = services_.credentials->ProxyUser();
+    proxy_password_ = services_.credentials->ProxyPassword();
   } else if (!ShowCredentialsDialog(CredentialsKind::kProxy) || proxy_user_.empty()) {
     log.LogLine("Display of proxy window will not occur. Terminating...");
     return ChallengeAnswer::kGiveUp;
@@ -400,20 +400,20 @@ bool HTTPFileDownloader::ShowCredentialsDialog(CredentialsKind kind) {
   const CredentialsAnswer answer = services_.credentials_prompt->Show(kind);
   if (answer.result != CredentialsDialogResult::kOk)
     return false;
-  session::ClientStatus* status = answer.remember ? services_.status : nullptr;
+  IRememberedCredentials* remembered = answer.remember ? services_.credentials : nullptr;
   if (kind == CredentialsKind::kProxy) {
     proxy_user_ = answer.user_name;
     proxy_password_ = answer.password;
-    if (status != nullptr) {
-      status->SetProxyUser(answer.user_name);
-      status->SetProxyPassword(answer.password);
+    if (remembered != nullptr) {
+      remembered->SetProxyUser(answer.user_name);
+      remembered->SetProxyPassword(answer.password);
     }
   } else {
     website_user_ = answer.user_name;
     website_password_ = answer.password;
-    if (status != nullptr) {
-      status->SetWebsiteUser(answer.user_name);
-      status->SetWebsitePassword(answer.password);
+    if (remembered != nullptr) {
+      remembered->SetWebsiteUser(answer.user_name);
+      remembered->SetWebsitePassword(answer.password);
     }
   }
   return true;

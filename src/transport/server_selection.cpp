@@ -73,47 +73,42 @@ IFileDownloader* ServerSelection::CreateServerDownloader(ServerPairKind kind) {
   return slot->get();
 }
 
-IFileDownloader* ServerSelection::GetDownloader(int32_t& network_available) {
+DownloaderChoice ServerSelection::GetDownloader() {
   if (!first_call_done_) {
     first_call_done_ = true;
     chosen_ = CreateServerDownloader(ServerPairKind::kPrimary);
   }
-  network_available = 0;
-  if (selection_made_) {
-    if (chosen_ != nullptr)
-      network_available = 1;
-    return chosen_;
-  }
+  if (selection_made_)
+    return {chosen_, chosen_ != nullptr};
   selection_made_ = true;
 
   clientlog::ClientLog& log = services_.log;
+  bool network_available = false;
   if (chosen_ != nullptr) {
-    if (chosen_->Connect()) {
-      network_available = 1;
-      return chosen_;
-    }
-    network_available = chosen_->IsInternetAvailable() ? 1 : 0;
+    if (chosen_->Connect())
+      return {chosen_, true};
+    network_available = chosen_->IsInternetAvailable();
     log.LogPair("Primary server error", chosen_->GetConfigSource());
-    log.LogLine(network_available != 0 ? "The connection to the primary file server has failed.\r\n"
-                                       : kNetworkUnavailable);
+    log.LogLine(network_available ? "The connection to the primary file server has failed.\r\n"
+                                  : kNetworkUnavailable);
   }
 
   chosen_ = CreateServerDownloader(ServerPairKind::kBackup);
   if (chosen_ == nullptr) {
     log.LogLine("No backup server listed.");
     log.LogSection("Verify internet/network connection and try again.");
-    return nullptr;
+    return {nullptr, network_available};
   }
-  network_available = chosen_->IsInternetAvailable() ? 1 : 0;
+  network_available = chosen_->IsInternetAvailable();
   if (chosen_->Connect()) {
     log.LogLine("Using backup server connections.");
-    return chosen_;
+    return {chosen_, network_available};
   }
   log.LogPair("Backup server error", chosen_->GetConfigSource());
-  log.LogLine(network_available != 0 ? "The connection to the backup file server has failed.\r\n"
-                                     : kNetworkUnavailable);
+  log.LogLine(network_available ? "The connection to the backup file server has failed.\r\n"
+                                : kNetworkUnavailable);
   chosen_ = nullptr;
-  return nullptr;
+  return {nullptr, network_available};
 }
 
 }  // namespace transport

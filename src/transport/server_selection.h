@@ -31,16 +31,21 @@ enum class ServerPairKind { kPrimary, kBackup };
                                          ServerPairKind kind,
                                          const VariableTransform& replace_variables);
 
+// The downloader server selection chose, and whether a network connection was found.
+struct DownloaderChoice {
+  IFileDownloader* downloader = nullptr;  // none when no server pair could be reached
+  bool network_available = false;         // what the network check of the last pair found
+};
+
 class ServerSelection {
  public:
   ServerSelection(const config::ClientConfiguration& record, DownloaderServices services);
   ServerSelection(const ServerSelection&) = delete;
   ServerSelection& operator=(const ServerSelection&) = delete;
 
-  // The chosen downloader, or none. The first call tests the servers and logs what failed;
-  // later calls give its outcome at once. `network_available` is 1 when a network connection
-  // was found (always 1 when a downloader comes back).
-  [[nodiscard]] IFileDownloader* GetDownloader(int32_t& network_available);
+  // The first call tests the servers and logs what failed; later calls give its outcome at
+  // once.
+  [[nodiscard]] DownloaderChoice GetDownloader();
   // The pair's downloader, created on first use. Creating the backup one destroys the primary
   // one, which is not used again. None for a backup pair the record does not list.
   [[nodiscard]] IFileDownloader* CreateServerDownloader(ServerPairKind kind);

@@ -18,10 +18,11 @@
 #include "config/client_configuration.h"
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
+#include "platform/clock.h"
 #include "platform/internet.h"
 #include "platform/xml_dom.h"
 #include "session/client_status.h"
-#include "startup/run_context.h"
+#include "session/run_context.h"
 #include "transport/credentials_prompt.h"
 #include "transport/http_file_downloader.h"
 #include "transport/server_selection.h"
@@ -105,9 +106,10 @@ int main(int argc, char** argv) {
       48219, [](const std::string&, uint32_t) { return false; });
   clientlog::ClientLog log(file_managers);
   log.Open(folder + "client.log", false);
-  startup::RunContext run_context(record, log);
-  auto status =
-      std::make_unique<session::ClientStatus>(record, log, file_managers, run_context, folder);
+  session::RunContext run_context(record, log);
+  const std::unique_ptr<platform::Clock> clock = platform::CreateSystemClock();
+  auto status = std::make_unique<session::ClientStatus>(record, log, file_managers, run_context,
+                                                        folder, *clock);
   if (values.count("remembered_website")) {
     const auto [user, password] = SplitPair(values["remembered_website"]);
     status->SetWebsiteUser(user);

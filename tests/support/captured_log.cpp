@@ -11,26 +11,31 @@ std::string LogFileText(const std::string& path) {
   return support::TextOfUtf16Bytes(std::string_view(bytes).substr(2));
 }
 
-CapturedLog::CapturedLog()
-    : path_(folder_.File("client.log")),
-      file_managers_(kUnusedPermissionManagerNumber,
-                     [](const std::string&, uint32_t) { return false; }),
-      log_(file_managers_) {
-  log_.Open(path_, false);
-  log_.LogSection("Entries");
+void LogFileReader::Follow(std::string path) {
+  path_ = std::move(path);
   start_ = seen_ = LogFileText(path_).size();
 }
 
-std::string CapturedLog::Entries() const {
+std::string LogFileReader::Entries() const {
   const std::string text = LogFileText(path_);
   return text.size() > start_ ? text.substr(start_) : std::string();
 }
 
-std::string CapturedLog::Fresh() {
+std::string LogFileReader::Fresh() {
   const std::string text = LogFileText(path_);
   std::string fresh = text.size() > seen_ ? text.substr(seen_) : std::string();
   seen_ = text.size();
   return fresh;
+}
+
+CapturedLog::CapturedLog()
+    : file_managers_(kUnusedPermissionManagerNumber,
+                     [](const std::string&, uint32_t) { return false; }),
+      log_(file_managers_) {
+  const std::string path = folder_.File("client.log");
+  log_.Open(path, false);
+  log_.LogSection("Entries");
+  reader_.Follow(path);
 }
 
 }  // namespace test_support

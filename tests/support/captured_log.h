@@ -17,6 +17,21 @@ inline constexpr uint32_t kUnusedPermissionManagerNumber = 48213;
 // A log file's UTF-16LE text (after its byte-order mark) as UTF-8; "" without the mark.
 [[nodiscard]] std::string LogFileText(const std::string& path);
 
+// Follows a log file as it is written: the entries after the point where following began.
+class LogFileReader {
+ public:
+  // From the current end of the file on.
+  void Follow(std::string path);
+  [[nodiscard]] std::string Entries() const;
+  // The entries written since the last call of Fresh (or since following began).
+  [[nodiscard]] std::string Fresh();
+
+ private:
+  std::string path_;
+  size_t start_ = 0;
+  size_t seen_ = 0;
+};
+
 class CapturedLog {
  public:
   CapturedLog();
@@ -25,17 +40,15 @@ class CapturedLog {
   PermissionManager::FileManagerFactory& file_managers() { return file_managers_; }
   // The entries written so far, without the opening block. The first section is written at
   // opening, so every later section starts with its blank line.
-  [[nodiscard]] std::string Entries() const;
+  [[nodiscard]] std::string Entries() const { return reader_.Entries(); }
   // The entries written since the last call of Fresh (or since opening).
-  [[nodiscard]] std::string Fresh();
+  [[nodiscard]] std::string Fresh() { return reader_.Fresh(); }
 
  private:
   ScopedTempFolder folder_;
-  std::string path_;
   PermissionManager::FileManagerFactory file_managers_;
   clientlog::ClientLog log_;
-  size_t start_ = 0;
-  size_t seen_ = 0;
+  LogFileReader reader_;
 };
 
 }  // namespace test_support

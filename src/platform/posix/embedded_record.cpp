@@ -3,19 +3,19 @@
 #include <array>
 #include <cstdint>
 
-#include "config/record_slot.h"
+#include "platform/record_slot.h"
 
 namespace {
 
-using RecordSlot = std::array<uint8_t, config::kRecordSlotSize>;
+using RecordSlot = std::array<uint8_t, platform::kRecordSlotSize>;
 
 // Built at compile time so that the marker's characters exist in the executable only inside the
 // slot: the vendor tool finds the slot by the marker and wants exactly one occurrence.
 constexpr RecordSlot MakeEmptySlot() {
   RecordSlot slot{};
-  const size_t marker_start = config::kRecordSlotSize - config::kRecordSlotMarkerLength;
-  for (size_t i = 0; i < config::kRecordSlotMarkerLength; ++i) {
-    slot[marker_start + i] = static_cast<uint8_t>(config::kRecordSlotMarker[i]);
+  const size_t marker_start = platform::kRecordSlotSize - platform::kRecordSlotMarkerLength;
+  for (size_t i = 0; i < platform::kRecordSlotMarkerLength; ++i) {
+    slot[marker_start + i] = static_cast<uint8_t>(platform::kRecordSlotMarker[i]);
   }
   return slot;
 }
@@ -33,7 +33,7 @@ namespace platform {
 
 std::optional<std::string> ReadEmbeddedRecordText() {
   // The marker after the text area is never part of the text, even if no zero byte came first.
-  const size_t text_area = config::kRecordSlotSize - config::kRecordSlotMarkerLength;
+  const size_t text_area = platform::kRecordSlotSize - platform::kRecordSlotMarkerLength;
   const uint8_t* bytes = velloro_record_slot.data();
   std::string text;
   for (size_t i = 0; i < text_area && bytes[i] != 0; ++i)

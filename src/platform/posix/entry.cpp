@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/process.h"
-#include "startup/client_main.h"
+#include "platform/program_entry.h"
 
 namespace {
 
@@ -16,5 +16,5 @@ int main(int argc, char** argv) {
   // One command line, as the Windows client receives it, quoted so that it splits back into
   // the same arguments.
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  return startup::RunClient(platform::QuoteArguments(arguments), kShowNormal);
+  return platform::RunClientProgram(platform::QuoteArguments(arguments), kShowNormal);
 }

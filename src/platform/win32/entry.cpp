@@ -2,10 +2,9 @@
 
 #include <windows.h>
 
-#include "startup/client_main.h"
-#include "support/text.h"
+#include "platform/program_entry.h"
+#include "platform/win32/wide.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR command_line, int show_command) {
-  const std::u16string line(reinterpret_cast<const char16_t*>(command_line));
-  return startup::RunClient(support::Utf16ToUtf8(line), show_command);
+  return platform::RunClientProgram(platform::win32::FromWide(command_line), show_command);
 }

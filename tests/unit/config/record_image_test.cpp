@@ -6,16 +6,16 @@
 #include <cstring>
 #include <string>
 
-#include "config/record_slot.h"
+#include "platform/record_slot.h"
 
 namespace {
 
 using ::testing::HasSubstr;
 
-constexpr size_t kTextArea = config::kRecordSlotSize - config::kRecordSlotMarkerLength;
+constexpr size_t kTextArea = platform::kRecordSlotSize - platform::kRecordSlotMarkerLength;
 
 std::string EmptySlot() {
-  return std::string(kTextArea, '\0') + std::string(config::kRecordSlotMarker);
+  return std::string(kTextArea, '\0') + std::string(platform::kRecordSlotMarker);
 }
 
 std::string FakeElf(const std::string& body) {
@@ -42,7 +42,7 @@ TEST(FindRecordSlot, FindsTheOneSlotInElfAndPe) {
        {FakeElf("abc" + EmptySlot() + "xyz"), FakePe("abc" + EmptySlot() + "xyz")}) {
     const config::SlotSearch search = config::FindRecordSlot(image);
     ASSERT_TRUE(search.found) << search.error;
-    EXPECT_EQ(image.substr(search.location.offset, config::kRecordSlotSize), EmptySlot());
+    EXPECT_EQ(image.substr(search.location.offset, platform::kRecordSlotSize), EmptySlot());
   }
   EXPECT_EQ(config::FindRecordSlot(FakePe(EmptySlot())).location.kind, config::ImageKind::kPe);
   EXPECT_EQ(config::FindRecordSlot(FakeElf(EmptySlot())).location.kind, config::ImageKind::kElf);
@@ -59,7 +59,7 @@ TEST(FindRecordSlot, RefusesWhatItCannotEmbedInto) {
       {"MZ cut short", "MZ" + std::string(10, '\0'), "neither ELF nor PE"},
       {"no slot", FakeElf(std::string(9000, 'a')), "no configuration record slot"},
       {"two slots", FakeElf(EmptySlot() + EmptySlot()), "more than one"},
-      {"slot cut short", FakeElf(std::string(config::kRecordSlotMarker)), "cut short"},
+      {"slot cut short", FakeElf(std::string(platform::kRecordSlotMarker)), "cut short"},
   };
   for (const auto& c : cases) {
     const config::SlotSearch search = config::FindRecordSlot(c.image);
@@ -76,9 +76,9 @@ TEST(SlotText, WritesTextZeroAndFillAndKeepsTheMarker) {
   ASSERT_TRUE(config::WriteSlotText(image, search.location, "short"));
   EXPECT_EQ(config::ReadSlotText(image, search.location), "short");
   EXPECT_EQ(image, FakeElf("head" + std::string("short") + std::string(kTextArea - 5, '\0') +
-                           std::string(config::kRecordSlotMarker) + "tail"));
+                           std::string(platform::kRecordSlotMarker) + "tail"));
 
-  const std::string largest(config::kRecordSlotTextCapacity, 'A');
+  const std::string largest(platform::kRecordSlotTextCapacity, 'A');
   ASSERT_TRUE(config::WriteSlotText(image, search.location, largest));
   EXPECT_EQ(config::ReadSlotText(image, search.location), largest);
   EXPECT_FALSE(config::WriteSlotText(image, search.location, largest + "A"));

@@ -6,15 +6,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "config/record_fields.h"
+#include "platform/client_paths.h"
 #include "platform/xml_dom.h"
 #include "startup/client_process.h"
-#include "startup/system_info.h"
 #include "support/captured_log.h"
+#include "support/host_fakes.h"
 #include "support/scoped_environment.h"
 #include "support/servers/loopback_servers.h"
 #include "support/test_files.h"
@@ -34,15 +34,10 @@ class FtpSessionTest : public testing::Test {
     ASSERT_TRUE(servers.has_value()) << "no loopback servers: run through ctest";
     servers_ = *servers;
     ASSERT_TRUE(platform::EnsureComForThisThread());
-    // The status file lies beside this test program, so each test names its own.
-    status_name_ = std::string("e2e_ftp_") +
-                   testing::UnitTest::GetInstance()->current_test_info()->name() + ".xml";
     Set("primary.config.scheme", "ftp://");
     Set("primary.config.host", "127.0.0.1/conf/e2e/update.xml");
-    Set("status_file", status_name_);
     Set("logging_enabled", "1");
   }
-  void TearDown() override { std::remove((startup::ClientFolder() + status_name_).c_str()); }
 
   void Set(const std::string& field, const std::string& value) {
     ASSERT_EQ(config::SetRecordField(record_, field, value), "");
@@ -52,7 +47,10 @@ class FtpSessionTest : public testing::Test {
   bool Check(std::string& log) {
     bool needed = false;
     {
-      startup::ClientProcess process(record_);
+      // A client in the scratch folder, where its status file goes too.
+      startup::ClientProcess process(
+          record_, platform::ClientPaths::Of(folder_.File("update-client"), temp_.File("")),
+          {host_, clock_, message_boxes_});
       process.log.Open(folder_.File("ClientLog.txt"), false);
       const transport::ServerPair pair = transport::BuildServerPair(
           process.configuration, transport::ServerPairKind::kPrimary,
@@ -79,12 +77,11 @@ class FtpSessionTest : public testing::Test {
   test_support::LoopbackServers servers_;
   ScopedTempFolder folder_;
   ScopedTempFolder temp_;
-  test_support::ScopedEnvironment tmpdir_{"TMPDIR", temp_.path()};
-  test_support::ScopedEnvironment tmp_{"TMP", temp_.path()};
-  test_support::ScopedEnvironment temp_variable_{"TEMP", temp_.path()};
   test_support::ScopedEnvironment key_file_{"VELLORO_KEY_FILE", temp_.File("key")};
   config::ClientConfiguration record_{};
-  std::string status_name_;
+  test_support::RecordingHostApplication host_;
+  test_support::ManualClock clock_;
+  test_support::RecordingMessageBoxes message_boxes_;
 };
 
 TEST_F(FtpSessionTest, FileToFetch) {

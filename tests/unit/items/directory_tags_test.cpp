@@ -5,9 +5,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "platform/client_paths.h"
 #include "platform/environment.h"
-#include "startup/system_info.h"
 #include "support/scoped_environment.h"
 #include "support/test_files.h"
 #include "support/text.h"
@@ -31,6 +32,11 @@ std::string Native(std::string path) {
 
 std::string Env(const std::string& name) {
   return platform::EnvironmentValue(name).value_or("");
+}
+
+platform::ClientPaths ClientAt() {
+  return platform::ClientPaths::Of(
+      IsWindows() ? "D:\\Apps\\Ledger\\update.exe" : "/opt/ledger/update", "");
 }
 
 // Sets each Linux folder variable to a scratch folder of its own, so the tags resolve to known
@@ -82,8 +88,15 @@ class DirectoryTagsTest : public ::testing::Test {
     return IsWindows() ? support::ToLowerAscii(path) : path;
   }
 
+  std::string Translate(std::string_view tag) const { return TranslateDirTag(tag, client_); }
+  std::string Expand(std::string_view text) const {
+    return ExpandPathTag(text, [this](std::string_view tag) { return Translate(tag); });
+  }
+
   test_support::ScopedTempFolder folder_;
   std::vector<std::unique_ptr<ScopedEnvironment>> overrides_;
+  // A client elsewhere than this test program, so that its folder comes from here.
+  const platform::ClientPaths client_ = ClientAt();
 };
 
 TEST_F(DirectoryTagsTest, EveryTableTagGivesItsFolderInAnyLetterCase) {
@@ -91,33 +104,33 @@ TEST_F(DirectoryTagsTest, EveryTableTagGivesItsFolderInAnyLetterCase) {
        {"<CommonAppDataDir>", "<CommonDesktopDir>", "<CommonProgramFilesDir>", "<Desktop>",
         "<ProgramFilesDir>", "<StartMenu>", "<SystemDir>", "<WinDir>"}) {
     SCOPED_TRACE(tag);
-    const std::string folder = TranslateDirTag(tag);
+    const std::string folder = Translate(tag);
     EXPECT_FALSE(folder.empty());
     EXPECT_EQ(Comparable(folder), Expected(tag));
-    EXPECT_EQ(TranslateDirTag(support::ToLowerAscii(tag)), folder);
+    EXPECT_EQ(Translate(support::ToLowerAscii(tag)), folder);
   }
-  EXPECT_EQ(TranslateDirTag("<WINDIR>"), TranslateDirTag("<WinDir>"));
+  EXPECT_EQ(Translate("<WINDIR>"), Translate("<WinDir>"));
 }
 
 TEST_F(DirectoryTagsTest, ClientTagsNeedTheirExactCase) {
-  const std::string client_folder = startup::ClientFolder();
+  const std::string client_folder = client_.client_folder;
   ASSERT_FALSE(client_folder.empty());
-  EXPECT_EQ(TranslateDirTag("<ApplicationDir>"), client_folder);
+  EXPECT_EQ(Translate("<ApplicationDir>"), client_folder);
   EXPECT_TRUE(client_folder.back() == '\\' || client_folder.back() == '/');
-  EXPECT_EQ(TranslateDirTag("<CurrentDrive>"), startup::ClientDrive());
+  EXPECT_EQ(Translate("<CurrentDrive>"), client_.client_drive);
   if (IsWindows()) {
-    EXPECT_EQ(TranslateDirTag("<CurrentDrive>").size(), 2u);  // "C:", no backslash
+    EXPECT_EQ(Translate("<CurrentDrive>").size(), 2u);  // "C:", no backslash
   }
 
   // Other spellings reach the table, whose rows for these two name the desktop.
-  EXPECT_EQ(TranslateDirTag("<applicationdir>"), TranslateDirTag("<Desktop>"));
-  EXPECT_EQ(TranslateDirTag("<CURRENTDRIVE>"), TranslateDirTag("<Desktop>"));
+  EXPECT_EQ(Translate("<applicationdir>"), Translate("<Desktop>"));
+  EXPECT_EQ(Translate("<CURRENTDRIVE>"), Translate("<Desktop>"));
 }
 
 TEST_F(DirectoryTagsTest, UnknownTagsStandForTheClientFolder) {
   for (const char* tag : {"<NoSuchTag>", "", "WinDir", "<WinDir> ", "<>"}) {
     SCOPED_TRACE(tag);
-    EXPECT_EQ(TranslateDirTag(tag), startup::ClientFolder());
+    EXPECT_EQ(Translate(tag), client_.client_folder);
   }
   EXPECT_EQ(ShellFolderForTag("<NoSuchTag>", "fallback"), "fallback");
 }
@@ -126,14 +139,16 @@ TEST_F(DirectoryTagsTest, FolderWithoutPathIsEmpty) {
   if (IsWindows())
     GTEST_SKIP() << "the shell has a path for every folder in the table";
   ScopedEnvironment no_path("VELLORO_DIR_WINDIR", "");
-  EXPECT_EQ(TranslateDirTag("<WinDir>"), "");
+  EXPECT_EQ(Translate("<WinDir>"), "");
   // Not reported by the expansion: what follows the tag is left on its own.
-  EXPECT_EQ(ExpandPathTag("<WinDir>\\a"), "/a");
+  EXPECT_EQ(Expand("<WinDir>\\a"), "/a");
 }
 
 TEST(LinuxShellFoldersTest, DefaultsALinuxUserExpects) {
   if (IsWindows())
     GTEST_SKIP() << "Linux folders";
+  const platform::ClientPaths client = ClientAt();
+  const auto Translate = [&client](std::string_view tag) { return TranslateDirTag(tag, client); };
   test_support::ScopedTempFolder home;
   // Each variable is saved by its ScopedEnvironment, then removed for the test.
   std::vector<std::unique_ptr<ScopedEnvironment>> cleared;
@@ -150,83 +165,37 @@ TEST(LinuxShellFoldersTest, DefaultsALinuxUserExpects) {
   ScopedEnvironment data_home("XDG_DATA_HOME", "x");
   platform::UnsetEnvironmentValue("XDG_DATA_HOME");
 
-  EXPECT_EQ(TranslateDirTag("<Desktop>"), home.path() + "/Desktop");
-  EXPECT_EQ(TranslateDirTag("<StartMenu>"), home.path() + "/.local/share/applications");
-  EXPECT_EQ(TranslateDirTag("<CommonDesktopDir>"), "/usr/share/applications");
-  EXPECT_EQ(TranslateDirTag("<CommonAppDataDir>"), "/var/lib");
-  EXPECT_EQ(TranslateDirTag("<WinDir>"), "/usr");
-  EXPECT_EQ(TranslateDirTag("<SystemDir>"), "/usr/bin");
-  EXPECT_EQ(TranslateDirTag("<ProgramFilesDir>"), "/opt");
-  EXPECT_EQ(TranslateDirTag("<CommonProgramFilesDir>"), "/usr/lib");
+  EXPECT_EQ(Translate("<Desktop>"), home.path() + "/Desktop");
+  EXPECT_EQ(Translate("<StartMenu>"), home.path() + "/.local/share/applications");
+  EXPECT_EQ(Translate("<CommonDesktopDir>"), "/usr/share/applications");
+  EXPECT_EQ(Translate("<CommonAppDataDir>"), "/var/lib");
+  EXPECT_EQ(Translate("<WinDir>"), "/usr");
+  EXPECT_EQ(Translate("<SystemDir>"), "/usr/bin");
+  EXPECT_EQ(Translate("<ProgramFilesDir>"), "/opt");
+  EXPECT_EQ(Translate("<CommonProgramFilesDir>"), "/usr/lib");
 
   ScopedEnvironment xdg_desktop("XDG_DESKTOP_DIR", "/srv/desk/");
   ScopedEnvironment xdg_data("XDG_DATA_HOME", "/srv/data");
-  EXPECT_EQ(TranslateDirTag("<Desktop>"), "/srv/desk");
-  EXPECT_EQ(TranslateDirTag("<StartMenu>"), "/srv/data/applications");
+  EXPECT_EQ(Translate("<Desktop>"), "/srv/desk");
+  EXPECT_EQ(Translate("<StartMenu>"), "/srv/data/applications");
 }
 
 TEST_F(DirectoryTagsTest, ExpandPathTag) {
-  const std::string system = TranslateDirTag("<SystemDir>");
-  const std::string windows = TranslateDirTag("<WinDir>");
-  const std::string client = startup::ClientFolder();
+  const std::string system = Translate("<SystemDir>");
+  const std::string windows = Translate("<WinDir>");
+  const std::string client = client_.client_folder;
   const char sep = IsWindows() ? '\\' : '/';
-  EXPECT_EQ(ExpandPathTag("<SystemDir>\\regsvr32.exe"), system + sep + "regsvr32.exe");
-  EXPECT_EQ(ExpandPathTag("x<WinDir>\\a"), windows + sep + "a");
-  EXPECT_EQ(ExpandPathTag("<windir>/a//b"), windows + sep + "a" + sep + "b");
+  EXPECT_EQ(Expand("<SystemDir>\\regsvr32.exe"), system + sep + "regsvr32.exe");
+  EXPECT_EQ(Expand("x<WinDir>\\a"), windows + sep + "a");
+  EXPECT_EQ(Expand("<windir>/a//b"), windows + sep + "a" + sep + "b");
   // The client folder's own separator and the one after the tag become one.
-  EXPECT_EQ(ExpandPathTag("<ApplicationDir>\\sub\\f.exe"), client + "sub" + sep + "f.exe");
-  EXPECT_EQ(ExpandPathTag("<NoSuchTag>f.exe"), client + "f.exe");
+  EXPECT_EQ(Expand("<ApplicationDir>\\sub\\f.exe"), client + "sub" + sep + "f.exe");
+  EXPECT_EQ(Expand("<NoSuchTag>f.exe"), client + "f.exe");
   // Without a closed tag nothing is done, not even normalisation.
   for (const char* text : {"notepad.exe", "a//b\\\\c", "<WinDir\\a//b", ""}) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(ExpandPathTag(text), text);
+    EXPECT_EQ(Expand(text), text);
   }
-}
-
-TEST(NormalizePathTest, SeparatorsAndRuns) {
-  struct Case {
-    const char* path;
-    const char* expected;  // with "\" for the platform's separator
-  };
-  const Case cases[] = {
-      {"C:/dir//sub///file", "C:\\dir\\sub\\file"},
-      {"\\\\server\\share\\\\dir\\file", "\\\\server\\share\\dir\\file"},
-      {"//server/share//dir", "\\\\server\\share\\dir"},
-      {"\\\\\\\\server\\share", "\\\\server\\share"},  // four at the start: still UNC
-      {"a\\\\\\\\b", "a\\b"},                          // four collapse to one
-      {"a\\\\\\\\\\b", "a\\\\b"},                      // five to two
-      {"a\\\\\\b", "a\\b"},                            // three to one
-      {"\\\\", "\\\\"},
-      {"\\", "\\"},
-      {"", ""},
-      {".", "."},  // too short to be made absolute
-      {"dir\\file.txt", "dir\\file.txt"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(NormalizePath(c.path), Native(c.expected));
-  }
-}
-
-TEST(NormalizePathTest, LeadingDotBecomesAbsolute) {
-  test_support::ScopedTempFolder folder;
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::create_directories(folder.File("cur"));
-  std::filesystem::current_path(folder.File("cur"));
-  const std::string current = std::filesystem::current_path().string();
-  const std::string parent = std::filesystem::current_path().parent_path().string();
-  const char sep = IsWindows() ? '\\' : '/';
-
-  EXPECT_EQ(NormalizePath(".\\a\\b.txt"), current + sep + "a" + sep + "b.txt");
-  EXPECT_EQ(NormalizePath("./a//b.txt"), current + sep + "a" + sep + "b.txt");
-  EXPECT_EQ(NormalizePath("..\\x"), parent + sep + "x");
-  EXPECT_EQ(NormalizePath(".hidden"), current + sep + ".hidden");
-  std::filesystem::current_path(previous);
-}
-
-TEST(NormalizePathTest, OverlongDotPathStaysRelative) {
-  const std::string path = ".\\" + std::string(300, 'a');
-  EXPECT_EQ(NormalizePath(path), Native(path));
 }
 
 }  // namespace

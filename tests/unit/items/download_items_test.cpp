@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "items/directory_tags.h"
-#include "startup/system_info.h"
+#include "platform/paths.h"
+#include "platform/system_info.h"
 #include "unit/items/item_test_fixture.h"
 
 namespace items {
@@ -38,7 +39,7 @@ TEST_F(DownloadItemsTest, DocumentWithoutSectionsOrItemsGivesEmptyLists) {
                           "<Velloro><FileList/><Execute/><ServiceManager/><Registry/>"
                           "<Shortcut/></Velloro>"}) {
     SCOPED_TRACE(xml);
-    DownloadItems items(system_info_, log_, file_managers_);
+    DownloadItems items(system_info_, log_, file_managers_, client_paths_);
     items.ReadAll(Document(xml));
     EXPECT_EQ(items.FileCount(), 0u);
     EXPECT_EQ(items.TotalBytes(), 0u);
@@ -78,7 +79,7 @@ TEST_F(DownloadItemsTest, SectionsAreReadInOrderAndAFailedOneDoesNotStopTheRest)
 }
 
 TEST_F(DownloadItemsTest, ContainersAreReadBeforeTheItemsBesideThem) {
-  DownloadItems items(system_info_, log_, file_managers_);
+  DownloadItems items(system_info_, log_, file_managers_, client_paths_);
   items.ReadAll(
       Document("<Velloro><Execute>"
                "<Execute Name=\"outside\" WaitForProcess=\"True\"/>"
@@ -100,7 +101,7 @@ TEST_F(DownloadItemsTest, ContainersAreReadBeforeTheItemsBesideThem) {
 }
 
 TEST_F(DownloadItemsTest, PhasesMatchExactly) {
-  DownloadItems items(system_info_, log_, file_managers_);
+  DownloadItems items(system_info_, log_, file_managers_, client_paths_);
   items.ReadAll(Document(
       "<Velloro>"
       "<Execute><Execute Name=\"outside\"/><RunAt Name=\"OnWelcomeScreen\">"
@@ -146,11 +147,11 @@ TEST_F(DownloadItemsTest, OsFilterOnItemsAndContainers) {
   };
   for (const OsCase& test : cases) {
     SCOPED_TRACE(test.name);
-    startup::SystemFactQueries queries;
+    platform::SystemFactQueries queries;
     queries.os_version = [&] { return test.system; };
-    startup::SystemInfo system(queries);
+    platform::SystemInfo system(queries);
     const std::string os = test.os.empty() ? "" : " OS=\"" + Escaped(test.os) + "\"";
-    DownloadItems items(system, log_, file_managers_);
+    DownloadItems items(system, log_, file_managers_, client_paths_);
     const size_t mark = LogMark();
     items.ReadAll(
         Document("<Velloro>"
@@ -178,7 +179,7 @@ TEST_F(DownloadItemsTest, OsFilterOnItemsAndContainers) {
 }
 
 TEST_F(DownloadItemsTest, RegistryKeyPaths) {
-  DownloadItems items(system_info_, log_, file_managers_);
+  DownloadItems items(system_info_, log_, file_managers_, client_paths_);
   items.ReadAll(
       Document("<Velloro><Registry>"
                "<Value Name=\"loose\" Action=\"Delete\"/>"
@@ -211,7 +212,7 @@ TEST_F(DownloadItemsTest, RegistryKeyPaths) {
 }
 
 TEST_F(DownloadItemsTest, ShortcutLinksTargetsAndIcons) {
-  DownloadItems items(system_info_, log_, file_managers_);
+  DownloadItems items(system_info_, log_, file_managers_, client_paths_);
   items.ReadAll(Document(
       "<Velloro><Shortcut>"
       "<File Name=\"root.lnk\" Target=\"notepad.exe\" IconSource=\"\" IconIndex=\"3\"/>"
@@ -222,13 +223,13 @@ TEST_F(DownloadItemsTest, ShortcutLinksTargetsAndIcons) {
       "</Shortcut></Velloro>"));
   const std::vector<ShortcutEntry>& links = items.Shortcuts().Entries();
   ASSERT_EQ(links.size(), 2u);
-  const std::string client = startup::ClientFolder();
-  EXPECT_EQ(links[0].link_path, NormalizePath(client + "Programs/App.lnk"));
+  const std::string client = client_paths_.client_folder;
+  EXPECT_EQ(links[0].link_path, platform::NormalizePath(client + "Programs/App.lnk"));
   EXPECT_EQ(links[0].target, client + "app.exe");
   EXPECT_EQ(links[0].icon_source, client + "app.ico");
   EXPECT_EQ(links[0].icon_index, 2);
   EXPECT_EQ(links[0].description, "Start it");
-  EXPECT_EQ(links[1].link_path, NormalizePath("\\root.lnk"));
+  EXPECT_EQ(links[1].link_path, platform::NormalizePath("\\root.lnk"));
   EXPECT_EQ(links[1].target, "notepad.exe");
   EXPECT_EQ(links[1].icon_source, "");
   EXPECT_EQ(links[1].icon_index, 3);
@@ -237,7 +238,7 @@ TEST_F(DownloadItemsTest, ShortcutLinksTargetsAndIcons) {
 TEST_F(DownloadItemsTest, DownloadFolderReachesTheFileList) {
   test_support::ScopedTempFolder downloads;
   test_support::WriteWholeFile(downloads.File("UpdateFile1"), "abc");
-  DownloadItems items(system_info_, log_, file_managers_);
+  DownloadItems items(system_info_, log_, file_managers_, client_paths_);
   items.SetDownloadFolder(downloads.path());
   items.ReadAll(Document("<Velloro><FileList><File Name=\"x\" Size=\"3\"/></FileList></Velloro>"));
   ASSERT_EQ(items.FileCount(), 1u);

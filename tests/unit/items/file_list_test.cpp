@@ -11,7 +11,7 @@
 #include "items/download_file.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
-#include "startup/system_info.h"
+#include "platform/system_info.h"
 #include "unit/items/item_test_fixture.h"
 #include "unit/items/version_images.h"
 
@@ -147,7 +147,8 @@ TEST_F(FileListTest, RulesDecideAndLogEachFile) {
              "\"><File Name=\"app.dll\" " + test.attributes + "/></Directory></FileList>"),
         ""));
     EXPECT_EQ(list.Files().size(), test.listed ? 1u : 0u);
-    EXPECT_EQ(LogSince(mark), LogLines({"Checking file:\t" + NormalizePath(path)}) + test.log);
+    EXPECT_EQ(LogSince(mark),
+              LogLines({"Checking file:\t" + platform::NormalizePath(path)}) + test.log);
   }
 }
 
@@ -161,7 +162,7 @@ TEST_F(FileListTest, FilesWithoutSizeAreNeverFetched) {
   EXPECT_TRUE(list_.Files().empty());
   std::string expected;
   for (const char* name : {"missing", "present", "word"}) {
-    const std::string path = NormalizePath(ClientFile(name));
+    const std::string path = platform::NormalizePath(ClientFile(name));
     expected +=
         LogLines({"Checking file:\t" + path, "Zero byte file will not be retrieved:\t" + path});
   }
@@ -175,8 +176,9 @@ TEST_F(FileListTest, IgnoreIfMissingSkipsSilentlyAndKeepsTheNumbering) {
                "<File Name=\"next\" Size=\"4\" IgnoreIfMissing=\"False\"/>"));
   ASSERT_EQ(list_.Files().size(), 1u);
   EXPECT_EQ(list_.Files()[0].temporary_name, "UpdateFile1");
-  EXPECT_EQ(LogSince(mark),
-            LogLines({"Checking file:\t" + NormalizePath(ClientFile("next")), "File added"}));
+  EXPECT_EQ(
+      LogSince(mark),
+      LogLines({"Checking file:\t" + platform::NormalizePath(ClientFile("next")), "File added"}));
 }
 
 TEST_F(FileListTest, NestedFoldersComeFirstAndDroppedFilesFreeTheirNumber) {
@@ -192,13 +194,14 @@ TEST_F(FileListTest, NestedFoldersComeFirstAndDroppedFilesFreeTheirNumber) {
   const std::vector<FileEntry>& files = list_.Files();
   ASSERT_EQ(files.size(), 3u);
   const std::string sub = JoinPath(client_.path(), "sub");
-  EXPECT_EQ(files[0].local_path, NormalizePath(JoinPath(JoinPath(sub, "deeper"), "deep.txt")));
+  EXPECT_EQ(files[0].local_path,
+            platform::NormalizePath(JoinPath(JoinPath(sub, "deeper"), "deep.txt")));
   EXPECT_EQ(files[0].remote_path, "deep.txt");
   EXPECT_EQ(files[0].temporary_name, "UpdateFile1");
-  EXPECT_EQ(files[1].local_path, NormalizePath(JoinPath(sub, "inner.txt")));
+  EXPECT_EQ(files[1].local_path, platform::NormalizePath(JoinPath(sub, "inner.txt")));
   EXPECT_EQ(files[1].remote_path, "files/sub/inner.txt");
   EXPECT_EQ(files[1].temporary_name, "UpdateFile2");
-  EXPECT_EQ(files[2].local_path, NormalizePath(ClientFile("outer.txt")));
+  EXPECT_EQ(files[2].local_path, platform::NormalizePath(ClientFile("outer.txt")));
   EXPECT_EQ(files[2].remote_path, "files/outer.txt");
   EXPECT_EQ(files[2].temporary_name, "UpdateFile3");
   EXPECT_EQ(files[2].size, 10);
@@ -211,7 +214,7 @@ TEST_F(FileListTest, NestedFoldersComeFirstAndDroppedFilesFreeTheirNumber) {
 TEST_F(FileListTest, FileOutsideAnyFolderSitsAtTheRoot) {
   Read("<FileList><File Name=\"top.ini\" Size=\"1\"/></FileList>");
   ASSERT_EQ(list_.Files().size(), 1u);
-  EXPECT_EQ(list_.Files()[0].local_path, NormalizePath("\\top.ini"));
+  EXPECT_EQ(list_.Files()[0].local_path, platform::NormalizePath("\\top.ini"));
 }
 
 TEST_F(FileListTest, FlagsAreTrueOnlyForTrue) {
@@ -238,10 +241,10 @@ TEST_F(FileListTest, FilesAlreadyInTheDownloadFolderAreLeftOutOfTheTotal) {
   EXPECT_TRUE(list_.Files()[0].already_downloaded);
   EXPECT_FALSE(list_.Files()[1].already_downloaded);
   EXPECT_EQ(list_.TotalBytes(), 7u);
-  EXPECT_EQ(LogSince(mark),
-            LogLines({"Checking file:\t" + NormalizePath(ClientFile("a")), "File added",
-                      "File already downloaded",
-                      "Checking file:\t" + NormalizePath(ClientFile("b")), "File added"}));
+  EXPECT_EQ(LogSince(mark), LogLines({"Checking file:\t" + platform::NormalizePath(ClientFile("a")),
+                                      "File added", "File already downloaded",
+                                      "Checking file:\t" + platform::NormalizePath(ClientFile("b")),
+                                      "File added"}));
 }
 
 TEST_F(FileListTest, UntranslatableTagStopsTheSectionAndKeepsWhatWasRead) {
@@ -260,7 +263,8 @@ TEST_F(FileListTest, UntranslatableTagStopsTheSectionAndKeepsWhatWasRead) {
           "</FileList>",
       false);
   ASSERT_EQ(list_.Files().size(), 1u);
-  EXPECT_EQ(list_.Files()[0].local_path, NormalizePath(JoinPath(ClientFile("sub"), "first")));
+  EXPECT_EQ(list_.Files()[0].local_path,
+            platform::NormalizePath(JoinPath(ClientFile("sub"), "first")));
   const std::string logged = LogSince(mark);
   EXPECT_NE(logged.find(LogLines({"Directory tag translation failed:\t<Broken>"})),
             std::string::npos);
@@ -278,13 +282,13 @@ TEST_F(FileListTest, TaggedFolderEndingWithSeparatorJoinsWithOne) {
 TEST_F(FileListTest, ApplicationDirIsTheClientFolder) {
   // The real translation: the client folder ends with a separator.
   DownloadFile list(system_info_, log_, file_managers_,
-                    [](std::string_view tag) { return TranslateDirTag(tag); });
+                    [this](std::string_view tag) { return TranslateDirTag(tag, client_paths_); });
   ASSERT_TRUE(list.ReadNode(
       Root("<FileList><Directory Name=\"&lt;ApplicationDir&gt;\"><File Name=\"app.exe\" "
            "Size=\"1\"/></Directory></FileList>"),
       ""));
   ASSERT_EQ(list.Files().size(), 1u);
-  EXPECT_EQ(list.Files()[0].local_path, startup::ClientFolder() + "app.exe");
+  EXPECT_EQ(list.Files()[0].local_path, client_paths_.client_folder + "app.exe");
 }
 
 }  // namespace

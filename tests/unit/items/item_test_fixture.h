@@ -12,10 +12,11 @@
 
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
+#include "platform/client_paths.h"
 #include "platform/system_facts.h"
-#include "startup/system_info.h"
-#include "support/test_files.h"
+#include "platform/system_info.h"
 #include "platform/xml_document.h"
+#include "support/test_files.h"
 
 namespace items_test {
 
@@ -50,11 +51,13 @@ class ItemTest : public testing::Test {
       48214, [](const std::string&, uint32_t) { return false; }};
   clientlog::ClientLog log_{file_managers_};
   platform::OsVersion os_version_ = kWindowsXp;
-  startup::SystemInfo system_info_{Queries()};
+  platform::SystemInfo system_info_{Queries()};
+  // The client whose folder "<ApplicationDir>" names: this test program.
+  const platform::ClientPaths client_paths_ = platform::ClientPaths::OfThisProcess();
 
  private:
-  [[nodiscard]] startup::SystemFactQueries Queries() {
-    startup::SystemFactQueries queries;
+  [[nodiscard]] platform::SystemFactQueries Queries() {
+    platform::SystemFactQueries queries;
     queries.os_version = [this] { return os_version_; };
     return queries;
   }

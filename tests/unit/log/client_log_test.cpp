@@ -11,6 +11,7 @@
 #include "log/system_error_text.h"
 #include "permission_manager/file_manager_factory.h"
 #include "platform/harness_window.h"
+#include "platform/internet.h"
 #include "support/captured_log.h"
 #include "support/test_files.h"
 #include "support/text.h"
@@ -113,12 +114,12 @@ TEST_F(ClientLogTest, EntryKinds) {
 TEST_F(ClientLogTest, InternetErrorUsesTheServersResponse) {
   ClientLog log(factory_);
   log.Open(path_, false);
-  log.LogError("Connect", kInternetExtendedError);
+  log.LogError("Connect", platform::kInternetErrorExtended);
   std::string response;
   log.SetResponseTextSource([&] { return response; });
-  log.LogError("Connect", kInternetExtendedError);
+  log.LogError("Connect", platform::kInternetErrorExtended);
   response = "530 Login incorrect.";
-  log.LogError("Login", kInternetExtendedError);
+  log.LogError("Login", platform::kInternetErrorExtended);
   EXPECT_EQ(Entries(),
             "\tConnect:\tAn unknown connection error occured.\r\n"
             "\tConnect:\tAn unknown connection error occured.\r\n"

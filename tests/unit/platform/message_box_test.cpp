@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/message_box.h"
+#include "platform/message_box.h"
 
 namespace platform {
 namespace {
@@ -26,7 +26,7 @@ TEST(DefaultMessageBoxAnswerTest, IsTheDefaultButtonOrElseTheFirst) {
       {kMessageBoxRetryCancel, kAnswerRetry},
       {kMessageBoxOk | kMessageBoxDefaultButton2, kAnswerOk},
   };
-  ui::SilentMessageBoxHost silent;
+  platform::SilentMessageBoxHost silent;
   for (const Case& c : cases) {
     EXPECT_EQ(DefaultMessageBoxAnswer(c.style), c.answer) << std::hex << c.style;
     EXPECT_EQ(silent.ShowMessageBox(0, "text", "caption", c.style), c.answer);

@@ -37,7 +37,7 @@ class ClientStatusTest : public testing::Test, public session_test::SessionFixtu
   }
 
   // One whole run: ShouldCheck, then the final write.
-  bool Run(startup::RunMode mode = startup::RunMode::kStandard) {
+  bool Run(RunMode mode = RunMode::kStandard) {
     run_context.run_mode = mode;
     return NewStatus()->ShouldCheck();
   }
@@ -95,7 +95,7 @@ TEST_F(ClientStatusTest, EveryValueRoundTrips) {
   }
   const std::string text = StatusText();
   EXPECT_THAT(text, HasSubstr("\t<ApplicationVersion>3.0</ApplicationVersion>\r\n"));
-  EXPECT_THAT(text, HasSubstr("\t<UpdatePostpone>" + std::to_string(clock.now + 7 * kDay) +
+  EXPECT_THAT(text, HasSubstr("\t<UpdatePostpone>" + std::to_string(clock.seconds + 7 * kDay) +
                               "</UpdatePostpone>\r\n\t<UpdatePostponeTick>0<"));
   EXPECT_THAT(text, HasSubstr("\t<NoRepromptForVersion>3.1</NoRepromptForVersion>\r\n"));
   // Names are only encoded: Base64 of UTF-16LE.
@@ -107,7 +107,7 @@ TEST_F(ClientStatusTest, EveryValueRoundTrips) {
   EXPECT_THAT(text, HasSubstr("\t<PP>"));
   EXPECT_THAT(text, HasSubstr("\t<SP>"));
 
-  run_context.run_mode = startup::RunMode::kCheckNow;
+  run_context.run_mode = RunMode::kCheckNow;
   auto again = NewStatus();
   EXPECT_TRUE(again->ShouldCheck());
   EXPECT_EQ(again->CurrentVersion(), "3.0");
@@ -146,7 +146,7 @@ TEST_F(ClientStatusTest, NoRepromptNeedsAnOfferedUnfinishedUpdateAndTheRecordFla
 }
 
 TEST_F(ClientStatusTest, PostponementLastsAWeekInStandardAndBackgroundRuns) {
-  const int64_t postponed_at = clock.now;
+  const int64_t postponed_at = clock.seconds;
   {
     auto status = NewStatus();
     EXPECT_TRUE(status->ShouldCheck());
@@ -162,9 +162,9 @@ TEST_F(ClientStatusTest, PostponementLastsAWeekInStandardAndBackgroundRuns) {
       {7 * kDay + 1, true, nullptr},
   };
   for (const Case& c : cases) {
-    clock.now = postponed_at + c.later;
+    clock.seconds = postponed_at + c.later;
     const size_t log_before = LogText().size();
-    EXPECT_EQ(Run(startup::RunMode::kCheckBackground), c.checks) << c.later;
+    EXPECT_EQ(Run(RunMode::kCheckBackground), c.checks) << c.later;
     const std::string entries = LogText().substr(log_before);
     EXPECT_THAT(entries, HasSubstr("\t\r\n\tThe user has postponed the last update.\r\n"));
     if (c.days != nullptr) {
@@ -180,21 +180,21 @@ TEST_F(ClientStatusTest, PostponementLastsAWeekInStandardAndBackgroundRuns) {
 
 TEST_F(ClientStatusTest, CheckNowAndSchedulerIgnoreAndKeepAPostponement) {
   WriteStatus("\t<NumExecutions>1</NumExecutions>\r\n\t<UpdatePostpone>" +
-              std::to_string(clock.now + kDay) + "</UpdatePostpone>\r\n");
-  for (const startup::RunMode mode : {startup::RunMode::kCheckNow, startup::RunMode::kScheduler}) {
+              std::to_string(clock.seconds + kDay) + "</UpdatePostpone>\r\n");
+  for (const RunMode mode : {RunMode::kCheckNow, RunMode::kScheduler}) {
     EXPECT_TRUE(Run(mode));
-    EXPECT_THAT(StatusText(), HasSubstr("<UpdatePostpone>" + std::to_string(clock.now + kDay)));
+    EXPECT_THAT(StatusText(), HasSubstr("<UpdatePostpone>" + std::to_string(clock.seconds + kDay)));
   }
-  EXPECT_FALSE(Run(startup::RunMode::kStandard));
+  EXPECT_FALSE(Run(RunMode::kStandard));
 }
 
 TEST_F(ClientStatusTest, PostponementTimesStayReadableAfter2038) {
-  clock.now = 0x7FFFFFFFLL + 10 * kDay;
+  clock.seconds = 0x7FFFFFFFLL + 10 * kDay;
   {
     auto status = NewStatus();
     status->SetPostpone(true);
   }
-  clock.now += kDay;
+  clock.seconds += kDay;
   EXPECT_FALSE(Run());
   EXPECT_THAT(LogText(), HasSubstr("\tNumber of days postponed:\t7\r\n"));
 }
@@ -237,7 +237,7 @@ TEST_F(ClientStatusTest, MalformedFiles) {
 TEST_F(ClientStatusTest, TestModeNeitherReadsNorWrites) {
   WriteWholeFile(StatusPath(), "not XML");
   {
-    run_context.run_mode = startup::RunMode::kTest;
+    run_context.run_mode = RunMode::kTest;
     auto status = NewStatus();
     EXPECT_TRUE(status->ShouldCheck());
     status->SetApplicationVersion("9.0");

@@ -3,19 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <optional>
 #include <string>
 
 #include "config/client_configuration.h"
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
+#include "platform/client_paths.h"
+#include "platform/system_info.h"
 #include "platform/xml_dom.h"
 #include "session/string_table.h"
 #include "session/variables.h"
-#include "startup/run_context.h"
-#include "startup/system_info.h"
 #include "support/text.h"
-#include "platform/xml_document.h"
 
 namespace session {
 namespace {
@@ -33,14 +31,6 @@ class FixedVersions : public VersionTexts {
   std::string RemoteVersion() const override { return "2.0"; }
 };
 
-platform::XmlNode Root(const std::string& xml) {
-  std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
-  EXPECT_TRUE(document && document->LoadXml(xml)) << xml;
-  std::optional<platform::XmlNode> root = document->DocumentElement();
-  EXPECT_TRUE(root.has_value());
-  return *root;
-}
-
 class ScreenTextsTest : public testing::Test {
  protected:
   ScreenTextsTest() {
@@ -54,11 +44,11 @@ class ScreenTextsTest : public testing::Test {
   PermissionManager::FileManagerFactory file_managers_{
       0, [](const std::string&, uint32_t) { return false; }};
   clientlog::ClientLog log_{file_managers_};
-  startup::SystemInfo system_info_;
+  platform::SystemInfo system_info_;
   FixedVersions versions_;
-  VariableReplacer replacer_{record_, system_info_, versions_, file_managers_, log_};
-  startup::RunContext run_context_{record_, log_};
-  ScreenTexts texts_{replacer_, run_context_};
+  const platform::ClientPaths paths_ = platform::ClientPaths::OfThisProcess();
+  VariableReplacer replacer_{record_, system_info_, versions_, paths_, log_};
+  ScreenTexts texts_{replacer_};
 };
 
 TEST_F(ScreenTextsTest, FallbacksLineBreaksAndVariables) {
@@ -101,34 +91,30 @@ TEST_F(ScreenTextsTest, GettersOfAnEmptyDescription) {
   EXPECT_EQ(texts_.SilentFinished(), "");
 }
 
-TEST_F(ScreenTextsTest, ReadScreenTextsTakesEveryText) {
-  texts_.ReadScreenTexts(
-      Root("<Velloro><UpdateVersion>2.0</UpdateVersion>"
-           "<Welcome>Hello\nthere</Welcome><License>Terms\nof use</License>"
-           "<Reason><![CDATA[Fixes <all> bugs]]></Reason>"
-           "<UpdateNotNeeded>Up to date</UpdateNotNeeded>"
-           "<InstallComplete>Ready, %ApplicationName%</InstallComplete>"
-           "<SilentFinished>Done\nsilently</SilentFinished>"
-           "<UpdateType>Critical</UpdateType><Restart>automatic</Restart>"
-           "<Welcome>second welcome</Welcome></Velloro>"));
-  EXPECT_EQ(texts_.welcome, "Hello\nthere");  // the first of two counts
+TEST_F(ScreenTextsTest, TextsOfTheDescriptionInUse) {
+  DescriptionTexts texts;
+  texts.welcome = "Hello\nthere";
+  texts.license = "Terms\nof use";
+  texts.reason = "Fixes <all> bugs";
+  texts.update_not_needed = "Up to date";
+  texts.install_complete = "Ready, %ApplicationName%";
+  texts.silent_finished = "Done\nsilently";
+  texts_.UseTexts(texts);
   EXPECT_EQ(texts_.Welcome(), "Hello\nthere");
   EXPECT_EQ(texts_.License(), "Terms\r\nof use");
   EXPECT_EQ(texts_.Reason(), "Fixes <all> bugs");
   EXPECT_EQ(texts_.UpdateNotNeeded(), "Up to date");
   EXPECT_EQ(texts_.InstallComplete(), "Ready, Ledger Pro");
   EXPECT_EQ(texts_.SilentFinished(), "Done\r\nsilently");
-  // The types come from the same root.
-  EXPECT_EQ(run_context_.update_type, startup::UpdateType::kCritical);
-  EXPECT_EQ(run_context_.restart_type, startup::RestartType::kAutomatic);
 
-  // A later description overwrites every text, also with nothing.
-  texts_.ReadScreenTexts(Root("<Velloro><License>Other terms</License></Velloro>"));
-  EXPECT_EQ(texts_.welcome, "");
+  // A later description replaces every text, also with nothing.
+  DescriptionTexts other;
+  other.license = "Other terms";
+  texts_.UseTexts(other);
+  EXPECT_EQ(texts_.texts().welcome, "");
   EXPECT_EQ(texts_.Welcome(), texts_.GetString(kIdsWelcome));
   EXPECT_EQ(texts_.License(), "Other terms");
   EXPECT_EQ(texts_.Reason(), "");
-  EXPECT_EQ(run_context_.update_type, startup::UpdateType::kCritical);
 }
 
 TEST(StringTableTest, EveryLanguageHasEveryString) {

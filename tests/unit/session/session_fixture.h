@@ -9,8 +9,8 @@
 #include "config/client_configuration.h"
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
-#include "session/unix_clock.h"
-#include "startup/run_context.h"
+#include "session/run_context.h"
+#include "support/host_fakes.h"
 #include "support/scoped_environment.h"
 #include "support/test_files.h"
 
@@ -22,12 +22,6 @@ template <size_t N>
 void SetSlot(char16_t (&slot)[N], const std::string& text) {
   SetSlot(slot, N, text);
 }
-
-class ManualClock final : public session::UnixClock {
- public:
-  [[nodiscard]] int64_t SecondsSince1970() const override { return now; }
-  int64_t now = 1'700'000'000;
-};
 
 // A scratch folder with a log in it, no permission manager, and a record starting all zero.
 class SessionFixture {
@@ -44,8 +38,8 @@ class SessionFixture {
   config::ClientConfiguration record{};
   PermissionManager::FileManagerFactory file_managers;
   clientlog::ClientLog log;
-  startup::RunContext run_context;
-  ManualClock clock;
+  session::RunContext run_context;
+  test_support::ManualClock clock;
 
  private:
   std::string log_path_;

@@ -78,7 +78,7 @@ TEST_F(TamperCheckTest, OneChangedCharacterIsRefusedAndLoggedWithoutTheBase) {
   EXPECT_THAT(log_text, Not(HasSubstr(std::to_string(kBase))));
   EXPECT_EQ(notices, 0) << "the notice is for test mode only";
 
-  run_context.run_mode = startup::RunMode::kTest;
+  run_context.run_mode = RunMode::kTest;
   EXPECT_FALSE(
       Verify("<Velloro><A>version 1.3</A><SecureCode>" + code + "</SecureCode></Velloro>"));
   EXPECT_EQ(notices, 1);

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "session/notify_window.h"
 #include "support/test_files.h"
 #include "support/text.h"
 #include "transport/file_crc.h"
-#include "ui/notify_window.h"
-#include "velloro_fixture.h"
+#include "update_session_fixture.h"
 
 namespace session {
 namespace {
@@ -58,7 +58,7 @@ Message Posted(uint32_t id, uintptr_t wparam, intptr_t lparam) {
 
 // Records the messages from whatever thread they come; the run has ended once the window has
 // been told it is done or must quit.
-class RecordingNotifyWindow final : public ui::INotifyWindow {
+class RecordingNotifyWindow final : public session::INotifyWindow {
  public:
   static constexpr intptr_t kHandle = 0x4242;
 
@@ -67,9 +67,9 @@ class RecordingNotifyWindow final : public ui::INotifyWindow {
   [[nodiscard]] intptr_t Handle() const override { return kHandle; }
   intptr_t Send(uint32_t message, uintptr_t wparam, intptr_t lparam) override {
     std::string path;
-    if (message == ui::kWmuDownloadFile)
+    if (message == session::kWmuDownloadFile)
       path = support::Utf16ToUtf8(reinterpret_cast<const char16_t*>(wparam));
-    Record({message, message == ui::kWmuDownloadFile ? 0 : wparam, lparam, true, path,
+    Record({message, message == session::kWmuDownloadFile ? 0 : wparam, lparam, true, path,
             std::this_thread::get_id()});
     return 0;
   }
@@ -88,7 +88,8 @@ class RecordingNotifyWindow final : public ui::INotifyWindow {
   void Record(Message message) {
     message.transfer_succeeded = session_.transfer_succeeded;
     std::lock_guard lock(mutex_);
-    ended_flag_ = ended_flag_ || message.id == ui::kWmuDownloadDone || message.id == ui::kWmQuit;
+    ended_flag_ =
+        ended_flag_ || message.id == session::kWmuDownloadDone || message.id == session::kWmQuit;
     messages_.push_back(std::move(message));
     ended_.notify_all();
   }
@@ -127,7 +128,7 @@ class DownloadRunTest : public session_test::VelloroFixture {
       const std::string crc_source =
           file.name == missing ? client_.File("crc.tmp") : share_.File(file.name);
       const transport::FileCrc crc =
-          transport::ComputeFileCrc(*log_.file_managers().GetFileManager(), crc_source);
+          transport::ComputeFileCrc(*process_->file_managers.GetFileManager(), crc_source);
       EXPECT_EQ(crc.error, 0u);
       list += "<File Name=\"" + file.name + "\" Size=\"" + std::to_string(file.bytes.size()) +
               "\" CRC=\"" + Hex(crc.crc) + "\"/>";
@@ -155,7 +156,7 @@ TEST_F(DownloadRunTest, SilentRunFetchesEveryFileOnTheCallersThread) {
   ASSERT_TRUE(Session().CheckForUpdate());
   (void)log_.Fresh();
 
-  EXPECT_TRUE(Session().StartDownload(nullptr));
+  Session().StartDownload(nullptr);
   EXPECT_EQ(Session().transfer_succeeded, 1) << "ended before StartDownload returned";
   for (int i = 0; i < 3; ++i)
     EXPECT_TRUE(Fetched(i + 1) == files_[i].bytes) << i;
@@ -167,12 +168,12 @@ TEST_F(DownloadRunTest, SilentRunFetchesEveryFileOnTheCallersThread) {
   ASSERT_NE(two, std::string::npos) << log;
   EXPECT_LT(two, three) << log;
   EXPECT_THAT(log, Not(HasSubstr("error")));
-  EXPECT_THAT(waits_, ElementsAre(500u, 500u, 500u));
+  EXPECT_THAT(clock_.sleeps, ElementsAre(500u, 500u, 500u));
   EXPECT_TRUE(message_boxes_.shown.empty());
 
   // The run happens once per process.
   (void)log_.Fresh();
-  EXPECT_TRUE(Session().StartDownload(nullptr));
+  Session().StartDownload(nullptr);
   EXPECT_EQ(log_.Fresh(), "");
 }
 
@@ -181,14 +182,14 @@ TEST_F(DownloadRunTest, NormalRunReportsToTheWindowFromItsOwnThread) {
   ASSERT_TRUE(Session().CheckForUpdate());
   RecordingNotifyWindow window(Session());
 
-  EXPECT_TRUE(Session().StartDownload(&window));
+  Session().StartDownload(&window);
   const std::vector<Message> messages = window.WaitForEnd();
-  session_.reset();  // joins the run's thread
-  EXPECT_THAT(messages, ElementsAre(Sent(ui::kWmuDownloadTotals, 3, 20015),
-                                    Sent(ui::kWmuDownloadFile, 0, 10, Local(0)),
-                                    Sent(ui::kWmuDownloadFile, 0, 20000, Local(1)),
-                                    Sent(ui::kWmuDownloadFile, 0, 5, Local(2)),
-                                    Sent(ui::kWmuDownloadDone, 1, 3)));
+  Session().WaitForDownloadRun();
+  EXPECT_THAT(messages, ElementsAre(Sent(session::kWmuDownloadTotals, 3, 20015),
+                                    Sent(session::kWmuDownloadFile, 0, 10, Local(0)),
+                                    Sent(session::kWmuDownloadFile, 0, 20000, Local(1)),
+                                    Sent(session::kWmuDownloadFile, 0, 5, Local(2)),
+                                    Sent(session::kWmuDownloadDone, 1, 3)));
   for (const Message& message : messages)
     EXPECT_NE(message.thread, std::this_thread::get_id());
   // Whoever hears of the end may go on to the installation at once.
@@ -203,13 +204,13 @@ TEST_F(DownloadRunTest, FailureStopsTheRunAndTheNextRunFetchesOnlyWhatIsMissing)
   (void)log_.Fresh();
   RecordingNotifyWindow window(Session());
 
-  EXPECT_TRUE(Session().StartDownload(&window));
+  Session().StartDownload(&window);
   const std::vector<Message> messages = window.WaitForEnd();
-  session_.reset();
-  EXPECT_THAT(messages, ElementsAre(Sent(ui::kWmuDownloadTotals, 3, 20015),
-                                    Sent(ui::kWmuDownloadFile, 0, 10, Local(0)),
-                                    Sent(ui::kWmuDownloadFile, 0, 20000, Local(1)),
-                                    Posted(ui::kWmQuit, 0, 0)));
+  Session().WaitForDownloadRun();
+  EXPECT_THAT(messages, ElementsAre(Sent(session::kWmuDownloadTotals, 3, 20015),
+                                    Sent(session::kWmuDownloadFile, 0, 10, Local(0)),
+                                    Sent(session::kWmuDownloadFile, 0, 20000, Local(1)),
+                                    Posted(session::kWmQuit, 0, 0)));
   const std::string log = log_.Fresh();
   EXPECT_THAT(log, HasSubstr("\tCritical error retrieving file:\ttwo.bin\r\n"));
   EXPECT_THAT(log, testing::EndsWith("\tFile transfer error occured\r\n"));
@@ -227,13 +228,13 @@ TEST_F(DownloadRunTest, FailureStopsTheRunAndTheNextRunFetchesOnlyWhatIsMissing)
   ASSERT_TRUE(Session().CheckForUpdate());
   (void)log_.Fresh();
   RecordingNotifyWindow next_window(Session());
-  EXPECT_TRUE(Session().StartDownload(&next_window));
+  Session().StartDownload(&next_window);
   const std::vector<Message> next = next_window.WaitForEnd();
-  session_.reset();
-  EXPECT_THAT(next, ElementsAre(Sent(ui::kWmuDownloadTotals, 3, 20005),
-                                Sent(ui::kWmuDownloadFile, 0, 20000, Local(1)),
-                                Sent(ui::kWmuDownloadFile, 0, 5, Local(2)),
-                                Sent(ui::kWmuDownloadDone, 1, 3)));
+  Session().WaitForDownloadRun();
+  EXPECT_THAT(next, ElementsAre(Sent(session::kWmuDownloadTotals, 3, 20005),
+                                Sent(session::kWmuDownloadFile, 0, 20000, Local(1)),
+                                Sent(session::kWmuDownloadFile, 0, 5, Local(2)),
+                                Sent(session::kWmuDownloadDone, 1, 3)));
   EXPECT_THAT(log_.Fresh(), Not(HasSubstr("one.bin")));
   for (int i = 0; i < 3; ++i)
     EXPECT_TRUE(Fetched(i + 1) == files_[i].bytes) << i;
@@ -242,7 +243,7 @@ TEST_F(DownloadRunTest, FailureStopsTheRunAndTheNextRunFetchesOnlyWhatIsMissing)
 TEST_F(DownloadRunTest, SilentFailureShowsNoMessageBox) {
   Publish("Silent", "one.bin");
   ASSERT_TRUE(Session().CheckForUpdate());
-  EXPECT_TRUE(Session().StartDownload(nullptr));
+  Session().StartDownload(nullptr);
   EXPECT_EQ(Session().transfer_succeeded, 0);
   EXPECT_THAT(log_.Entries(), testing::EndsWith("\tFile transfer error occured\r\n"));
   EXPECT_TRUE(message_boxes_.shown.empty());
@@ -270,8 +271,8 @@ TEST_F(DownloadRunTest, NothingToFetchOrTestModeEndsAtOnce) {
     }
     (void)log_.Fresh();
     RecordingNotifyWindow window(Session());
-    EXPECT_TRUE(session.StartDownload(&window));
-    EXPECT_THAT(window.WaitForEnd(), ElementsAre(Posted(ui::kWmuDownloadDone, 1, 0)));
+    session.StartDownload(&window);
+    EXPECT_THAT(window.WaitForEnd(), ElementsAre(Posted(session::kWmuDownloadDone, 1, 0)));
     EXPECT_EQ(session.transfer_succeeded, 1);
     EXPECT_EQ(log_.Fresh(), c.log);
     EXPECT_EQ(Fetched(1), "(missing)");
@@ -285,17 +286,7 @@ class CompleteUpdateTest : public DownloadRunTest {
     DownloadRunTest::SetUp();
     Set(record_, "main_executable", "app.exe");
     Rebuild();
-    finishing_.close_process = [this](const std::string& name, bool wait_first,
-                                      uint32_t timeout_ms) {
-      closes_.push_back(name + (wait_first ? " waiting" : " asking") + " " +
-                        std::to_string(timeout_ms));
-      return static_cast<int>(closes_.size()) <= running_instances_;
-    };
-    finishing_.relaunch_main_application = [this] {
-      ++relaunches_;
-      return true;
-    };
-    finishing_.show_message = [this](const std::string& text) { messages_.push_back(text); };
+    host_.running_instances = 2;
   }
 
   // Publishes, checks and downloads; the finishing step is the test's.
@@ -303,41 +294,38 @@ class CompleteUpdateTest : public DownloadRunTest {
     Publish(update_type, {}, extra);
     ASSERT_TRUE(Session().CheckForUpdate());
     RecordingNotifyWindow window(Session());
-    ASSERT_TRUE(Session().StartDownload(update_type == "Silent" ? nullptr : &window));
+    Session().StartDownload(update_type == "Silent" ? nullptr : &window);
     if (update_type != "Silent")
       (void)window.WaitForEnd();
     ASSERT_EQ(Session().transfer_succeeded, 1);
-    waits_.clear();
+    clock_.sleeps.clear();
     (void)log_.Fresh();
   }
-
-  std::vector<std::string> closes_;
-  int running_instances_ = 2;
-  int relaunches_ = 0;
-  std::vector<std::string> messages_;
 };
 
 TEST_F(CompleteUpdateTest, SilentUpdateClosesInstallsTellsRestartsAndRemembers) {
   Set(record_, "application_name", "Sample");
+  Rebuild();
   Download("Silent",
            "<Restart>Automatic</Restart><SilentFinished>%ApplicationName% is up to "
            "date</SilentFinished>");
 
   EXPECT_TRUE(Session().CompleteUpdate());
+  // The message window tells the user, before the restart.
   EXPECT_EQ(log_.Fresh(),
             "\t\r\n\tFile transfer status:\tSuccess\r\n\tTerminating main application:\tapp.exe\r\n"
             "\tMoving files to directories\r\n\r\nUpdate was successful!\r\n"
+            "\tSample is up to date\r\n"
             "\tRestarting the main application\r\n");
   // Two instances ran: each call closes one, the third finds none.
-  EXPECT_THAT(closes_,
+  EXPECT_THAT(host_.closes,
               ElementsAre("app.exe waiting 5000", "app.exe waiting 5000", "app.exe waiting 5000"));
   for (size_t i = 0; i < files_.size(); ++i)
     EXPECT_TRUE(ReadWholeFile(Local(i)) == files_[i].bytes) << i;
   EXPECT_EQ(platform::LookUpPath(DownloadFolder()), platform::PathKind::kMissing);
-  EXPECT_THAT(waits_, ElementsAre(750u));
-  EXPECT_THAT(messages_, ElementsAre("Sample is up to date"));
-  EXPECT_EQ(relaunches_, 1);
-  EXPECT_EQ(parts_->status.CurrentVersion(), "2.0");
+  EXPECT_THAT(clock_.sleeps, ElementsAre(750u));
+  EXPECT_EQ(host_.relaunches.size(), 1u);
+  EXPECT_EQ(process_->status.CurrentVersion(), "2.0");
 }
 
 TEST_F(CompleteUpdateTest, WhatTheDocumentSaysAboutClosingAndRestarting) {
@@ -372,17 +360,19 @@ TEST_F(CompleteUpdateTest, WhatTheDocumentSaysAboutClosingAndRestarting) {
     for (size_t i = 0; i < files_.size(); ++i)
       (void)platform::RemoveFile(Local(i));
     Rebuild();
-    closes_.clear();
-    relaunches_ = 0;
-    running_instances_ = c.running;
+    host_ = {};
+    host_.running_instances = c.running;
     Download(c.update_type, c.restart);
     EXPECT_TRUE(Session().CompleteUpdate());
-    EXPECT_EQ(closes_, c.closes);
-    EXPECT_EQ(relaunches_, c.restarted ? 1 : 0);
+    EXPECT_EQ(host_.closes, c.closes);
+    EXPECT_EQ(host_.relaunches.size(), c.restarted ? 1u : 0u);
     const std::string log = log_.Fresh();
     EXPECT_EQ(log.find("Not terminating the main application") != std::string::npos,
               c.closes.empty());
-    EXPECT_TRUE(messages_.empty()) << "only a silent update says it is done";
+    // Only a silent update says it is done.
+    EXPECT_EQ(log.substr(log.find("Update was successful!\r\n")),
+              std::string("Update was successful!\r\n") +
+                  (c.restarted ? "\tRestarting the main application\r\n" : ""));
   }
 }
 
@@ -394,33 +384,30 @@ TEST_F(CompleteUpdateTest, FailedInstallationIsToldUnlessSilentAndNotRemembered)
   for (const char* update_type : {"Normal", "Silent"}) {
     SCOPED_TRACE(update_type);
     Rebuild();
-    messages_.clear();
     Download(update_type, "<Restart>Automatic</Restart>");
     EXPECT_FALSE(Session().CompleteUpdate());
-    EXPECT_THAT(log_.Fresh(), HasSubstr("\tError moving file:\t"));
-    if (std::string(update_type) == "Normal") {
-      EXPECT_THAT(messages_, ElementsAre("An error occured during the update process. Check the "
-                                         "log file for details and email support for "
-                                         "assistance."));
-    } else {
-      EXPECT_TRUE(messages_.empty());
-    }
+    const std::string log = log_.Fresh();
+    EXPECT_THAT(log, HasSubstr("\tError moving file:\t"));
+    const std::string told =
+        "\tAn error occured during the update process. Check the log file for details and email "
+        "support for assistance.\r\n";
+    EXPECT_EQ(log.find(told) != std::string::npos, std::string(update_type) == "Normal") << log;
     EXPECT_EQ(ReadWholeFile(Local(0)), files_[0].bytes) << "installed before the failure";
-    EXPECT_EQ(relaunches_, 0);
-    EXPECT_EQ(parts_->status.CurrentVersion(), "1.2.0.0") << "offered again next time";
+    EXPECT_TRUE(host_.relaunches.empty());
+    EXPECT_EQ(process_->status.CurrentVersion(), "1.2.0.0") << "offered again next time";
   }
 }
 
 TEST_F(CompleteUpdateTest, NothingWithoutASuccessfulDownloadAndNoInstallationInTestMode) {
   EXPECT_FALSE(Session().CompleteUpdate());
   EXPECT_EQ(log_.Fresh(), "\tDownloading files to:\t" + DownloadFolder() + "\r\n");
-  EXPECT_TRUE(closes_.empty());
+  EXPECT_TRUE(host_.closes.empty());
 
   Rebuild();
   Publish("Normal");
   Session().SetTestDocument(share_.File("update.xml"));
   (void)Session().CheckForUpdate();
-  ASSERT_TRUE(Session().StartDownload(nullptr));
+  Session().StartDownload(nullptr);
   EXPECT_TRUE(Session().CompleteUpdate());
   EXPECT_EQ(platform::LookUpPath(Local(0)), platform::PathKind::kMissing) << "nothing installed";
 }

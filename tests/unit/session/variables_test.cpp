@@ -10,9 +10,10 @@
 #include "config/client_configuration.h"
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
+#include "platform/client_paths.h"
 #include "platform/registry.h"
+#include "platform/system_info.h"
 #include "platform/xml_dom.h"
-#include "startup/system_info.h"
 #include "support/captured_log.h"
 #include "support/scoped_environment.h"
 #include "support/scoped_registry.h"
@@ -39,8 +40,8 @@ class FakeVersions : public VersionTexts {
   std::string remote;
 };
 
-startup::SystemFactQueries FakeFacts() {
-  startup::SystemFactQueries queries;
+platform::SystemFactQueries FakeFacts() {
+  platform::SystemFactQueries queries;
   queries.os_version = [] {
     return platform::OsVersion{platform::OsPlatform::kWindowsNt, 5, 1, ""};
   };
@@ -77,11 +78,13 @@ class VariablesTest : public testing::Test {
 
   ScopedTempFolder folder_;
   config::ClientConfiguration record_;
-  startup::SystemInfo system_info_{FakeFacts()};
+  platform::SystemInfo system_info_{FakeFacts()};
   FakeVersions versions_;
   PermissionManager::FileManagerFactory file_managers_{0, NoPipe()};
   clientlog::ClientLog log_{file_managers_};
-  VariableReplacer replacer_{record_, system_info_, versions_, file_managers_, log_};
+  // A client in the scratch folder: "<ApplicationDir>" names it.
+  const platform::ClientPaths client_ = platform::ClientPaths::Of(folder_.File("client"), "");
+  VariableReplacer replacer_{record_, system_info_, versions_, client_, log_};
 };
 
 TEST_F(VariablesTest, FixedVariables) {
@@ -154,7 +157,7 @@ TEST_F(VariablesTest, PlainFileDefinitions) {
 }
 
 TEST_F(VariablesTest, FileLocationsBeginningWithATag) {
-  const std::string client_folder = startup::ClientFolder();
+  const std::string& client_folder = client_.client_folder;
   const std::string name = "variables_test_" + std::to_string(reinterpret_cast<uintptr_t>(this));
   test_support::WriteWholeFile(client_folder + name, "beside the client");
   EXPECT_EQ(Replace("%VARIABLE <ApplicationDir>\\" + name + "|FILE%"), "beside the client");

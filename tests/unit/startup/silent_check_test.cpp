@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "close_probes.h"
 #include "config/client_configuration.h"
 #include "config/record_fields.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
+#include "platform/process_finder.h"
 #include "startup/client_process.h"
 #include "startup/client_run.h"
 #include "startup/instance_mutex.h"
-#include "startup/process_finder.h"
-#include "startup/system_info.h"
 #include "support/background_program.h"
 #include "support/captured_log.h"
+#include "support/close_probes.h"
+#include "support/host_fakes.h"
 #include "support/scoped_environment.h"
 #include "support/test_files.h"
 
@@ -123,7 +123,7 @@ TEST_F(SilentCheckTest, StandardModeLaunchesFirstThenFindsAnUpdate) {
 }
 
 TEST_F(SilentCheckTest, StandardModeStartsTheMainApplicationWithTheClientsCommandLine) {
-  startup_test::CloseProbes probes;
+  test_support::CloseProbes probes;
   const std::string app = probes.MakeCopy("MainApp", client_.path());
   settings_.insert(settings_.end(), {"check_before_launch=0", "main_executable=" + app});
   WriteWholeFile(share_.File("update.xml"), Document("1.0"));
@@ -132,12 +132,12 @@ TEST_F(SilentCheckTest, StandardModeStartsTheMainApplicationWithTheClientsComman
       RunClient({"polite", ready_file, "60000", "--open", "my doc.txt", "say \"hi\""});
   EXPECT_THAT(log, HasSubstr("\tAutomatic launch of the main application\r\n"));
   EXPECT_THAT(log, Not(HasSubstr("Unable to launch"))) << log;
-  const startup_test::ProbeReport report = startup_test::ReadProbeReport(ready_file);
+  const test_support::ProbeReport report = test_support::ReadProbeReport(ready_file);
   ASSERT_TRUE(report.written);
   EXPECT_THAT(report.arguments, testing::ElementsAre("--open", "my doc.txt", "say \"hi\""));
   // Not a child of this process, which can still wait for it to close.
-  const ProcessFinder finder;
-  EXPECT_TRUE(finder.CloseProcessByName(app, false, report.closable ? kCloseTimeoutMs : 100));
+  const platform::ProcessFinder finder;
+  EXPECT_TRUE(finder.CloseProcessByName(app, false, report.closable ? 5000 : 100));
   EXPECT_FALSE(finder.FindProcessByName(app).IsOpen());
 }
 
@@ -203,35 +203,42 @@ TEST_F(SilentCheckTest, AClientNamedAsItsOwnMainApplicationStops) {
   EXPECT_THAT(log, Not(HasSubstr("Checking requirement")));
 }
 
-// In this process: the client's objects over a record without a log file, the mutex held here.
+// In this process: the client's objects over a record that logs to a scratch folder, with the
+// clock and the host of the test; the mutex is held here.
 class InstanceRetryTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(held_.TryTake());
     ASSERT_EQ(config::SetRecordField(record_, "check_background_switch", "Background"), "");
     ASSERT_EQ(config::SetRecordField(record_, "check_now_switch", "Now"), "");
-    ASSERT_EQ(config::SetRecordField(record_, "status_file", status_name_), "");
+    ASSERT_EQ(config::SetRecordField(record_, "log_file", "ClientLog.txt"), "");
+    ASSERT_EQ(config::SetRecordField(record_, "logging_enabled", "1"), "");
   }
-  void TearDown() override { std::remove((ClientFolder() + status_name_).c_str()); }
 
-  std::vector<uint32_t> Run(const std::string& command_line, std::vector<std::string>& shown) {
-    std::vector<uint32_t> waits;
-    ClientProcess process(record_);
-    ClientRunHooks hooks;
-    hooks.sleep = [&waits](uint32_t milliseconds) { waits.push_back(milliseconds); };
-    hooks.show_message = [&shown](const std::string& text) { shown.push_back(text); };
-    RunClientProcess(process, command_line, 1, std::move(hooks));
-    return waits;
+  // The waits of one run; its log in `log`.
+  std::vector<uint32_t> Run(const std::string& command_line, std::string& log) {
+    test_support::ManualClock clock;
+    {
+      ClientProcess process(record_, paths_, {host_, clock, message_boxes_});
+      RunClientProcess(process, command_line, 1);
+    }
+    log = test_support::LogFileText(client_.File("ClientLog.txt"));
+    return clock.sleeps;
   }
 
   // A run that gets to its check abandons it, which clears the download folder.
+  ScopedTempFolder client_;
   ScopedTempFolder temp_;
-  test_support::ScopedEnvironment tmpdir_{"TMPDIR", temp_.path()};
-  test_support::ScopedEnvironment tmp_{"TMP", temp_.path()};
-  test_support::ScopedEnvironment temp_variable_{"TEMP", temp_.path()};
-  InstanceMutex held_{InstanceMutexName(ClientBaseName())};
+  // A client in a scratch folder, named after that folder so that no other test process takes
+  // the same instance mutex.
+  const platform::ClientPaths paths_ = platform::ClientPaths::Of(
+      test_support::JoinPath(client_.path(),
+                             platform::ClientPaths::Of(client_.path(), "").client_base_name),
+      temp_.File(""));
+  test_support::RecordingHostApplication host_;
+  test_support::RecordingMessageBoxes message_boxes_;
+  InstanceMutex held_{InstanceMutexName(paths_.client_base_name)};
   config::ClientConfiguration record_{};
-  std::string status_name_ = "silent_check_test_status.xml";
 };
 
 TEST_F(InstanceRetryTest, SecondClientWaitsOnceAndDoesNoCheck) {
@@ -245,23 +252,23 @@ TEST_F(InstanceRetryTest, SecondClientWaitsOnceAndDoesNoCheck) {
       {"/Background", {1000, 10000}, false},
       {"/Now", {1000}, true},
   };
+  // No document has been read: the message window shows the string table's not-needed text.
+  const std::string not_needed = "\tYou are running the latest version of the application!";
   for (const Case& c : cases) {
-    std::vector<std::string> shown;
-    EXPECT_EQ(Run(c.command_line, shown), c.waits) << c.command_line;
-    if (c.message) {
-      // No document has been read: the string table's not-needed text.
-      ASSERT_EQ(shown.size(), 1u) << c.command_line;
-      EXPECT_FALSE(shown[0].empty());
-    } else {
-      EXPECT_TRUE(shown.empty()) << c.command_line;
-    }
+    std::string log;
+    EXPECT_EQ(Run(c.command_line, log), c.waits) << c.command_line;
+    EXPECT_THAT(log, HasSubstr("\tInstance already exists\r\n")) << c.command_line;
+    EXPECT_EQ(log.find(not_needed) != std::string::npos, c.message) << log;
+    EXPECT_THAT(log, Not(HasSubstr("Checking requirement"))) << c.command_line;
   }
 }
 
 TEST_F(InstanceRetryTest, ClientRunsWhenTheMutexIsFreeAgain) {
   held_.Release();
-  std::vector<std::string> shown;
-  EXPECT_EQ(Run("/Background", shown), std::vector<uint32_t>{});
+  std::string log;
+  EXPECT_EQ(Run("/Background", log), std::vector<uint32_t>{});
+  EXPECT_THAT(log, Not(HasSubstr("Instance already exists")));
+  EXPECT_THAT(log, HasSubstr("\r\nUpdate will not be undertaken\r\n")) << "it checked";
 }
 
 }  // namespace

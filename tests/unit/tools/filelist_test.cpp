@@ -15,13 +15,14 @@
 #include "items/file_version.h"
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
+#include "platform/client_paths.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/system_info.h"
+#include "platform/xml_document.h"
 #include "platform/xml_dom.h"
-#include "startup/system_info.h"
 #include "support/crc32.h"
 #include "support/test_files.h"
-#include "platform/xml_document.h"
 
 namespace {
 
@@ -94,8 +95,10 @@ class FilelistTest : public testing::Test {
     if (!root)
       return {};
     EXPECT_EQ(root->NodeName(), "FileList");
-    items::DownloadFile list(system_info_, log_, file_managers_,
-                             [](std::string_view tag) { return items::TranslateDirTag(tag); });
+    const platform::ClientPaths client = platform::ClientPaths::OfThisProcess();
+    items::DownloadFile list(system_info_, log_, file_managers_, [&client](std::string_view tag) {
+      return items::TranslateDirTag(tag, client);
+    });
     EXPECT_TRUE(list.ReadNode(*root, client_folder));
     return list.Files();
   }
@@ -108,7 +111,7 @@ class FilelistTest : public testing::Test {
   PermissionManager::FileManagerFactory file_managers_{
       48215, [](const std::string&, uint32_t) { return false; }};
   clientlog::ClientLog log_{file_managers_};
-  startup::SystemInfo system_info_;
+  platform::SystemInfo system_info_;
 };
 
 std::string Hex8(uint32_t value) {
@@ -152,7 +155,8 @@ TEST_F(FilelistTest, ReadsBackToTheSameSizesAndCrcs) {
     const std::vector<items::FileEntry> files = ReadBack(result.out, client_.path());
     ASSERT_EQ(files.size(), 4u);
     const std::string sub = JoinPath(client_.path(), "sub");
-    EXPECT_EQ(files[0].local_path, items::NormalizePath(JoinPath(JoinPath(sub, "inner"), "c.txt")));
+    EXPECT_EQ(files[0].local_path,
+              platform::NormalizePath(JoinPath(JoinPath(sub, "inner"), "c.txt")));
     EXPECT_EQ(files[0].remote_path, "sub/inner/c.txt");
     EXPECT_EQ(files[0].size, 1);
     EXPECT_EQ(files[0].crc, 0x06B9DF6Fu);

@@ -12,13 +12,13 @@
 #include "config/client_configuration.h"
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
+#include "platform/xml_document.h"
 #include "platform/xml_dom.h"
+#include "session/run_context.h"
 #include "session/tamper_check.h"
-#include "startup/run_context.h"
 #include "support/scoped_environment.h"
 #include "support/test_files.h"
 #include "support/text.h"
-#include "platform/xml_document.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ class SignTest : public testing::Test {
     PermissionManager::FileManagerFactory file_managers(
         48219, [](const std::string&, uint32_t) { return false; });
     clientlog::ClientLog log(file_managers);
-    startup::RunContext run_context(record, log);
+    session::RunContext run_context(record, log);
     std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
     if (!document || !document->Load(path))
       return false;

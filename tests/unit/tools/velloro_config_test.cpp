@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "config/record_slot.h"
 #include "platform/paths.h"
+#include "platform/record_slot.h"
 #include "support/test_files.h"
 
 namespace {
@@ -168,10 +168,10 @@ std::string RoundTrip(const ScopedTempFolder& folder, const std::string& tool,
   const std::string before = test_support::ReadWholeFile(client);
   const std::string after = test_support::ReadWholeFile(copy);
   EXPECT_EQ(after.size(), before.size());
-  const size_t marker = after.find(config::kRecordSlotMarker);
+  const size_t marker = after.find(platform::kRecordSlotMarker);
   EXPECT_NE(marker, std::string::npos);
-  EXPECT_EQ(after.find(config::kRecordSlotMarker, marker + 1), std::string::npos);
-  const size_t slot = marker + config::kRecordSlotMarkerLength - config::kRecordSlotSize;
+  EXPECT_EQ(after.find(platform::kRecordSlotMarker, marker + 1), std::string::npos);
+  const size_t slot = marker + platform::kRecordSlotMarkerLength - platform::kRecordSlotSize;
   EXPECT_EQ(after.substr(0, slot), before.substr(0, slot));
   EXPECT_EQ(after.substr(marker), before.substr(marker));
   EXPECT_EQ(after.substr(slot, text.size()), text);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/code_page.h"
-#include "recording_message_boxes.h"
 #include "support/captured_log.h"
+#include "support/host_fakes.h"
 
 namespace transport {
 namespace {
@@ -22,7 +22,7 @@ constexpr char kDashes[] = "-----------------------------------------------";
 
 TEST(FailureDumpTest, LogsSizesAndTheLastChunkThenShowsTheErrorWithTheSizes) {
   test_support::CapturedLog log;
-  RecordingMessageBoxes boxes;
+  test_support::RecordingMessageBoxes boxes;
   const std::vector<uint8_t> page = Bytes("<html>\r\n<h1>Not here</h1>\r\n</html>");
   DumpFailure({log.log(), &boxes, 77}, page, "HTTP status 404", "sub/app.dll", 1200, 1000);
 
@@ -54,7 +54,7 @@ TEST(FailureDumpTest, LogsSizesAndTheLastChunkThenShowsTheErrorWithTheSizes) {
 TEST(FailureDumpTest, SilentRunLogsTheSameAndShowsNothing) {
   test_support::CapturedLog shown_log;
   test_support::CapturedLog silent_log;
-  RecordingMessageBoxes boxes;
+  test_support::RecordingMessageBoxes boxes;
   const std::vector<uint8_t> chunk = Bytes("partial");
   DumpFailure({shown_log.log(), &boxes, 0}, chunk, "error", "a.dll", 10, 7);
   DumpFailure({silent_log.log(), nullptr, 0}, chunk, "error", "a.dll", 10, 7);

@@ -13,9 +13,9 @@
 
 #include "platform/file_system.h"
 #include "platform/file_times.h"
-#include "recording_message_boxes.h"
 #include "support/captured_log.h"
 #include "support/crc32.h"
+#include "support/host_fakes.h"
 #include "support/test_files.h"
 #include "transport/network_file_downloader.h"
 #include "transport/transfer_rate_meter.h"
@@ -23,7 +23,6 @@
 namespace transport {
 namespace {
 
-using startup::UpdateType;
 using test_support::JoinPath;
 using test_support::ReadWholeFile;
 using test_support::ScopedTempFolder;
@@ -44,11 +43,6 @@ std::string Pattern(size_t size) {
     bytes[i] = static_cast<char>('a' + (i * 7 + i / 8192) % 26);
   return bytes;
 }
-
-class StillClock final : public platform::TickClock {
- public:
-  std::optional<uint32_t> NowMs() const override { return 1000; }
-};
 
 // Hands out the chunks it was given, one per read, and announces what it is told to.
 class ScriptedDownloader final : public IFileDownloader {
@@ -103,13 +97,13 @@ class FileTransferTest : public testing::Test {
   }
 
   bool Transfer(const std::string& relative_path, uint32_t size, uint32_t crc,
-                UpdateType update_type = UpdateType::kNormal) {
-    return Transfer(download_.path(), relative_path, size, crc, update_type);
+                FailureBoxes failure_boxes = FailureBoxes::kShown) {
+    return Transfer(download_.path(), relative_path, size, crc, failure_boxes);
   }
   bool Transfer(const std::string& folder, const std::string& relative_path, uint32_t size,
-                uint32_t crc, UpdateType update_type = UpdateType::kNormal) {
+                uint32_t crc, FailureBoxes failure_boxes = FailureBoxes::kShown) {
     CFileTransfer transfer(
-        42, update_type,
+        42, failure_boxes,
         {log_.log(), log_.file_managers(), [this] { return downloader_; }, meter_, boxes_});
     return transfer.TransferFile(folder, relative_path, "UpdateFile1", size, crc);
   }
@@ -119,15 +113,15 @@ class FileTransferTest : public testing::Test {
   ScopedTempFolder share_;
   ScopedTempFolder download_;
   test_support::CapturedLog log_;
-  StillClock clock_;
+  test_support::ManualClock clock_;
   TransferRateMeter meter_{clock_};
-  RecordingMessageBoxes boxes_;
+  test_support::RecordingMessageBoxes boxes_;
   std::unique_ptr<NetworkFileDownloader> share_downloader_;
   IFileDownloader* downloader_ = nullptr;
 };
 
 TEST_F(FileTransferTest, FetchesVerifiesAndStampsTheFile) {
-  const std::string bytes = Pattern(3 * kTransferBufferSize + 123);
+  const std::string bytes = Pattern(3 * kDownloadPieceSize + 123);
   PutOnShare("app.dll", bytes);
   const platform::FileTime remote_time = 132000000000000000ull;  // 2019
   ASSERT_TRUE(platform::File::Open(JoinPath(share_.File("sub"), "app.dll"), platform::kGenericWrite,
@@ -172,11 +166,11 @@ TEST_F(FileTransferTest, NoDownloaderFailsQuietly) {
 
 // Every failure: its log entries always, its message box only when the run is not silent.
 class FileTransferFailureTest : public FileTransferTest,
-                                public testing::WithParamInterface<UpdateType> {
+                                public testing::WithParamInterface<FailureBoxes> {
  protected:
   // The one box a normal run shows, or none for a silent run.
   void ExpectBox(const std::string& text, const std::string& caption) {
-    if (GetParam() == UpdateType::kSilent) {
+    if (GetParam() == FailureBoxes::kNone) {
       EXPECT_TRUE(boxes_.shown.empty());
       return;
     }
@@ -188,9 +182,8 @@ class FileTransferFailureTest : public FileTransferTest,
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(UpdateTypes, FileTransferFailureTest,
-                         testing::Values(UpdateType::kNormal, UpdateType::kCritical,
-                                         UpdateType::kSilent));
+INSTANTIATE_TEST_SUITE_P(Boxes, FileTransferFailureTest,
+                         testing::Values(FailureBoxes::kShown, FailureBoxes::kNone));
 
 TEST_P(FileTransferFailureTest, AnnouncedSizeThatDiffersFailsAfterTheFirstRead) {
   PutOnShare("app.dll", std::string(1000, 'q'));
@@ -282,7 +275,7 @@ TEST_F(FileTransferTest, DumpNeverShowsAnEarlierFilesChunk) {
   PutOnShare("first.dll", "first file bytes");
   ScriptedDownloader mute_server(log_.log(), -1, {});  // answers with nothing at all
   CFileTransfer transfer(
-      0, UpdateType::kNormal,
+      0, FailureBoxes::kShown,
       {log_.log(), log_.file_managers(), [this] { return downloader_; }, meter_, boxes_});
   ASSERT_TRUE(transfer.TransferFile(download_.path(), "sub/first.dll", "UpdateFile1", 16, 0));
   downloader_ = &mute_server;
@@ -301,7 +294,7 @@ TEST_F(FileTransferTest, LargeFileInUnevenPiecesArrivesWhole) {
     std::deque<std::string> pieces;
     const size_t sent = cut_short ? bytes.size() - 5000 : bytes.size();
     for (size_t at = 0, step = 0; at < sent; ++step) {
-      const size_t size = std::min<size_t>(step % 3 == 0 ? 1000 : kTransferBufferSize, sent - at);
+      const size_t size = std::min<size_t>(step % 3 == 0 ? 1000 : kDownloadPieceSize, sent - at);
       pieces.push_back(bytes.substr(at, size));
       at += size;
     }

@@ -66,13 +66,14 @@ TEST_F(ServerSelectionTest, ReachablePrimaryIsChosenWithoutLogAndTheBackupIsNeve
   Set(record_, "backup.listed", "1");
   Set(record_, "backup.config.scheme", "gopher://");
   ServerSelection selection(record_, {log_.log(), nullptr});
-  int32_t network = -1;
-  IFileDownloader* downloader = selection.GetDownloader(network);
+  const DownloaderChoice choice = selection.GetDownloader();
+  IFileDownloader* downloader = choice.downloader;
   ASSERT_NE(downloader, nullptr);
-  EXPECT_EQ(network, 1);
+  EXPECT_TRUE(choice.network_available);
   EXPECT_EQ(downloader->GetConfigSource(), ShareForm(primary_.File("update.xml")));
-  EXPECT_EQ(selection.GetDownloader(network), downloader);
-  EXPECT_EQ(network, 1);
+  const DownloaderChoice again = selection.GetDownloader();
+  EXPECT_EQ(again.downloader, downloader);
+  EXPECT_TRUE(again.network_available);
   EXPECT_EQ(log_.Entries(), "");
 }
 
@@ -80,10 +81,10 @@ TEST_F(ServerSelectionTest, MissingPrimaryFallsBackToTheBackup) {
   Set(record_, "primary.config.host", missing_);
   ListBackup(backup_.File("update.xml"));
   ServerSelection selection(record_, {log_.log(), nullptr});
-  int32_t network = -1;
-  IFileDownloader* downloader = selection.GetDownloader(network);
+  const DownloaderChoice choice = selection.GetDownloader();
+  IFileDownloader* downloader = choice.downloader;
   ASSERT_NE(downloader, nullptr);
-  EXPECT_EQ(network, 1);
+  EXPECT_TRUE(choice.network_available);
   EXPECT_EQ(downloader->GetConfigSource(), ShareForm(backup_.File("update.xml")));
   EXPECT_EQ(log_.Fresh(), "\tUnable to connect to:\t" + ShareForm(missing_) + "\r\n\t" +
                               MissingFolderReason() +
@@ -94,8 +95,9 @@ TEST_F(ServerSelectionTest, MissingPrimaryFallsBackToTheBackup) {
                               "\tThe connection to the primary file server has failed.\r\n\r\n"
                               "\tUsing backup server connections.\r\n");
 
-  EXPECT_EQ(selection.GetDownloader(network), downloader) << "the backup stays chosen";
-  EXPECT_EQ(network, 1);
+  const DownloaderChoice again = selection.GetDownloader();
+  EXPECT_EQ(again.downloader, downloader) << "the backup stays chosen";
+  EXPECT_TRUE(again.network_available);
   EXPECT_EQ(selection.CreateServerDownloader(ServerPairKind::kBackup), downloader);
   EXPECT_EQ(log_.Fresh(), "");
 }
@@ -130,10 +132,10 @@ TEST_F(ServerSelectionTest, BothPairsFailing) {
       Set(record, "backup.config.host", backup_.File("update.xml"));
     }
     ServerSelection selection(record, {log.log(), nullptr});
-    int32_t network = -1;
-    EXPECT_EQ(selection.GetDownloader(network), nullptr) << c.name;
+    const DownloaderChoice choice = selection.GetDownloader();
+    EXPECT_EQ(choice.downloader, nullptr) << c.name;
     // A share needs no network: the failure is the server's.
-    EXPECT_EQ(network, 1) << c.name;
+    EXPECT_TRUE(choice.network_available) << c.name;
     EXPECT_EQ(log.Fresh(), "\tUnable to connect to:\t" + ShareForm(missing_) + "\r\n\t" +
                                MissingFolderReason() + "\r\n\tPrimary server error:\t" +
                                ShareForm(missing_) +
@@ -143,8 +145,9 @@ TEST_F(ServerSelectionTest, BothPairsFailing) {
         << c.name;
 
     // Once decided, later calls give none at once, and say nothing.
-    EXPECT_EQ(selection.GetDownloader(network), nullptr) << c.name;
-    EXPECT_EQ(network, 0) << c.name;
+    const DownloaderChoice again = selection.GetDownloader();
+    EXPECT_EQ(again.downloader, nullptr) << c.name;
+    EXPECT_FALSE(again.network_available) << c.name;
     EXPECT_EQ(log.Fresh(), "") << c.name;
   }
 }

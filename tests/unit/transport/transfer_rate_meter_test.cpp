@@ -7,31 +7,27 @@
 #include <optional>
 #include <vector>
 
+#include "support/host_fakes.h"
+
 namespace transport {
 namespace {
-
-class FakeClock final : public platform::TickClock {
- public:
-  std::optional<uint32_t> NowMs() const override { return now; }
-  std::optional<uint32_t> now = 0;
-};
 
 class TransferRateMeterTest : public testing::Test {
  protected:
   // `count` chunks of `bytes`, one per millisecond after the current time.
   void Feed(uint32_t bytes, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
-      *clock_.now += 1;
+      *clock_.now_ms += 1;
       meter_.AddBytes(bytes);
     }
   }
   // The next estimate time, then Tick.
   bool TickLater() {
-    *clock_.now += TransferRateMeter::kEstimateIntervalMs + 1;
+    *clock_.now_ms += TransferRateMeter::kEstimateIntervalMs + 1;
     return meter_.Tick();
   }
 
-  FakeClock clock_;
+  test_support::ManualClock clock_;
   TransferRateMeter meter_{clock_};
 };
 
@@ -44,25 +40,25 @@ TEST_F(TransferRateMeterTest, StartsWithoutEstimate) {
 }
 
 TEST_F(TransferRateMeterTest, RateIsWindowBytesOverElapsedTicks) {
-  clock_.now = 0xFFFFFFF0u;  // the window spans the clock's wrap
+  clock_.now_ms = 0xFFFFFFF0u;  // the window spans the clock's wrap
   meter_.Start();
   meter_.AddBytes(500);
   EXPECT_EQ(meter_.last_rate(), 0u) << "no tick elapsed yet";
-  clock_.now = 0xFFFFFFF0u + 20;  // wrapped to 4
+  clock_.now_ms = 0xFFFFFFF0u + 20;  // wrapped to 4
   meter_.AddBytes(1500);
   EXPECT_EQ(meter_.last_rate(), 100u);
   EXPECT_EQ(meter_.done_bytes(), 2000u);
 }
 
 TEST_F(TransferRateMeterTest, TicksOnlyAfterTheIntervalAndWithAClock) {
-  clock_.now = 5000;
+  clock_.now_ms = 5000;
   meter_.Start();
-  clock_.now = 6000;
+  clock_.now_ms = 6000;
   EXPECT_FALSE(meter_.Tick()) << "exactly at the next estimate time is not past it";
-  clock_.now = 6001;
+  clock_.now_ms = 6001;
   EXPECT_TRUE(meter_.Tick());
   EXPECT_FALSE(meter_.Tick()) << "the next estimate is a second later";
-  clock_.now = std::nullopt;
+  clock_.now_ms = std::nullopt;
   EXPECT_FALSE(meter_.Tick());
 }
 
