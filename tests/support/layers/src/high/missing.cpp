@@ -1,0 +1,1 @@
+#include "high/not_there.h"

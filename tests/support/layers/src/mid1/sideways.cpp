@@ -1,0 +1,1 @@
+#include "mid2/other.h"
