@@ -28,15 +28,8 @@ if(WIN32)
   list(APPEND velloro_servers_fixtures test_ca_trusted)
 endif()
 
-# Test programs that talk to the servers.
-foreach(name IN ITEMS unit_transport_platform unit_transport unit_e2e)
-  if(NOT TEST ${name})
-    continue()
-  endif()
-  set(environment "VELLORO_TEST_SERVERS=${velloro_servers_file}")
-  if(NOT WIN32)
-    list(APPEND environment "VELLORO_CA_BUNDLE=${velloro_servers_state}/certs/ca.pem")
-  endif()
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${velloro_servers_fixtures}"
-                                          ENVIRONMENT "${environment}")
-endforeach()
+# What the test programs that talk to the servers are given.
+set(velloro_servers_environment "VELLORO_TEST_SERVERS=${velloro_servers_file}")
+if(NOT WIN32)
+  list(APPEND velloro_servers_environment "VELLORO_CA_BUNDLE=${velloro_servers_state}/certs/ca.pem")
+endif()

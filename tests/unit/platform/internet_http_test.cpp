@@ -6,7 +6,7 @@
 #include "platform/internet.h"
 #include "platform/paths.h"
 #include "support/test_files.h"
-#include "unit/transport_platform/internet_fixture.h"
+#include "unit/platform/internet_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/internet.h"
-#include "unit/transport_platform/internet_fixture.h"
+#include "unit/platform/internet_fixture.h"
 
 namespace {
 
