@@ -87,6 +87,10 @@ std::optional<uint32_t> ParseDecimal(std::string_view value) {
 }
 
 std::string SetText(uint8_t* slot, const RecordField& field, std::string_view value) {
+  // A zero unit ends the slot's text: the rest would be lost on reading.
+  if (value.find('\0') != std::string_view::npos) {
+    return "field " + Quoted(field.name) + ": the value holds a zero character";
+  }
   const std::u16string units = support::Utf8ToUtf16(value);
   if (support::Utf16ToUtf8(units) != value) {
     return "field " + Quoted(field.name) + ": the value is not valid UTF-8";

@@ -35,9 +35,9 @@ struct RecordField {
 [[nodiscard]] const RecordField* FindRecordField(std::string_view name);
 
 // Sets a field from its text form: UTF-8 for texts, decimal for numbers. Nothing is cut: a text
-// too long for its slot, a number outside 0..4294967295, anything but decimal digits, invalid
-// UTF-8 or an unknown name leave the record unchanged and give a message naming the field. An
-// empty result means success.
+// too long for its slot or holding a zero character, a number outside 0..4294967295, anything
+// but decimal digits, invalid UTF-8 or an unknown name leave the record unchanged and give a
+// message naming the field. An empty result means success.
 [[nodiscard]] std::string SetRecordField(ClientConfiguration& record, std::string_view name,
                                          std::string_view value);
 

@@ -132,6 +132,17 @@ TEST(SetRecordField, UnknownNamesAndInvalidUtf8AreErrors) {
   EXPECT_EQ(RecordBytes(record), RecordBytes(ClientConfiguration{}));
 }
 
+TEST(SetRecordField, TextWithAZeroCharacterIsRefused) {
+  // The slot's text would end at the zero and read back cut.
+  for (const std::string& value : {std::string("a\0b", 3), std::string("\0", 1)}) {
+    ClientConfiguration record{};
+    ASSERT_EQ(config::SetRecordField(record, "application_name", "old"), "");
+    EXPECT_THAT(config::SetRecordField(record, "application_name", value),
+                HasSubstr("\"application_name\": the value holds a zero character"));
+    EXPECT_EQ(config::SlotText(record.application_name), "old");
+  }
+}
+
 TEST(ApplyFieldLines, SkipsCommentsAndBlankLinesAndKeepsValuesAsTheyStand) {
   ClientConfiguration record{};
   const std::string content =
