@@ -8,19 +8,24 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "config/client_configuration.h"
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
 #include "session/client_status.h"
-#include "startup/run_context.h"
+#include "platform/clock.h"
+#include "session/run_context.h"
 
 namespace {
 
-class FixedClock final : public session::UnixClock {
+class FixedClock final : public platform::Clock {
  public:
+  [[nodiscard]] std::optional<uint32_t> NowMs() const override { return 0; }
   [[nodiscard]] int64_t SecondsSince1970() const override { return 1'700'000'000; }
+  [[nodiscard]] platform::LocalTime LocalNow() const override { return {}; }
+  void Sleep(uint32_t) const override {}
 };
 
 struct Values {
@@ -75,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PermissionManager::FileManagerFactory file_managers(
       48299, [](const std::string&, uint32_t) { return false; });
   clientlog::ClientLog log(file_managers);
-  startup::RunContext run_context(record, log);
-  run_context.run_mode = startup::RunMode::kCheckNow;
+  session::RunContext run_context(record, log);
+  run_context.run_mode = session::RunMode::kCheckNow;
   const FixedClock clock;
 
   bool first_checks = false;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/environment.h"
+#include "platform/xml_dom.h"
 
 int main(int argc, char** argv) {
   // The network check's well-known sites are public; tests and the programs they start probe a
@@ -8,6 +9,8 @@ int main(int argc, char** argv) {
   if (!platform::EnvironmentValue("VELLORO_PROBE_SITES")) {
     platform::SetEnvironmentValue("VELLORO_PROBE_SITES", "http://127.0.0.1:9/");
   }
+  // Each test runs in a program of its own, so none may count on another to have set up COM.
+  platform::EnsureComForThisThread();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
