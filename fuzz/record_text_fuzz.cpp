@@ -95,7 +95,7 @@ std::string Expected(const config::RecordField& field, const std::string& value)
 
 void CheckSettings(std::string_view content, const config::ClientConfiguration& start) {
   config::ClientConfiguration record = start;
-  const std::string error = config::ApplyFieldLines(record, content, kSource);
+  const std::string error = config::ApplyFieldLines(record, content, kSource).value_or("");
   const std::vector<Setting> settings = Settings(content);
 
   // A failure names the line it stopped at; the lines before it were applied, and nothing of
@@ -115,7 +115,7 @@ void CheckSettings(std::string_view content, const config::ClientConfiguration& 
     }
     const config::RecordField* field = config::FindRecordField(setting.name);
     Check(field != nullptr);
-    Check(config::SetRecordField(expected, setting.name, setting.value).empty());
+    Check(!config::SetRecordField(expected, setting.name, setting.value));
     last[setting.name] = {field, setting.value};
   }
   Check(SameRecord(record, expected));

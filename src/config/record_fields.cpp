@@ -86,7 +86,7 @@ std::optional<uint32_t> ParseDecimal(std::string_view value) {
   return number;
 }
 
-std::string SetText(uint8_t* slot, const RecordField& field, std::string_view value) {
+FieldError SetText(uint8_t* slot, const RecordField& field, std::string_view value) {
   // A zero unit ends the slot's text: the rest would be lost on reading.
   if (value.find('\0') != std::string_view::npos) {
     return "field " + Quoted(field.name) + ": the value holds a zero character";
@@ -101,7 +101,7 @@ std::string SetText(uint8_t* slot, const RecordField& field, std::string_view va
   }
   std::memset(slot, 0, field.width);
   std::memcpy(slot, units.data(), units.size() * sizeof(char16_t));
-  return {};
+  return std::nullopt;
 }
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -127,8 +127,8 @@ const RecordField* FindRecordField(std::string_view name) {
   return nullptr;
 }
 
-std::string SetRecordField(ClientConfiguration& record, std::string_view name,
-                           std::string_view value) {
+FieldError SetRecordField(ClientConfiguration& record, std::string_view name,
+                          std::string_view value) {
   const RecordField* field = FindRecordField(name);
   if (field == nullptr)
     return "unknown field " + Quoted(name);
@@ -141,7 +141,7 @@ std::string SetRecordField(ClientConfiguration& record, std::string_view name,
            " is not a decimal number from 0 to 4294967295";
   }
   std::memcpy(slot, &*number, kNumberWidth);
-  return {};
+  return std::nullopt;
 }
 
 std::string RecordFieldValue(const ClientConfiguration& record, const RecordField& field) {
@@ -156,8 +156,8 @@ std::string RecordFieldValue(const ClientConfiguration& record, const RecordFiel
   return SlotText(units.data(), units.size());
 }
 
-std::string ApplyFieldLines(ClientConfiguration& record, std::string_view content,
-                            std::string_view source) {
+FieldError ApplyFieldLines(ClientConfiguration& record, std::string_view content,
+                           std::string_view source) {
   if (content.starts_with("\xEF\xBB\xBF"))
     content.remove_prefix(3);
   size_t line_number = 0;
@@ -176,12 +176,12 @@ std::string ApplyFieldLines(ClientConfiguration& record, std::string_view conten
     if (equals == std::string_view::npos) {
       return where + "expected FIELD=VALUE, found " + Quoted(trimmed);
     }
-    const std::string error =
-        SetRecordField(record, TrimBlanks(line.substr(0, equals)), line.substr(equals + 1));
-    if (!error.empty())
-      return where + error;
+    if (const FieldError error =
+            SetRecordField(record, TrimBlanks(line.substr(0, equals)), line.substr(equals + 1))) {
+      return where + *error;
+    }
   }
-  return {};
+  return std::nullopt;
 }
 
 }  // namespace config

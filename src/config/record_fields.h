@@ -4,6 +4,7 @@
 // "check_frequency", ...), with reading and checked writing of each.
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,12 +35,15 @@ struct RecordField {
 // Null for an unknown name.
 [[nodiscard]] const RecordField* FindRecordField(std::string_view name);
 
+// Why a field was not set, for the user: none when it was.
+using FieldError = std::optional<std::string>;
+
 // Sets a field from its text form: UTF-8 for texts, decimal for numbers. Nothing is cut: a text
 // too long for its slot or holding a zero character, a number outside 0..4294967295, anything
 // but decimal digits, invalid UTF-8 or an unknown name leave the record unchanged and give a
-// message naming the field. An empty result means success.
-[[nodiscard]] std::string SetRecordField(ClientConfiguration& record, std::string_view name,
-                                         std::string_view value);
+// message naming the field.
+[[nodiscard]] FieldError SetRecordField(ClientConfiguration& record, std::string_view name,
+                                        std::string_view value);
 
 // The field's value in the text form SetRecordField takes.
 [[nodiscard]] std::string RecordFieldValue(const ClientConfiguration& record,
@@ -48,8 +52,8 @@ struct RecordField {
 // Applies the FIELD=VALUE lines of a settings file in order. Blank lines and lines starting with
 // "#" are skipped; the field name may be padded with blanks, the value is taken as it stands
 // (up to a CR before the line end). Stops at the first bad line; the message names `source`,
-// the line number and the field. Empty on success.
-[[nodiscard]] std::string ApplyFieldLines(ClientConfiguration& record, std::string_view content,
-                                          std::string_view source);
+// the line number and the field.
+[[nodiscard]] FieldError ApplyFieldLines(ClientConfiguration& record, std::string_view content,
+                                         std::string_view source);
 
 }  // namespace config

@@ -4,11 +4,10 @@
 
 namespace items {
 
-bool ItemNodeList::Select(const platform::XmlNode& element, std::string_view child_name) {
+void ItemNodeList::Select(const platform::XmlNode& element, std::string_view child_name) {
   nodes_ = element.SelectNodes(child_name);
   current_.reset();
   attributes_.clear();
-  return true;
 }
 
 bool ItemNodeList::Next() {

@@ -22,7 +22,7 @@ class ItemNodeList {
   ItemNodeList& operator=(const ItemNodeList&) = delete;
 
   // Lists the direct children of `element` named `child_name`, in document order.
-  bool Select(const platform::XmlNode& element, std::string_view child_name);
+  void Select(const platform::XmlNode& element, std::string_view child_name);
   // Moves to the next listed element whose OS attribute (when it has one) includes the
   // system's bit, writing a log pair for every element passed over; false when none is left.
   [[nodiscard]] bool Next();

@@ -1,7 +1,6 @@
 #include "transport/ftp_file_downloader.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "log/client_log.h"
 #include "log/system_error_text.h"
@@ -141,40 +140,27 @@ bool FTPFileDownloader::OpenDownloadFile(const std::string& relative_path) {
 
 std::optional<platform::XmlDocument> FTPFileDownloader::LoadDocument() {
   clientlog::ClientLog& log = services_.log;
-  try {
-    std::optional<platform::XmlDocument> document =
-        platform::XmlDocument::Create({"Microsoft.XMLDOM"});
-    if (!document) {
-      log.LogSection("Error creating XMLDOM");
-      return std::nullopt;
-    }
-    const std::string& host_path = servers_.config.host_path;
-    if (!FtpOpen(PathAfterHost(host_path).value_or(host_path), config_connection_))
-      return std::nullopt;
-    std::string bytes;
-    char piece[kDownloadPieceSize];
-    uint32_t bytes_read = 0;
-    while ((bytes_read = ReadDownloadFile(piece, sizeof piece)) > 0)
-      bytes.append(piece, bytes_read);
-    if (bytes.size() < 2)
-      return std::nullopt;
-    std::u16string text;
-    text.reserve(bytes.size() / 2);
-    for (size_t at = 2; at + 1 < bytes.size(); at += 2) {
-      text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[at]) |
-                                           static_cast<unsigned char>(bytes[at + 1]) << 8));
-    }
-    if (!document->LoadXml(support::Utf16ToUtf8(text)))
-      return std::nullopt;
-    CloseDownloadFile();
-    return document;
-  } catch (const std::exception& error) {
-    log.LogSection("Unable to connect to the internet via ftp!");
-    log.LogLine(error.what());
-  } catch (...) {
-    log.LogSection("An unknown error occured when connecting to the internet via ftp!");
+  std::optional<platform::XmlDocument> document =
+      platform::XmlDocument::Create({"Microsoft.XMLDOM"});
+  if (!document) {
+    log.LogSection("Error creating XMLDOM");
+    return std::nullopt;
   }
-  return std::nullopt;
+  const std::string& host_path = servers_.config.host_path;
+  if (!FtpOpen(PathAfterHost(host_path).value_or(host_path), config_connection_))
+    return std::nullopt;
+  std::string bytes;
+  char piece[kDownloadPieceSize];
+  uint32_t bytes_read = 0;
+  while ((bytes_read = ReadDownloadFile(piece, sizeof piece)) > 0)
+    bytes.append(piece, bytes_read);
+  if (bytes.size() < 2)
+    return std::nullopt;
+  // The first two bytes are taken for the byte-order mark without a look.
+  if (!document->LoadXml(support::TextOfUtf16Bytes(std::string_view(bytes).substr(2))))
+    return std::nullopt;
+  CloseDownloadFile();
+  return document;
 }
 
 std::string FTPFileDownloader::GetErrorText() {

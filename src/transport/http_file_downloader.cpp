@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <exception>
 #include <thread>
 
 #include "log/client_log.h"
@@ -100,27 +99,15 @@ std::optional<platform::XmlDocument> HTTPFileDownloader::LoadDocument() {
   document_tried_ = true;
   clientlog::ClientLog& log = services_.log;
   const std::string url = GetConfigSource();
-  try {
-    document_ = platform::XmlDocument::Create(platform::kDomDocumentClassNames);
-    if (!document_) {
-      log.LogSection("Error creating XMLDOM");
-      return std::nullopt;
-    }
-    const std::optional<std::string> text = FetchDocumentText(url);
-    if (!text || !document_->LoadXml(DocumentTextFromBytes(*text))) {
-      log.LogBlankLine();
-      log.LogPair("Errors try to access", url);
-      document_.reset();
-    }
-  } catch (const std::exception& error) {
+  document_ = platform::XmlDocument::Create(platform::kDomDocumentClassNames);
+  if (!document_) {
+    log.LogSection("Error creating XMLDOM");
+    return std::nullopt;
+  }
+  const std::optional<std::string> text = FetchDocumentText(url);
+  if (!text || !document_->LoadXml(DocumentTextFromBytes(*text))) {
     log.LogBlankLine();
-    log.LogPair("Errors connecting to the internet", url);
-    log.LogLine(error.what());
-    document_.reset();
-  } catch (...) {
-    log.LogBlankLine();
-    log.LogPair("Errors connecting to the internet", url);
-    log.LogSection("An unknown error occured when connecting to the internet!");
+    log.LogPair("Errors try to access", url);
     document_.reset();
   }
   return document_;

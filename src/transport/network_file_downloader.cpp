@@ -1,7 +1,6 @@
 #include "transport/network_file_downloader.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "log/client_log.h"
 #include "log/system_error_text.h"
@@ -33,23 +32,15 @@ NetworkFileDownloader::NetworkFileDownloader(const ServerPair& servers, Download
     : IFileDownloader(servers, std::move(services)) {}
 
 std::optional<platform::XmlDocument> NetworkFileDownloader::LoadDocument() {
-  try {
-    std::optional<platform::XmlDocument> document =
-        platform::XmlDocument::Create({"Microsoft.XMLDOM"});
-    if (!document) {
-      services_.log.LogSection("Error creating XMLDOM");
-      return std::nullopt;
-    }
-    if (!document->Load(GetConfigSource()))
-      return std::nullopt;
-    return document;
-  } catch (const std::exception& error) {
-    services_.log.LogSection("Unable to connect to the file share!");
-    services_.log.LogLine(error.what());
-  } catch (...) {
-    services_.log.LogSection("An unknown error occured when connecting to the file share!");
+  std::optional<platform::XmlDocument> document =
+      platform::XmlDocument::Create({"Microsoft.XMLDOM"});
+  if (!document) {
+    services_.log.LogSection("Error creating XMLDOM");
+    return std::nullopt;
   }
-  return std::nullopt;
+  if (!document->Load(GetConfigSource()))
+    return std::nullopt;
+  return document;
 }
 
 bool NetworkFileDownloader::OpenForReading(const std::string& path) {

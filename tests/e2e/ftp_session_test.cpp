@@ -40,7 +40,7 @@ class FtpSessionTest : public testing::Test {
   }
 
   void Set(const std::string& field, const std::string& value) {
-    ASSERT_EQ(config::SetRecordField(record_, field, value), "");
+    ASSERT_EQ(config::SetRecordField(record_, field, value), std::nullopt);
   }
 
   // Loads the document over FTP and lets the session evaluate it; the log is returned in `log`.

@@ -52,19 +52,17 @@ int BuildRecord(const Options& options, config::ClientConfiguration& record, std
       errors << "cannot read the settings file \"" << path << "\"\n";
       return kExitFailure;
     }
-    const std::string error = config::ApplyFieldLines(record, *content, path);
-    if (!error.empty()) {
-      errors << error << "\n";
+    if (const config::FieldError error = config::ApplyFieldLines(record, *content, path)) {
+      errors << *error << "\n";
       return kExitBadInput;
     }
   }
   for (const std::string& setting : options.settings) {
     const size_t equals = setting.find('=');
-    const std::string error =
-        config::SetRecordField(record, std::string_view(setting).substr(0, equals),
-                               std::string_view(setting).substr(equals + 1));
-    if (!error.empty()) {
-      errors << "--set: " << error << "\n";
+    if (const config::FieldError error =
+            config::SetRecordField(record, std::string_view(setting).substr(0, equals),
+                                   std::string_view(setting).substr(equals + 1))) {
+      errors << "--set: " << *error << "\n";
       return kExitBadInput;
     }
   }

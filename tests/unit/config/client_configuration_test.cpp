@@ -107,9 +107,9 @@ TEST(DecodeClientConfiguration, NoTextOrAnEmptyTextGivesAnAllZeroRecord) {
 
 TEST(DecodeClientConfiguration, FieldsLieAtTheirByteOffsets) {
   ClientConfiguration record{};
-  ASSERT_EQ(config::SetRecordField(record, "primary.config.host", "h"), "");
-  ASSERT_EQ(config::SetRecordField(record, "backup.config.password", "p"), "");
-  ASSERT_EQ(config::SetRecordField(record, "permission_manager_number", "258"), "");
+  ASSERT_EQ(config::SetRecordField(record, "primary.config.host", "h"), std::nullopt);
+  ASSERT_EQ(config::SetRecordField(record, "backup.config.password", "p"), std::nullopt);
+  ASSERT_EQ(config::SetRecordField(record, "permission_manager_number", "258"), std::nullopt);
   const std::string bytes = RecordBytes(record);
   EXPECT_EQ(bytes.substr(32, 4), std::string("h\0\0\0", 4));
   EXPECT_EQ(bytes.substr(2140, 4), std::string("p\0\0\0", 4));
@@ -133,9 +133,9 @@ TEST(SlotText, StopsAtTheZeroUnitOrTheSlotEnd) {
 
 TEST(ConfigurationLoader, LoadsOnceOnly) {
   ClientConfiguration first{};
-  ASSERT_EQ(config::SetRecordField(first, "application_name", "First"), "");
+  ASSERT_EQ(config::SetRecordField(first, "application_name", "First"), std::nullopt);
   ClientConfiguration second{};
-  ASSERT_EQ(config::SetRecordField(second, "application_name", "Second"), "");
+  ASSERT_EQ(config::SetRecordField(second, "application_name", "Second"), std::nullopt);
 
   config::ConfigurationLoader loader;
   ClientConfiguration record{};

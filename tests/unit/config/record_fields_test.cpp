@@ -51,7 +51,7 @@ TEST(RecordFields, EveryFieldReadsBackWhatWasSet) {
   };
   ClientConfiguration record{};
   for (const config::RecordField& field : config::RecordFields()) {
-    ASSERT_EQ(config::SetRecordField(record, field.name, value_for(field)), "") << field.name;
+    ASSERT_EQ(config::SetRecordField(record, field.name, value_for(field)), std::nullopt) << field.name;
   }
   // Read back only after all are set, so that a field spilling into its neighbour shows.
   for (const config::RecordField& field : config::RecordFields()) {
@@ -75,7 +75,8 @@ TEST(SetRecordField, NumbersAreDecimalUnsigned32Bit) {
   for (const auto& c : cases) {
     ClientConfiguration record{};
     record.check_frequency = 42;
-    const std::string error = config::SetRecordField(record, "check_frequency", c.value);
+    const std::string error =
+        config::SetRecordField(record, "check_frequency", c.value).value_or("");
     if (c.accepted) {
       EXPECT_EQ(error, "") << c.value;
       EXPECT_EQ(record.check_frequency, c.number) << c.value;
@@ -100,8 +101,9 @@ TEST(SetRecordField, TextsLongerThanTheSlotAreRefusedNotCut) {
                {"", true}};
   for (const auto& c : cases) {
     ClientConfiguration record{};
-    ASSERT_EQ(config::SetRecordField(record, "backup.files.scheme", "old"), "");
-    const std::string error = config::SetRecordField(record, "backup.files.scheme", c.value);
+    ASSERT_EQ(config::SetRecordField(record, "backup.files.scheme", "old"), std::nullopt);
+    const std::string error =
+        config::SetRecordField(record, "backup.files.scheme", c.value).value_or("");
     if (c.accepted) {
       EXPECT_EQ(error, "") << c.value;
       EXPECT_EQ(config::SlotText(record.backup_files.scheme), c.value);
@@ -115,8 +117,8 @@ TEST(SetRecordField, TextsLongerThanTheSlotAreRefusedNotCut) {
 
 TEST(SetRecordField, ShorterTextClearsTheRestOfTheSlot) {
   ClientConfiguration record{};
-  ASSERT_EQ(config::SetRecordField(record, "log_file", "a-long-log-name.log"), "");
-  ASSERT_EQ(config::SetRecordField(record, "log_file", "b.log"), "");
+  ASSERT_EQ(config::SetRecordField(record, "log_file", "a-long-log-name.log"), std::nullopt);
+  ASSERT_EQ(config::SetRecordField(record, "log_file", "b.log"), std::nullopt);
   ClientConfiguration expected{};
   std::memcpy(expected.log_file, u"b.log", 10);
   EXPECT_EQ(RecordBytes(record), RecordBytes(expected));
@@ -124,10 +126,10 @@ TEST(SetRecordField, ShorterTextClearsTheRestOfTheSlot) {
 
 TEST(SetRecordField, UnknownNamesAndInvalidUtf8AreErrors) {
   ClientConfiguration record{};
-  EXPECT_THAT(config::SetRecordField(record, "primary.config.hostname", "x"),
+  EXPECT_THAT(config::SetRecordField(record, "primary.config.hostname", "x").value_or(""),
               HasSubstr("unknown field \"primary.config.hostname\""));
-  EXPECT_THAT(config::SetRecordField(record, "reserved_1", "x"), HasSubstr("unknown field"));
-  EXPECT_THAT(config::SetRecordField(record, "company_name", "bad \xC3"),
+  EXPECT_THAT(config::SetRecordField(record, "reserved_1", "x").value_or(""), HasSubstr("unknown field"));
+  EXPECT_THAT(config::SetRecordField(record, "company_name", "bad \xC3").value_or(""),
               HasSubstr("\"company_name\": the value is not valid UTF-8"));
   EXPECT_EQ(RecordBytes(record), RecordBytes(ClientConfiguration{}));
 }
@@ -136,8 +138,8 @@ TEST(SetRecordField, TextWithAZeroCharacterIsRefused) {
   // The slot's text would end at the zero and read back cut.
   for (const std::string& value : {std::string("a\0b", 3), std::string("\0", 1)}) {
     ClientConfiguration record{};
-    ASSERT_EQ(config::SetRecordField(record, "application_name", "old"), "");
-    EXPECT_THAT(config::SetRecordField(record, "application_name", value),
+    ASSERT_EQ(config::SetRecordField(record, "application_name", "old"), std::nullopt);
+    EXPECT_THAT(config::SetRecordField(record, "application_name", value).value_or(""),
                 HasSubstr("\"application_name\": the value holds a zero character"));
     EXPECT_EQ(config::SlotText(record.application_name), "old");
   }
@@ -152,7 +154,7 @@ TEST(ApplyFieldLines, SkipsCommentsAndBlankLinesAndKeepsValuesAsTheyStand) {
       "   # indented comment\n"
       "company_url=http://127.0.0.1/a=b\n"
       "check_frequency=3";
-  ASSERT_EQ(config::ApplyFieldLines(record, content, "settings.txt"), "");
+  ASSERT_EQ(config::ApplyFieldLines(record, content, "settings.txt"), std::nullopt);
   EXPECT_EQ(config::SlotText(record.application_name), " Demo App ");
   EXPECT_EQ(config::SlotText(record.company_url), "http://127.0.0.1/a=b");
   EXPECT_EQ(record.check_frequency, 3u);
@@ -160,12 +162,13 @@ TEST(ApplyFieldLines, SkipsCommentsAndBlankLinesAndKeepsValuesAsTheyStand) {
 
 TEST(ApplyFieldLines, ReportsTheSourceLineAndField) {
   ClientConfiguration record{};
-  EXPECT_EQ(config::ApplyFieldLines(record, "# c\nlog_file=a\ncheck_frequency=x\n", "s.txt"),
+  EXPECT_EQ(config::ApplyFieldLines(record, "# c\nlog_file=a\ncheck_frequency=x\n", "s.txt")
+                .value_or(""),
             "s.txt:3: field \"check_frequency\": \"x\" is not a decimal number from 0 to "
             "4294967295");
-  EXPECT_THAT(config::ApplyFieldLines(record, "\njust words\n", "s.txt"),
+  EXPECT_THAT(config::ApplyFieldLines(record, "\njust words\n", "s.txt").value_or(""),
               HasSubstr("s.txt:2: expected FIELD=VALUE"));
-  EXPECT_THAT(config::ApplyFieldLines(record, "nosuch=1\n", "s.txt"),
+  EXPECT_THAT(config::ApplyFieldLines(record, "nosuch=1\n", "s.txt").value_or(""),
               HasSubstr("s.txt:1: unknown field \"nosuch\""));
 }
 

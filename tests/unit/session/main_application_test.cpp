@@ -64,7 +64,7 @@ class MainApplicationTest : public testing::Test {
   // The main application of a client in the probes' folder, its record naming `name`.
   MainApplication& Application(const std::string& name) {
     record_ = {};
-    EXPECT_EQ(config::SetRecordField(record_, "main_executable", name), "");
+    EXPECT_EQ(config::SetRecordField(record_, "main_executable", name), std::nullopt);
     application_ = std::make_unique<MainApplication>(record_, log_.log(), client_, context_,
                                                      *host_);
     return *application_;

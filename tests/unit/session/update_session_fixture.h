@@ -28,7 +28,7 @@ namespace session_test {
 
 inline void Set(config::ClientConfiguration& record, const std::string& field,
                 const std::string& value) {
-  ASSERT_EQ(config::SetRecordField(record, field, value), "") << field;
+  ASSERT_EQ(config::SetRecordField(record, field, value), std::nullopt) << field;
 }
 
 inline std::string Hex(uint32_t value) {

@@ -209,10 +209,10 @@ class InstanceRetryTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(held_.TryTake());
-    ASSERT_EQ(config::SetRecordField(record_, "check_background_switch", "Background"), "");
-    ASSERT_EQ(config::SetRecordField(record_, "check_now_switch", "Now"), "");
-    ASSERT_EQ(config::SetRecordField(record_, "log_file", "ClientLog.txt"), "");
-    ASSERT_EQ(config::SetRecordField(record_, "logging_enabled", "1"), "");
+    ASSERT_EQ(config::SetRecordField(record_, "check_background_switch", "Background"), std::nullopt);
+    ASSERT_EQ(config::SetRecordField(record_, "check_now_switch", "Now"), std::nullopt);
+    ASSERT_EQ(config::SetRecordField(record_, "log_file", "ClientLog.txt"), std::nullopt);
+    ASSERT_EQ(config::SetRecordField(record_, "logging_enabled", "1"), std::nullopt);
   }
 
   // The waits of one run; its log in `log`.

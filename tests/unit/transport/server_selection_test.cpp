@@ -22,7 +22,7 @@ namespace {
 using test_support::ScopedTempFolder;
 
 void Set(config::ClientConfiguration& record, const std::string& field, const std::string& value) {
-  ASSERT_EQ(config::SetRecordField(record, field, value), "") << field;
+  ASSERT_EQ(config::SetRecordField(record, field, value), std::nullopt) << field;
 }
 
 // The system's reason for a document in a missing folder.
