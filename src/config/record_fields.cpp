@@ -99,8 +99,9 @@ FieldError SetText(uint8_t* slot, const RecordField& field, std::string_view val
     return "field " + Quoted(field.name) + ": the text is " + std::to_string(units.size()) +
            " UTF-16 units long, the slot holds at most " + std::to_string(field.TextCapacity());
   }
+  // With its terminator, which the capacity leaves room for; zero fill after it.
   std::memset(slot, 0, field.width);
-  std::memcpy(slot, units.data(), units.size() * sizeof(char16_t));
+  std::memcpy(slot, units.c_str(), (units.size() + 1) * sizeof(char16_t));
   return std::nullopt;
 }
 

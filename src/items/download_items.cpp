@@ -15,7 +15,7 @@ DownloadItems::DownloadItems(platform::SystemInfo& system_info, clientlog::Clien
 
 DownloadItems::DownloadItems(platform::SystemInfo& system_info, clientlog::ClientLog& log,
                              PermissionManager::FileManagerFactory& file_managers,
-                             DirTagTranslator translate_tag)
+                             const DirTagTranslator& translate_tag)
     : log_(log),
       file_(system_info, log, file_managers, translate_tag),
       execute_(system_info, log),

@@ -35,7 +35,7 @@ class DownloadItems {
   // The same with a translation of our own (tests).
   DownloadItems(platform::SystemInfo& system_info, clientlog::ClientLog& log,
                 PermissionManager::FileManagerFactory& file_managers,
-                DirTagTranslator translate_tag);
+                const DirTagTranslator& translate_tag);
   DownloadItems(const DownloadItems&) = delete;
   DownloadItems& operator=(const DownloadItems&) = delete;
 

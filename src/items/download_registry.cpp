@@ -3,6 +3,16 @@
 #include "items/item_node_list.h"
 
 namespace items {
+namespace {
+
+std::string KeyBelow(const std::string& key_path, const std::string& name) {
+  std::string below = key_path;
+  below += '\\';
+  below += name;
+  return below;
+}
+
+}  // namespace
 
 bool DownloadRegistry::ReadNode(const platform::XmlNode& element, const std::string& context) {
   const uint32_t os_bit = system_info_.OsBit();
@@ -11,7 +21,7 @@ bool DownloadRegistry::ReadNode(const platform::XmlNode& element, const std::str
   while (keys.Next()) {
     const std::string name = keys.Attribute("Name");
     if (!name.empty())
-      ReadNode(keys.Current(), context + "\\" + name);
+      ReadNode(keys.Current(), KeyBelow(context, name));
   }
   // The join above puts a "\" in front of the outermost name.
   const size_t start = context.find_first_not_of(" \\");

@@ -40,7 +40,7 @@ class RunContext;
 
 inline constexpr char kDefaultStatusFileName[] = "VelloroStatus.xml";
 // A postponement lasts a week.
-inline constexpr int64_t kPostponeSeconds = 7 * 86400;
+inline constexpr int64_t kPostponeSeconds = int64_t{7} * 86400;
 
 class ClientStatus final : public VersionTexts, public transport::IRememberedCredentials {
  public:

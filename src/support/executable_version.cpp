@@ -18,7 +18,9 @@ namespace {
 //  40  VS_FIXEDFILEINFO (52 bytes): dwSignature, dwStrucVersion, dwFileVersionMS at +8,
 //      dwFileVersionLS at +12, ...
 constexpr size_t kKeyOffset = 6;
-constexpr std::u16string_view kVersionInfoKey{u"VS_VERSION_INFO", 16};  // with the terminator
+constexpr char16_t kVersionInfoKeyUnits[] = u"VS_VERSION_INFO";
+// With its terminator, as the block stores it.
+constexpr std::u16string_view kVersionInfoKey{kVersionInfoKeyUnits, std::size(kVersionInfoKeyUnits)};
 constexpr size_t kValueOffset = 40;
 constexpr size_t kFixedFileInfoSize = 52;
 constexpr uint32_t kFixedFileInfoSignature = 0xFEEF04BD;

@@ -48,7 +48,7 @@ void IFileDownloader::NormaliseServers() {
 }
 
 std::string JoinHostAndPort(const std::string& host_path, const std::string& port) {
-  const std::string host = WithForwardSlashes(host_path);
+  std::string host = WithForwardSlashes(host_path);
   if (port.empty())
     return host;
   const size_t scheme_end = host.find("://");

@@ -19,7 +19,7 @@ namespace {
 constexpr int64_t kUnknownSize = -1;
 // Pieces reach the local file in batches of this size: one system call per 8 KiB piece costs
 // as much as the rest of the download.
-constexpr size_t kWriteBatchSize = 256 * 1024;
+constexpr size_t kWriteBatchSize = size_t{256} * 1024;
 
 // The pieces of a transfer on their way to the local file. Whatever it holds is written before
 // a transfer fails, so the part left behind is every byte accepted, as with piecewise writes.

@@ -172,7 +172,7 @@ std::string FTPFileDownloader::GetErrorText() {
     services_.log.LogSection("Internet connection lost during update.");
     return kConnectionLostText;
   }
-  const std::string text = FtpErrorText(code, response);
+  std::string text = FtpErrorText(code, response);
   services_.log.LogLine(text);
   return text;
 }

@@ -205,7 +205,7 @@ std::string HTTPFileDownloader::GetErrorText() {
   const uint32_t status = request_.StatusCode().value_or(0);
   switch (status) {
     case 200: {
-      const std::string text =
+      std::string text =
           "The server call succeeded, but the file is either corrupt or the server does not "
           "permit this file to be downloaded. Ensure you can retreive the file by typing its URL "
           "directly into your browser. Check log for file dump to diagnose error.";
@@ -216,7 +216,7 @@ std::string HTTPFileDownloader::GetErrorText() {
     case 403:
       return "Access was denied. You cannot access the given server address.";
     case 404: {
-      const std::string text = "Likely error; The file does not exist on the update server!";
+      std::string text = "Likely error; The file does not exist on the update server!";
       log.LogLine(text);
       return text;
     }
