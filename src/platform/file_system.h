@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/unique_handle.h"
+
 namespace platform {
 
 inline constexpr uint32_t kGenericRead = 0x80000000u;
@@ -39,11 +41,6 @@ using FileTime = uint64_t;
 class File {
  public:
   File() = default;
-  ~File();
-  File(File&& other) noexcept;
-  File& operator=(File&& other) noexcept;
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
 
   // Opens as CreateFileW does, with sharing for reading and writing. A folder does not open. A
   // failed open gives a closed File and leaves the system error code for LastErrorCode().
@@ -62,7 +59,7 @@ class File {
   void Close();
 
  private:
-  intptr_t handle_ = -1;
+  UniqueHandle handle_;
 };
 
 enum class PathKind { kMissing, kFile, kDirectory };
@@ -96,8 +93,8 @@ bool RemoveTree(const std::string& path);
 // Gives `file` the access rules of `folder`: its DACL on Windows. On Linux the file takes the
 // folder's owner and group (as far as the process may give them) and the folder's read and write
 // bits for owner, group and others; it keeps its execute bits where it stays readable (and gets
-// them there when it starts like a program: ELF or "#!"), and a read-only file stays read-only. False when the folder's rules cannot be read or the file's
-// cannot be written.
+// them there when it starts like a program: ELF or "#!"), and a read-only file stays read-only.
+// False when the folder's rules cannot be read or the file's cannot be written.
 bool CopyFolderSecurity(const std::string& folder, const std::string& file);
 
 // The calling thread's last system error code: GetLastError on Windows, errno on Linux.

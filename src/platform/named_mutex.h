@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/unique_handle.h"
+
 namespace platform {
 
 class NamedMutex {
@@ -14,11 +16,6 @@ class NamedMutex {
   enum class Outcome { kCreated, kAlreadyExists, kFailed };
 
   NamedMutex() = default;
-  ~NamedMutex();
-  NamedMutex(NamedMutex&& other) noexcept;
-  NamedMutex& operator=(NamedMutex&& other) noexcept;
-  NamedMutex(const NamedMutex&) = delete;
-  NamedMutex& operator=(const NamedMutex&) = delete;
 
   // Creates the mutex. On kAlreadyExists and kFailed the returned object holds nothing.
   [[nodiscard]] static NamedMutex Create(const std::string& name, Outcome& outcome);
@@ -28,7 +25,7 @@ class NamedMutex {
   void Release();
 
  private:
-  intptr_t handle_ = -1;
+  UniqueHandle handle_;
 };
 
 }  // namespace platform

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/reset_on_move.h"
+#include "platform/unique_handle.h"
+
 namespace platform {
 
 // One started program. Move-only; destroying it closes the handle but leaves the program
@@ -14,11 +17,6 @@ namespace platform {
 class ChildProcess {
  public:
   ChildProcess() = default;
-  ~ChildProcess();
-  ChildProcess(ChildProcess&& other) noexcept;
-  ChildProcess& operator=(ChildProcess&& other) noexcept;
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
 
   // Starts `program` with the arguments, in the caller's folder and environment. A program
   // without a folder is looked up on the search path. Each argument arrives in the child's argv
@@ -37,10 +35,11 @@ class ChildProcess {
   bool Terminate();
 
  private:
-  void Close();
-
-  intptr_t handle_ = -1;  // Process handle on Windows, process id on Linux.
-  std::optional<uint32_t> exit_code_;
+  // The process handle on Windows. A pidfd on Linux, none where the kernel has no pidfds: the
+  // process id is what Linux signals and reaps by.
+  UniqueHandle handle_;
+  ResetOnMove<uint32_t> process_id_;
+  ResetOnMove<std::optional<uint32_t>> exit_code_;
 };
 
 // The Windows command line that makes the C runtime hand `program` and `arguments` to the

@@ -12,6 +12,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/reset_on_move.h"
+#include "platform/unique_handle.h"
+
 namespace platform {
 
 // SW_SHOW, the show command of a restarted main application.
@@ -70,18 +73,13 @@ enum class WaitOutcome {
 class ProcessHandle {
  public:
   ProcessHandle() = default;
-  ~ProcessHandle();
-  ProcessHandle(ProcessHandle&& other) noexcept;
-  ProcessHandle& operator=(ProcessHandle&& other) noexcept;
-  ProcessHandle(const ProcessHandle&) = delete;
-  ProcessHandle& operator=(const ProcessHandle&) = delete;
 
   // A closed handle when the process is gone or may not be waited for and ended by this one
   // (missing rights, another user's process on Linux).
   [[nodiscard]] static ProcessHandle Open(uint32_t process_id);
 
   [[nodiscard]] bool IsOpen() const;
-  [[nodiscard]] uint32_t ProcessId() const { return process_id_; }
+  [[nodiscard]] uint32_t ProcessId() const { return process_id_.Get(); }
 
   // Up to `timeout_ms` (kWaitForever: no limit) for the process to end.
   [[nodiscard]] WaitOutcome Wait(uint32_t timeout_ms);
@@ -99,11 +97,12 @@ class ProcessHandle {
   friend ShellStartResult ShellStart(const std::string& path, const std::string& parameters,
                                      int32_t show_command);
 
-  intptr_t handle_ = -1;  // Process handle on Windows, pidfd on Linux (-1 with the number only).
-  uint32_t process_id_ = 0;
+  // Process handle on Windows; pidfd on Linux, none there when only the number is known.
+  UniqueHandle handle_;
+  ResetOnMove<uint32_t> process_id_;
   // A Linux child of this process, reaped once it has been seen to end.
-  bool own_child_ = false;
-  bool open_ = false;
+  ResetOnMove<bool> own_child_;
+  ResetOnMove<bool> open_;
 };
 
 struct ShellStartResult {

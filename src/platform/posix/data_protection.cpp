@@ -11,6 +11,8 @@
 #include <array>
 #include <cstring>
 
+#include "platform/posix/unique_fd.h"
+
 namespace platform {
 
 namespace {
@@ -28,20 +30,7 @@ struct ScopedKey {
   ~ScopedKey() { sodium_memzero(bytes.data(), bytes.size()); }
 };
 
-class ScopedFd {
- public:
-  explicit ScopedFd(int fd) : fd_(fd) {}
-  ~ScopedFd() {
-    if (fd_ >= 0)
-      close(fd_);
-  }
-  ScopedFd(const ScopedFd&) = delete;
-  ScopedFd& operator=(const ScopedFd&) = delete;
-  [[nodiscard]] int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using posix::Fd;
 
 std::string NonEmptyEnvironment(const char* name) {
   const char* value = getenv(name);
@@ -70,17 +59,17 @@ std::string KeyFilePath() {
 enum class KeyState { kRead, kMissing, kRefused };
 
 KeyState ReadKey(const std::string& path, Key& key) {
-  ScopedFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (fd.get() < 0)
+  const UniqueHandle fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.IsValid())
     return errno == ENOENT ? KeyState::kMissing : KeyState::kRefused;
   struct stat info {};
-  if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() ||
+  if (fstat(Fd(fd), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() ||
       (info.st_mode & 077) != 0 || info.st_size != static_cast<off_t>(key.size())) {
     return KeyState::kRefused;
   }
   size_t done = 0;
   while (done < key.size()) {
-    const ssize_t got = read(fd.get(), key.data() + done, key.size() - done);
+    const ssize_t got = read(Fd(fd), key.data() + done, key.size() - done);
     if (got <= 0) {
       if (got < 0 && errno == EINTR)
         continue;
@@ -129,14 +118,14 @@ KeyState CreateKey(const std::string& path, Key& key) {
     temporary += kDigits[byte & 15];
   }
   {
-    ScopedFd fd(
+    const UniqueHandle fd(
         open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd.get() < 0)
+    if (!fd.IsValid())
       return KeyState::kRefused;
     crypto_secretbox_keygen(key.data());
     // The umask may have taken bits away, never added them; set the mode whatever it was.
-    const bool written = fchmod(fd.get(), 0600) == 0 &&
-                         WriteAll(fd.get(), key.data(), key.size()) && fsync(fd.get()) == 0;
+    const bool written =
+        fchmod(Fd(fd), 0600) == 0 && WriteAll(Fd(fd), key.data(), key.size()) && fsync(Fd(fd)) == 0;
     if (!written) {
       unlink(temporary.c_str());
       return KeyState::kRefused;

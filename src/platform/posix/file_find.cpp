@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "platform/posix/unique_fd.h"
+
 namespace platform {
 namespace {
 
@@ -19,22 +21,6 @@ std::string SystemPath(std::string_view path) {
   }
   return converted;
 }
-
-class FolderHandle {
- public:
-  explicit FolderHandle(DIR* folder) : folder_(folder) {}
-  ~FolderHandle() {
-    if (folder_ != nullptr)
-      ::closedir(folder_);
-  }
-  FolderHandle(const FolderHandle&) = delete;
-  FolderHandle& operator=(const FolderHandle&) = delete;
-
-  [[nodiscard]] DIR* get() const { return folder_; }
-
- private:
-  DIR* folder_;
-};
 
 }  // namespace
 
@@ -54,8 +40,8 @@ std::optional<FoundFile> FindFile(const std::string& path) {
 
 std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path) {
   const std::string folder_path = SystemPath(path);
-  FolderHandle folder(::opendir(folder_path.c_str()));
-  if (folder.get() == nullptr)
+  const posix::UniqueFolder folder(::opendir(folder_path.c_str()));
+  if (folder == nullptr)
     return std::nullopt;
   std::vector<FolderEntry> entries;
   while (const dirent* entry = ::readdir(folder.get())) {

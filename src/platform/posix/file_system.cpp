@@ -9,7 +9,10 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "platform/posix/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -84,33 +87,15 @@ timespec ToTimespec(FileTime time) {
   return timespec{static_cast<time_t>(seconds), static_cast<long>(rest * 100)};
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  [[nodiscard]] int get() const { return fd_; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
+using posix::Fd;
 
 // Copies content, permission bits and times of an open source to a new or truncated
 // destination. Set-user and set-group bits are not copied, as cp(1) does not.
 bool CopyOpenFile(int source, const struct stat& source_info, const std::string& destination,
                   int extra_flags) {
-  Descriptor out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | extra_flags,
-                        source_info.st_mode & 0777));
-  if (out.get() < 0)
+  UniqueHandle out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | extra_flags,
+                          source_info.st_mode & 0777));
+  if (!out.IsValid())
     return false;
   std::vector<char> buffer(1 << 16);
   for (;;) {
@@ -119,28 +104,29 @@ bool CopyOpenFile(int source, const struct stat& source_info, const std::string&
       return false;
     if (count == 0)
       break;
-    if (!WriteAll(out.get(), buffer.data(), static_cast<size_t>(count)))
+    if (!WriteAll(Fd(out), buffer.data(), static_cast<size_t>(count)))
       return false;
   }
   // An existing destination keeps its mode from open(2); a copy takes the source's.
-  if (::fchmod(out.get(), source_info.st_mode & 0777) != 0)
+  if (::fchmod(Fd(out), source_info.st_mode & 0777) != 0)
     return false;
   const timespec times[2] = {source_info.st_atim, source_info.st_mtim};
-  ::futimens(out.get(), times);
-  return ::close(out.release()) == 0;
+  ::futimens(Fd(out), times);
+  // Closed by hand: a failing close can be the first sign of a write that did not land.
+  return ::close(static_cast<int>(out.Release())) == 0;
 }
 
 bool CopyNewFileAcrossVolumes(const std::string& source, const std::string& destination) {
-  Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  const UniqueHandle in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat info {};
-  if (in.get() < 0 || ::fstat(in.get(), &info) != 0)
+  if (!in.IsValid() || ::fstat(Fd(in), &info) != 0)
     return false;
   if (!S_ISREG(info.st_mode)) {
     errno = EXDEV;  // folders do not move between volumes
     return false;
   }
   // O_EXCL: a destination that appeared meanwhile is never replaced.
-  if (!CopyOpenFile(in.get(), info, destination, O_EXCL)) {
+  if (!CopyOpenFile(Fd(in), info, destination, O_EXCL)) {
     const int error = errno;
     if (error != EEXIST)
       ::unlink(destination.c_str());
@@ -158,23 +144,21 @@ bool CopyNewFileAcrossVolumes(const std::string& source, const std::string& dest
 
 bool RemoveEntryAt(int parent, const char* name);
 
-bool RemoveFolderContentAt(int folder_fd) {
-  DIR* folder = ::fdopendir(folder_fd);
-  if (folder == nullptr) {
-    ::close(folder_fd);
+bool RemoveFolderContentAt(UniqueHandle folder_fd) {
+  const posix::UniqueFolder folder(::fdopendir(Fd(folder_fd)));
+  if (folder == nullptr)
     return false;
-  }
+  (void)folder_fd.Release();  // the folder stream closes it now
   bool all_removed = true;
   std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(folder)) {
+  while (const dirent* entry = ::readdir(folder.get())) {
     const std::string_view name = entry->d_name;
     if (name != "." && name != "..")
       names.emplace_back(name);
   }
   for (const std::string& name : names) {
-    all_removed = RemoveEntryAt(::dirfd(folder), name.c_str()) && all_removed;
+    all_removed = RemoveEntryAt(::dirfd(folder.get()), name.c_str()) && all_removed;
   }
-  ::closedir(folder);
   return all_removed;
 }
 
@@ -185,10 +169,10 @@ bool RemoveEntryAt(int parent, const char* name) {
     return false;
   if (!S_ISDIR(info.st_mode))
     return ::unlinkat(parent, name, 0) == 0;
-  const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (folder < 0)
+  UniqueHandle folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder.IsValid())
     return false;
-  const bool content_removed = RemoveFolderContentAt(folder);
+  const bool content_removed = RemoveFolderContentAt(std::move(folder));
   return ::unlinkat(parent, name, AT_REMOVEDIR) == 0 && content_removed;
 }
 
@@ -218,23 +202,6 @@ bool IsRootOrDotName(const std::string& path) {
 
 }  // namespace
 
-File::~File() {
-  Close();
-}
-
-File::File(File&& other) noexcept : handle_(other.handle_) {
-  other.handle_ = -1;
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
 File File::Open(const std::string& path, uint32_t desired_access, uint32_t creation_disposition,
                 uint32_t flags_and_attributes) {
   File file;
@@ -245,25 +212,25 @@ File File::Open(const std::string& path, uint32_t desired_access, uint32_t creat
     return file;
   }
   const mode_t mode = (flags_and_attributes & kFileAttributeReadOnly) != 0 ? 0444 : 0666;
-  Descriptor fd(::open(SystemPath(path).c_str(), flags, mode));
-  if (fd.get() < 0)
+  UniqueHandle fd(::open(SystemPath(path).c_str(), flags, mode));
+  if (!fd.IsValid())
     return file;
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0)
+  if (::fstat(Fd(fd), &info) != 0)
     return file;
   if (S_ISDIR(info.st_mode)) {
     errno = EISDIR;
     return file;
   }
   if ((flags_and_attributes & kFileFlagSequentialScan) != 0) {
-    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    ::posix_fadvise(Fd(fd), 0, 0, POSIX_FADV_SEQUENTIAL);
   }
-  file.handle_ = fd.release();
+  file.handle_ = std::move(fd);
   return file;
 }
 
 bool File::IsOpen() const {
-  return handle_ >= 0;
+  return handle_.IsValid();
 }
 
 bool File::Read(void* buffer, uint32_t count, uint32_t& bytes_read) {
@@ -272,7 +239,7 @@ bool File::Read(void* buffer, uint32_t count, uint32_t& bytes_read) {
     errno = EBADF;
     return false;
   }
-  const ssize_t result = RetryRead(static_cast<int>(handle_), buffer, count);
+  const ssize_t result = RetryRead(Fd(handle_), buffer, count);
   if (result < 0)
     return false;
   bytes_read = static_cast<uint32_t>(result);
@@ -287,7 +254,7 @@ bool File::Write(const void* buffer, uint32_t count, uint32_t& bytes_written) {
   }
   ssize_t result;
   do {
-    result = ::write(static_cast<int>(handle_), buffer, count);
+    result = ::write(Fd(handle_), buffer, count);
   } while (result < 0 && errno == EINTR);
   if (result < 0)
     return false;
@@ -297,7 +264,7 @@ bool File::Write(const void* buffer, uint32_t count, uint32_t& bytes_written) {
 
 std::optional<uint64_t> File::Size() const {
   struct stat info {};
-  if (!IsOpen() || ::fstat(static_cast<int>(handle_), &info) != 0)
+  if (!IsOpen() || ::fstat(Fd(handle_), &info) != 0)
     return std::nullopt;
   return static_cast<uint64_t>(info.st_size);
 }
@@ -306,13 +273,11 @@ bool File::SetTimes(FileTime creation, FileTime last_access, FileTime last_write
   if (!IsOpen())
     return false;
   const timespec times[2] = {ToTimespec(last_access), ToTimespec(last_write)};
-  return ::futimens(static_cast<int>(handle_), times) == 0;
+  return ::futimens(Fd(handle_), times) == 0;
 }
 
 void File::Close() {
-  if (handle_ >= 0)
-    ::close(static_cast<int>(handle_));
-  handle_ = -1;
+  handle_.Reset();
 }
 
 PathKind LookUpPath(const std::string& path) {
@@ -329,9 +294,9 @@ MakeDirectoryResult MakeDirectory(const std::string& path) {
 }
 
 bool CopyFileReplacing(const std::string& source, const std::string& destination) {
-  Descriptor in(::open(SystemPath(source).c_str(), O_RDONLY | O_CLOEXEC));
+  const UniqueHandle in(::open(SystemPath(source).c_str(), O_RDONLY | O_CLOEXEC));
   struct stat info {};
-  if (in.get() < 0 || ::fstat(in.get(), &info) != 0)
+  if (!in.IsValid() || ::fstat(Fd(in), &info) != 0)
     return false;
   if (S_ISDIR(info.st_mode)) {
     errno = EISDIR;
@@ -344,7 +309,7 @@ bool CopyFileReplacing(const std::string& source, const std::string& destination
     errno = EINVAL;  // truncating the destination would destroy the source
     return false;
   }
-  return CopyOpenFile(in.get(), info, target, O_TRUNC);
+  return CopyOpenFile(Fd(in), info, target, O_TRUNC);
 }
 
 bool MoveFileNoReplace(const std::string& source, const std::string& destination) {
@@ -423,11 +388,11 @@ namespace {
 
 // An ELF image or a script with an interpreter line.
 bool StartsLikeAProgram(const std::string& system_path) {
-  Descriptor fd(::open(system_path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0)
+  const UniqueHandle fd(::open(system_path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.IsValid())
     return false;
   char start[4] = {};
-  const ssize_t count = ::read(fd.get(), start, sizeof start);
+  const ssize_t count = ::read(Fd(fd), start, sizeof start);
   if (count >= 2 && start[0] == '#' && start[1] == '!')
     return true;
   return count == 4 && std::memcmp(start,

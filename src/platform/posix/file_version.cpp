@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/posix/unique_fd.h"
+
 namespace platform {
 namespace {
 
@@ -15,17 +17,12 @@ class FileByteSource final : public support::ByteSource {
   explicit FileByteSource(const std::string& path)
       : descriptor_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
     struct stat status {};
-    if (descriptor_ >= 0 && fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode)) {
+    if (descriptor_.IsValid() && fstat(posix::Fd(descriptor_), &status) == 0 &&
+        S_ISREG(status.st_mode)) {
       size_ = static_cast<uint64_t>(status.st_size);
       readable_ = true;
     }
   }
-  ~FileByteSource() override {
-    if (descriptor_ >= 0)
-      close(descriptor_);
-  }
-  FileByteSource(const FileByteSource&) = delete;
-  FileByteSource& operator=(const FileByteSource&) = delete;
 
   [[nodiscard]] bool readable() const { return readable_; }
   [[nodiscard]] uint64_t Size() const override { return size_; }
@@ -35,7 +32,7 @@ class FileByteSource final : public support::ByteSource {
       return false;
     size_t done = 0;
     while (done < out.size()) {
-      const ssize_t got = pread(descriptor_, out.data() + done, out.size() - done,
+      const ssize_t got = pread(posix::Fd(descriptor_), out.data() + done, out.size() - done,
                                 static_cast<off_t>(offset + done));
       if (got < 0 && errno == EINTR)
         continue;
@@ -47,7 +44,7 @@ class FileByteSource final : public support::ByteSource {
   }
 
  private:
-  int descriptor_;
+  UniqueHandle descriptor_;
   uint64_t size_ = 0;
   bool readable_ = false;
 };

@@ -14,6 +14,7 @@
 
 #include "platform/internet.h"
 #include "platform/posix/internet_state.h"
+#include "platform/posix/unique_fd.h"
 #include "support/text.h"
 
 namespace platform {
@@ -87,9 +88,11 @@ std::string RemoveDotSegments(const std::string& path) {
 }
 
 bool ConnectWithTimeout(const addrinfo& address) {
-  const int fd = socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC, address.ai_protocol);
-  if (fd < 0)
+  const UniqueHandle socket_fd(
+      socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC, address.ai_protocol));
+  if (!socket_fd.IsValid())
     return false;
+  const int fd = posix::Fd(socket_fd);
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   bool connected = connect(fd, address.ai_addr, address.ai_addrlen) == 0;
   if (!connected && errno == EINPROGRESS) {
@@ -100,7 +103,6 @@ bool ConnectWithTimeout(const addrinfo& address) {
       connected = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
     }
   }
-  close(fd);
   return connected;
 }
 

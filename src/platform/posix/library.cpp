@@ -2,25 +2,32 @@
 
 #include <dlfcn.h>
 
+#include <memory>
+
 namespace platform {
+namespace {
+
+struct LibraryCloser {
+  void operator()(void* library) const { dlclose(library); }
+};
+
+}  // namespace
 
 RegisterServerOutcome RegisterServer(const std::string& library_path) {
-  void* library = dlopen(library_path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  const std::unique_ptr<void, LibraryCloser> library(
+      dlopen(library_path.c_str(), RTLD_NOW | RTLD_LOCAL));
   if (library == nullptr)
     return RegisterServerOutcome::kNotLoaded;
   using EntryPoint = long (*)();
-  const auto entry = reinterpret_cast<EntryPoint>(dlsym(library, "DllRegisterServer"));
-  RegisterServerOutcome outcome = RegisterServerOutcome::kNoEntryPoint;
-  if (entry != nullptr) {
-    try {
-      entry();
-      outcome = RegisterServerOutcome::kCalled;
-    } catch (...) {
-      outcome = RegisterServerOutcome::kRaised;
-    }
+  const auto entry = reinterpret_cast<EntryPoint>(dlsym(library.get(), "DllRegisterServer"));
+  if (entry == nullptr)
+    return RegisterServerOutcome::kNoEntryPoint;
+  try {
+    entry();
+    return RegisterServerOutcome::kCalled;
+  } catch (...) {
+    return RegisterServerOutcome::kRaised;
   }
-  dlclose(library);
-  return outcome;
 }
 
 }  // namespace platform

@@ -3,9 +3,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
+
+#include <utility>
 
 #include "platform/posix/runtime_folder.h"
+#include "platform/posix/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -31,23 +33,6 @@ std::string LockFileName(const std::string& name) {
 
 }  // namespace
 
-NamedMutex::~NamedMutex() {
-  Release();
-}
-
-NamedMutex::NamedMutex(NamedMutex&& other) noexcept : handle_(other.handle_) {
-  other.handle_ = -1;
-}
-
-NamedMutex& NamedMutex::operator=(NamedMutex&& other) noexcept {
-  if (this != &other) {
-    Release();
-    handle_ = other.handle_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
 NamedMutex NamedMutex::Create(const std::string& name, Outcome& outcome) {
   NamedMutex mutex;
   if (!posix::MakeRuntimeFolder()) {
@@ -57,30 +42,27 @@ NamedMutex NamedMutex::Create(const std::string& name, Outcome& outcome) {
   const std::string path = posix::RuntimeFilePath(LockFileName(name));
   // The lock file stays behind on release: removing it would let a third process lock a new
   // file while a second still waits on the old one.
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
+  UniqueHandle fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd.IsValid()) {
     outcome = Outcome::kFailed;
     return mutex;
   }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (flock(posix::Fd(fd), LOCK_EX | LOCK_NB) != 0) {
     outcome = errno == EWOULDBLOCK ? Outcome::kAlreadyExists : Outcome::kFailed;
-    close(fd);
     return mutex;
   }
-  mutex.handle_ = fd;
+  mutex.handle_ = std::move(fd);
   outcome = Outcome::kCreated;
   return mutex;
 }
 
 bool NamedMutex::IsHeld() const {
-  return handle_ >= 0;
+  return handle_.IsValid();
 }
 
+// Closing the lock file's last descriptor drops the lock.
 void NamedMutex::Release() {
-  if (handle_ < 0)
-    return;
-  close(static_cast<int>(handle_));
-  handle_ = -1;
+  handle_.Reset();
 }
 
 }  // namespace platform

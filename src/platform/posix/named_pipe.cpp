@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/posix/runtime_folder.h"
+#include "platform/posix/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -28,12 +29,12 @@ ConnectOutcome TryConnect(const std::string& socket_path) {
   if (socket_path.size() >= sizeof(address.sun_path))
     return ConnectOutcome::kAbsent;
   std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
-  const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  if (fd < 0)
+  const UniqueHandle fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+  if (!fd.IsValid())
     return ConnectOutcome::kAbsent;
-  const int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+  const int result =
+      ::connect(posix::Fd(fd), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
   const int error = errno;
-  ::close(fd);
   if (result == 0)
     return ConnectOutcome::kConnected;
   // A socket file nobody listens on, or a full backlog, may still come to life.

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <thread>
 
+#include "platform/posix/unique_fd.h"
+
 extern char** environ;
 
 namespace platform {
@@ -27,13 +29,19 @@ uint32_t ExitCodeOf(int status) {
   return 1;
 }
 
+UniqueHandle OpenPidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return UniqueHandle(syscall(SYS_pidfd_open, pid, 0));
+#else
+  return UniqueHandle();
+#endif
+}
+
 // Blocks until the child can be reaped or the time-out passes, without reaping it. A pidfd
 // gives an exact wake-up; kernels without one are polled.
-void AwaitExit(pid_t pid, uint32_t timeout_ms) {
-#ifdef SYS_pidfd_open
-  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  if (pidfd >= 0) {
-    pollfd entry{pidfd, POLLIN, 0};
+void AwaitExit(const UniqueHandle& pidfd, pid_t pid, uint32_t timeout_ms) {
+  if (pidfd.IsValid()) {
+    pollfd entry{posix::Fd(pidfd), POLLIN, 0};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -45,10 +53,8 @@ void AwaitExit(pid_t pid, uint32_t timeout_ms) {
       if (result > 0 || (result < 0 && errno != EINTR))
         break;
     }
-    close(pidfd);
     return;
   }
-#endif
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     siginfo_t info{};
@@ -61,27 +67,6 @@ void AwaitExit(pid_t pid, uint32_t timeout_ms) {
 }
 
 }  // namespace
-
-ChildProcess::~ChildProcess() {
-  Close();
-}
-
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : handle_(other.handle_), exit_code_(other.exit_code_) {
-  other.handle_ = -1;
-  other.exit_code_.reset();
-}
-
-ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    exit_code_ = other.exit_code_;
-    other.handle_ = -1;
-    other.exit_code_.reset();
-  }
-  return *this;
-}
 
 ChildProcess ChildProcess::Start(const std::string& program,
                                  const std::vector<std::string>& arguments) {
@@ -103,21 +88,23 @@ ChildProcess ChildProcess::Start(const std::string& program,
   // glibc's posix_spawn reports a failed exec as its result, so a missing program never
   // appears as a started child.
   if (posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-    child.handle_ = pid;
+    child.process_id_ = static_cast<uint32_t>(pid);
+    // Only this process reaps the child, so the number cannot have passed to another yet.
+    child.handle_ = OpenPidfd(pid);
   }
   posix_spawn_file_actions_destroy(&actions);
   return child;
 }
 
 bool ChildProcess::IsStarted() const {
-  return handle_ > 0;
+  return process_id_.Get() != 0;
 }
 
 std::optional<uint32_t> ChildProcess::Wait(uint32_t timeout_ms) {
-  if (exit_code_ || !IsStarted())
-    return exit_code_;
-  const auto pid = static_cast<pid_t>(handle_);
-  AwaitExit(pid, timeout_ms);
+  if (exit_code_.Get() || !IsStarted())
+    return exit_code_.Get();
+  const auto pid = static_cast<pid_t>(process_id_.Get());
+  AwaitExit(handle_, pid, timeout_ms);
   int status = 0;
   pid_t reaped = 0;
   do {
@@ -125,21 +112,16 @@ std::optional<uint32_t> ChildProcess::Wait(uint32_t timeout_ms) {
   } while (reaped < 0 && errno == EINTR);
   if (reaped == pid)
     exit_code_ = ExitCodeOf(status);
-  return exit_code_;
+  return exit_code_.Get();
 }
 
 bool ChildProcess::Terminate() {
   if (!IsStarted())
     return false;
-  if (exit_code_)
+  if (exit_code_.Get())
     return true;
   // A child that ended but was not reaped is a zombie; kill still succeeds on it.
-  return kill(static_cast<pid_t>(handle_), SIGKILL) == 0;
-}
-
-void ChildProcess::Close() {
-  handle_ = -1;
-  exit_code_.reset();
+  return kill(static_cast<pid_t>(process_id_.Get()), SIGKILL) == 0;
 }
 
 }  // namespace platform

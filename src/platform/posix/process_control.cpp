@@ -17,8 +17,10 @@
 #include <iterator>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "platform/posix/unique_fd.h"
 #include "platform/process.h"
 
 extern char** environ;
@@ -72,19 +74,21 @@ std::string ExecutableName(uint32_t process_id) {
   return comm;
 }
 
-int OpenPidfd(pid_t pid) {
+UniqueHandle OpenPidfd(pid_t pid) {
 #ifdef SYS_pidfd_open
-  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  return UniqueHandle(syscall(SYS_pidfd_open, pid, 0));
 #else
   errno = ENOSYS;
-  return -1;
+  return UniqueHandle();
 #endif
 }
 
-bool SendSignal(int pidfd, uint32_t process_id, int signal_number) {
+bool SendSignal(const UniqueHandle& pidfd, uint32_t process_id, int signal_number) {
 #ifdef SYS_pidfd_send_signal
-  if (pidfd >= 0)
-    return syscall(SYS_pidfd_send_signal, pidfd, signal_number, nullptr, 0) == 0 || errno == ESRCH;
+  if (pidfd.IsValid()) {
+    return syscall(SYS_pidfd_send_signal, posix::Fd(pidfd), signal_number, nullptr, 0) == 0 ||
+           errno == ESRCH;
+  }
 #endif
   return kill(static_cast<pid_t>(process_id), signal_number) == 0 || errno == ESRCH;
 }
@@ -133,10 +137,10 @@ ProcessLister::ProcessLister(ProcessListing) {}
 ProcessLister::~ProcessLister() = default;
 
 bool ProcessLister::ForEachProcess(const std::function<bool(const ProcessEntry&)>& visit) const {
-  DIR* proc = opendir("/proc");
+  const posix::UniqueFolder proc(opendir("/proc"));
   if (proc == nullptr)
     return false;
-  while (const dirent* entry = readdir(proc)) {
+  while (const dirent* entry = readdir(proc.get())) {
     char* end = nullptr;
     const unsigned long number = std::strtoul(entry->d_name, &end, 10);
     if (end == entry->d_name || *end != '\0' || number == 0 || number > UINT32_MAX)
@@ -148,34 +152,7 @@ bool ProcessLister::ForEachProcess(const std::function<bool(const ProcessEntry&)
     if (visit(ProcessEntry{process_id, ExecutableName(process_id)}))
       break;
   }
-  closedir(proc);
   return true;
-}
-
-ProcessHandle::~ProcessHandle() {
-  Close();
-}
-
-ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept
-    : handle_(other.handle_),
-      process_id_(other.process_id_),
-      own_child_(other.own_child_),
-      open_(other.open_) {
-  other.handle_ = -1;
-  other.open_ = false;
-}
-
-ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    process_id_ = other.process_id_;
-    own_child_ = other.own_child_;
-    open_ = other.open_;
-    other.handle_ = -1;
-    other.open_ = false;
-  }
-  return *this;
 }
 
 ProcessHandle ProcessHandle::Open(uint32_t process_id) {
@@ -184,49 +161,47 @@ ProcessHandle ProcessHandle::Open(uint32_t process_id) {
   // Signal 0 asks whether this process may signal that one, as ending it will need.
   if (process_id == 0 || kill(pid, 0) != 0 || HasEnded(process_id))
     return process;
-  const int pidfd = OpenPidfd(pid);
-  if (pidfd < 0 && errno != ENOSYS)
+  UniqueHandle pidfd = OpenPidfd(pid);
+  if (!pidfd.IsValid() && errno != ENOSYS)
     return process;
-  process.handle_ = pidfd;
+  process.handle_ = std::move(pidfd);
   process.process_id_ = process_id;
   process.open_ = true;
   return process;
 }
 
 bool ProcessHandle::IsOpen() const {
-  return open_;
+  return open_.Get();
 }
 
 WaitOutcome ProcessHandle::Wait(uint32_t timeout_ms) {
-  if (!open_)
+  if (!open_.Get())
     return WaitOutcome::kFailed;
-  const int pidfd = static_cast<int>(handle_);
-  const bool ended = pidfd >= 0 ? PollPidfd(pidfd, timeout_ms) : PollState(process_id_, timeout_ms);
+  const bool ended = handle_.IsValid() ? PollPidfd(posix::Fd(handle_), timeout_ms)
+                                       : PollState(process_id_.Get(), timeout_ms);
   if (!ended)
     return WaitOutcome::kTimedOut;
-  if (own_child_) {
+  if (own_child_.Get()) {
     int status = 0;
-    while (waitpid(static_cast<pid_t>(process_id_), &status, WNOHANG) < 0 && errno == EINTR) {
+    while (waitpid(static_cast<pid_t>(process_id_.Get()), &status, WNOHANG) < 0 && errno == EINTR) {
     }
   }
   return WaitOutcome::kEnded;
 }
 
 void ProcessHandle::RequestClose() const {
-  if (open_)
-    SendSignal(static_cast<int>(handle_), process_id_, SIGTERM);
+  if (open_.Get())
+    SendSignal(handle_, process_id_.Get(), SIGTERM);
 }
 
 bool ProcessHandle::Terminate() const {
-  return open_ && SendSignal(static_cast<int>(handle_), process_id_, SIGKILL);
+  return open_.Get() && SendSignal(handle_, process_id_.Get(), SIGKILL);
 }
 
 void ProcessHandle::WaitForInputIdle(uint32_t) const {}
 
 void ProcessHandle::Close() {
-  if (handle_ >= 0)
-    close(static_cast<int>(handle_));
-  handle_ = -1;
+  handle_.Reset();
   open_ = false;
 }
 
@@ -253,11 +228,10 @@ ShellStartResult ShellStart(const std::string& path, const std::string& paramete
     return result;
   }
   result.accepted = true;
-  const int pidfd = OpenPidfd(pid);
-  result.process.handle_ = pidfd;
+  result.process.handle_ = OpenPidfd(pid);
+  result.process.open_ = result.process.handle_.IsValid() || errno == ENOSYS;
   result.process.process_id_ = static_cast<uint32_t>(pid);
   result.process.own_child_ = true;
-  result.process.open_ = pidfd >= 0 || errno == ENOSYS;
   return result;
 }
 

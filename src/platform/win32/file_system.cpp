@@ -6,14 +6,13 @@
 
 #include <vector>
 
+#include "platform/win32/handle.h"
 #include "platform/win32/wide.h"
 
 namespace platform {
 namespace {
 
-HANDLE AsHandle(intptr_t handle) {
-  return reinterpret_cast<HANDLE>(handle);
-}
+using win32::AsHandle;
 
 FILETIME ToFiletime(FileTime time) {
   return FILETIME{static_cast<DWORD>(time & 0xFFFFFFFFu), static_cast<DWORD>(time >> 32)};
@@ -21,36 +20,17 @@ FILETIME ToFiletime(FileTime time) {
 
 }  // namespace
 
-File::~File() {
-  Close();
-}
-
-File::File(File&& other) noexcept : handle_(other.handle_) {
-  other.handle_ = -1;
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
 File File::Open(const std::string& path, uint32_t desired_access, uint32_t creation_disposition,
                 uint32_t flags_and_attributes) {
   File file;
-  const HANDLE handle =
-      CreateFileW(win32::ToWide(path).c_str(), desired_access, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  nullptr, creation_disposition, flags_and_attributes, nullptr);
-  if (handle != INVALID_HANDLE_VALUE)
-    file.handle_ = reinterpret_cast<intptr_t>(handle);
+  file.handle_ = win32::OwnHandle(CreateFileW(win32::ToWide(path).c_str(), desired_access,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                              creation_disposition, flags_and_attributes, nullptr));
   return file;
 }
 
 bool File::IsOpen() const {
-  return AsHandle(handle_) != INVALID_HANDLE_VALUE;
+  return handle_.IsValid();
 }
 
 bool File::Read(void* buffer, uint32_t count, uint32_t& bytes_read) {
@@ -84,9 +64,7 @@ bool File::SetTimes(FileTime creation, FileTime last_access, FileTime last_write
 }
 
 void File::Close() {
-  if (IsOpen())
-    CloseHandle(AsHandle(handle_));
-  handle_ = -1;
+  handle_.Reset();
 }
 
 PathKind LookUpPath(const std::string& path) {

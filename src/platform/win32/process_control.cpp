@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "platform/code_page.h"
+#include "platform/win32/handle.h"
+#include "platform/win32/unique_library.h"
 #include "platform/win32/wide.h"
 
 namespace platform {
@@ -27,20 +29,16 @@ constexpr LONG kStatusInfoLengthMismatch = static_cast<LONG>(0xC0000004);
 constexpr ULONG kFirstQuerySize = 32768;
 
 template <typename Function>
-Function Lookup(HMODULE library, const char* name) {
+Function Lookup(const win32::UniqueLibrary& library, const char* name) {
   // Through void*: FARPROC has no parameters, and a direct cast draws a warning.
-  return library == nullptr
-             ? nullptr
-             : reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+  return library == nullptr ? nullptr
+                            : reinterpret_cast<Function>(
+                                  reinterpret_cast<void*>(GetProcAddress(library.get(), name)));
 }
 
 std::string AfterLastBackslash(std::string_view path) {
   const size_t backslash = path.rfind('\\');
   return std::string(backslash == std::string_view::npos ? path : path.substr(backslash + 1));
-}
-
-HANDLE AsHandle(intptr_t handle) {
-  return reinterpret_cast<HANDLE>(handle);
 }
 
 BOOL CALLBACK PostCloseToWindowOf(HWND window, LPARAM process_id) {
@@ -57,9 +55,11 @@ uint32_t CurrentProcessId() {
   return static_cast<uint32_t>(GetCurrentProcessId());
 }
 
+using win32::AsHandle;
+
 struct ProcessLister::EntryPoints {
-  HMODULE native_library = nullptr;
-  HMODULE kernel_library = nullptr;
+  win32::UniqueLibrary kernel_library;
+  win32::UniqueLibrary native_library;
   CreateSnapshotFunction create_snapshot = nullptr;
   ProcessWalkFunction process_first = nullptr;
   ProcessWalkFunction process_next = nullptr;
@@ -81,7 +81,7 @@ struct ProcessLister::EntryPoints {
 
 ProcessLister::ProcessLister(ProcessListing listing) : entry_points_(new EntryPoints) {
   EntryPoints& entry = *entry_points_;
-  entry.kernel_library = LoadLibraryW(L"Kernel32");
+  entry.kernel_library.reset(LoadLibraryW(L"Kernel32"));
   if (listing == ProcessListing::kPreferred) {
     entry.create_snapshot =
         Lookup<CreateSnapshotFunction>(entry.kernel_library, "CreateToolhelp32Snapshot");
@@ -90,7 +90,7 @@ ProcessLister::ProcessLister(ProcessListing listing) : entry_points_(new EntryPo
   }
   if (entry.HasToolhelp() || entry.kernel_library == nullptr)
     return;
-  entry.native_library = LoadLibraryW(L"ntdll.dll");
+  entry.native_library.reset(LoadLibraryW(L"ntdll.dll"));
   entry.query_system =
       Lookup<QuerySystemFunction>(entry.native_library, "ZwQuerySystemInformation");
   entry.get_process_heap = Lookup<GetHeapFunction>(entry.kernel_library, "GetProcessHeap");
@@ -98,12 +98,7 @@ ProcessLister::ProcessLister(ProcessListing listing) : entry_points_(new EntryPo
   entry.heap_free = Lookup<HeapFreeFunction>(entry.kernel_library, "HeapFree");
 }
 
-ProcessLister::~ProcessLister() {
-  if (entry_points_->native_library != nullptr)
-    FreeLibrary(entry_points_->native_library);
-  if (entry_points_->kernel_library != nullptr)
-    FreeLibrary(entry_points_->kernel_library);
-}
+ProcessLister::~ProcessLister() = default;
 
 bool ProcessLister::ForEachProcess(const std::function<bool(const ProcessEntry&)>& visit) const {
   if (entry_points_->HasToolhelp())
@@ -116,17 +111,17 @@ bool ProcessLister::ForEachProcess(const std::function<bool(const ProcessEntry&)
 
 bool ProcessLister::EntryPoints::WalkSnapshot(
     const std::function<bool(const ProcessEntry&)>& visit) const {
-  const HANDLE snapshot = create_snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE)
+  const UniqueHandle snapshot = win32::OwnHandle(create_snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot.IsValid())
     return false;
   tagPROCESSENTRY32 entry = {};
   entry.dwSize = sizeof(entry);
-  for (BOOL more = process_first(snapshot, &entry); more; more = process_next(snapshot, &entry)) {
+  for (BOOL more = process_first(AsHandle(snapshot), &entry); more;
+       more = process_next(AsHandle(snapshot), &entry)) {
     const std::string name = AnsiToUtf8(AfterLastBackslash(entry.szExeFile));
     if (visit(ProcessEntry{static_cast<uint32_t>(entry.th32ProcessID), name}))
       break;
   }
-  CloseHandle(snapshot);
   return true;
 }
 
@@ -171,49 +166,23 @@ bool ProcessLister::EntryPoints::WalkNativeList(
   return true;
 }
 
-ProcessHandle::~ProcessHandle() {
-  Close();
-}
-
-ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept
-    : handle_(other.handle_),
-      process_id_(other.process_id_),
-      own_child_(other.own_child_),
-      open_(other.open_) {
-  other.handle_ = -1;
-  other.open_ = false;
-}
-
-ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    process_id_ = other.process_id_;
-    own_child_ = other.own_child_;
-    open_ = other.open_;
-    other.handle_ = -1;
-    other.open_ = false;
-  }
-  return *this;
-}
-
 ProcessHandle ProcessHandle::Open(uint32_t process_id) {
   ProcessHandle process;
-  const HANDLE handle = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, TRUE, process_id);
-  if (handle == nullptr)
+  process.handle_ =
+      win32::OwnHandle(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, TRUE, process_id));
+  if (!process.handle_.IsValid())
     return process;
-  process.handle_ = reinterpret_cast<intptr_t>(handle);
   process.process_id_ = process_id;
   process.open_ = true;
   return process;
 }
 
 bool ProcessHandle::IsOpen() const {
-  return open_;
+  return open_.Get();
 }
 
 WaitOutcome ProcessHandle::Wait(uint32_t timeout_ms) {
-  if (!open_)
+  if (!open_.Get())
     return WaitOutcome::kFailed;
   switch (WaitForSingleObject(AsHandle(handle_), timeout_ms)) {
     case WAIT_OBJECT_0:
@@ -226,24 +195,22 @@ WaitOutcome ProcessHandle::Wait(uint32_t timeout_ms) {
 }
 
 void ProcessHandle::RequestClose() const {
-  if (open_)
-    EnumWindows(PostCloseToWindowOf, static_cast<LPARAM>(process_id_));
+  if (open_.Get())
+    EnumWindows(PostCloseToWindowOf, static_cast<LPARAM>(process_id_.Get()));
 }
 
 bool ProcessHandle::Terminate() const {
-  return open_ && TerminateProcess(AsHandle(handle_), 0) != FALSE;
+  return open_.Get() && TerminateProcess(AsHandle(handle_), 0) != FALSE;
 }
 
 void ProcessHandle::WaitForInputIdle(uint32_t timeout_ms) const {
   // The system's function of the same name; its result does not matter to the caller.
-  if (open_)
+  if (open_.Get())
     ::WaitForInputIdle(AsHandle(handle_), timeout_ms);
 }
 
 void ProcessHandle::Close() {
-  if (open_)
-    CloseHandle(AsHandle(handle_));
-  handle_ = -1;
+  handle_.Reset();
   open_ = false;
 }
 
@@ -263,8 +230,8 @@ ShellStartResult ShellStart(const std::string& path, const std::string& paramete
     result.error = GetLastError();
     return result;
   }
-  result.process.handle_ = reinterpret_cast<intptr_t>(info.hProcess);
-  result.process.process_id_ = GetProcessId(info.hProcess);
+  result.process.handle_ = win32::OwnHandle(info.hProcess);
+  result.process.process_id_ = static_cast<uint32_t>(GetProcessId(info.hProcess));
   result.process.open_ = true;
   return result;
 }

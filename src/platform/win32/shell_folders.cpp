@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <windows.h>
 
+#include "platform/win32/com_ptr.h"
 #include "platform/win32/wide.h"
 
 namespace platform {
@@ -13,11 +14,9 @@ constexpr size_t kMaxPathCharacters = 260;
 
 // The shell allocated the identifier list; only its allocator may free it.
 void FreeItemIdList(LPITEMIDLIST list) {
-  IMalloc* allocator = nullptr;
-  if (SUCCEEDED(SHGetMalloc(&allocator)) && allocator != nullptr) {
+  win32::ComPtr<IMalloc> allocator;
+  if (SUCCEEDED(SHGetMalloc(allocator.Put())) && allocator)
     allocator->Free(list);
-    allocator->Release();
-  }
 }
 
 }  // namespace

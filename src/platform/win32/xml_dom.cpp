@@ -5,48 +5,14 @@
 #include <oleauto.h>
 #include <windows.h>
 
+#include "platform/win32/com_ptr.h"
 #include "platform/win32/wide.h"
 
 namespace platform {
 
 namespace {
 
-// Owns one COM reference.
-template <typename T>
-class ComPtr {
- public:
-  ComPtr() = default;
-  ~ComPtr() { Reset(); }
-  ComPtr(const ComPtr& other) : ptr_(other.ptr_) {
-    if (ptr_ != nullptr)
-      ptr_->AddRef();
-  }
-  ComPtr& operator=(const ComPtr& other) {
-    if (this != &other) {
-      if (other.ptr_ != nullptr)
-        other.ptr_->AddRef();
-      Reset();
-      ptr_ = other.ptr_;
-    }
-    return *this;
-  }
-  void Reset() {
-    if (ptr_ != nullptr)
-      ptr_->Release();
-    ptr_ = nullptr;
-  }
-  T* Get() const { return ptr_; }
-  T* operator->() const { return ptr_; }
-  explicit operator bool() const { return ptr_ != nullptr; }
-  // For out-parameters: releases what is held first.
-  T** Put() {
-    Reset();
-    return &ptr_;
-  }
-
- private:
-  T* ptr_ = nullptr;
-};
+using win32::ComPtr;
 
 // Owns one BSTR.
 class Bstr {

@@ -97,6 +97,16 @@ TEST(ChildProcessTest, MoveHandsOverTheProcess) {
   EXPECT_FALSE(first.IsStarted());
   ASSERT_TRUE(second.IsStarted());
   EXPECT_EQ(second.Wait(30000), 5u);
+
+  // The exit code goes with the process; the one moved from knows none.
+  ChildProcess third = ChildProcess::Start(HelperPath(), {"0", "60000"});
+  ASSERT_TRUE(third.IsStarted());
+  EXPECT_TRUE(third.Terminate());
+  third = std::move(second);
+  EXPECT_EQ(third.Wait(0), 5u);
+  EXPECT_FALSE(second.IsStarted());
+  EXPECT_EQ(second.Wait(0), std::nullopt);
+  EXPECT_FALSE(second.Terminate());
 }
 
 TEST(QuoteCommandLineTest, QuotesAsTheRuntimeSplits) {
