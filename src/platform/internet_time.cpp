@@ -25,8 +25,9 @@ std::optional<FileTime> FileTimeFromSystemTime(const SystemTime& time) {
     return std::nullopt;
   }
   const int64_t days = DaysFromCivil(time.year, time.month, time.day) + kDaysFrom1601To1970;
-  const int64_t seconds = days * 86400 + time.hour * 3600 + time.minute * 60 + time.second;
-  return static_cast<FileTime>(seconds * kTicksPerSecond + time.milliseconds * 10000);
+  const int64_t seconds =
+      days * 86400 + int64_t{time.hour} * 3600 + int64_t{time.minute} * 60 + time.second;
+  return static_cast<FileTime>(seconds * kTicksPerSecond + int64_t{time.milliseconds} * 10000);
 }
 
 }  // namespace platform

@@ -9,7 +9,8 @@ namespace platform {
 class PlatformSession {
  public:
   PlatformSession();
-  ~PlatformSession();
+  // Not trivial on Windows, where it ends COM.
+  ~PlatformSession();  // NOLINT(performance-trivially-destructible)
   PlatformSession(const PlatformSession&) = delete;
   PlatformSession& operator=(const PlatformSession&) = delete;
 

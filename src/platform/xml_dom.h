@@ -44,6 +44,8 @@ class XmlDomNode {
   ~XmlDomNode();
   XmlDomNode(const XmlDomNode&);
   XmlDomNode& operator=(const XmlDomNode&);
+  XmlDomNode(XmlDomNode&&) noexcept;
+  XmlDomNode& operator=(XmlDomNode&&) noexcept;
 
   [[nodiscard]] bool IsEmpty() const { return impl_ == nullptr; }
   [[nodiscard]] XmlNodeKind Kind() const;
@@ -76,6 +78,8 @@ class XmlDomDocument {
   ~XmlDomDocument();
   XmlDomDocument(const XmlDomDocument&);
   XmlDomDocument& operator=(const XmlDomDocument&);
+  XmlDomDocument(XmlDomDocument&&) noexcept;
+  XmlDomDocument& operator=(XmlDomDocument&&) noexcept;
 
   // Tries the COM class names in order (Linux accepts any non-empty list). Loads are
   // synchronous.

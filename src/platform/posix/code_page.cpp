@@ -34,7 +34,8 @@ size_t Utf8SequenceLength(unsigned char lead) {
 std::string Convert(std::string_view input, const char* to, const char* from,
                     std::string_view replacement, size_t (*skip_length)(unsigned char)) {
   iconv_t converter = iconv_open(to, from);
-  if (converter == reinterpret_cast<iconv_t>(-1))
+  // iconv_open's failure value is (iconv_t)-1.
+  if (converter == reinterpret_cast<iconv_t>(-1))  // NOLINT(performance-no-int-to-ptr)
     return std::string(input);
   std::string output;
   char buffer[256];

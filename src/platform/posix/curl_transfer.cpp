@@ -11,12 +11,12 @@ namespace {
 
 // libcurl's receive buffer, the most one recv takes. Its default
 // (16 KiB) costs a system call and a multi round per 16 KiB.
-constexpr long kReceiveSize = 128 * 1024;
+constexpr long kReceiveSize = 128L * 1024;
 // Room for several write pieces, so a piece rarely finds the buffer too full and pauses the
 // transfer (libcurl then copies the held piece once more).
 constexpr size_t kBufferSize = 4 * static_cast<size_t>(kReceiveSize);
 // A reply whose headers run past this is refused.
-constexpr size_t kMaxHeaderBytes = 256 * 1024;
+constexpr size_t kMaxHeaderBytes = size_t{256} * 1024;
 // How long to wait while libcurl has no socket to wait on.
 constexpr int kBusyWaitMs = 5;
 

@@ -106,6 +106,57 @@ bool ConnectWithTimeout(const addrinfo& address) {
   return connected;
 }
 
+// "user:password@" at the start of the authority goes into `parts` and out of `authority`.
+void SplitUserInfo(std::string& authority, UrlParts& parts) {
+  const size_t at = authority.rfind('@');
+  if (at == std::string::npos)
+    return;
+  const std::string user_info = authority.substr(0, at);
+  const size_t colon = user_info.find(':');
+  parts.user_name = user_info.substr(0, colon);
+  if (colon != std::string::npos)
+    parts.password = user_info.substr(colon + 1);
+  authority.erase(0, at + 1);
+}
+
+// Decimal digits of a port from 0 to 65535.
+std::optional<uint16_t> ParsePort(const std::string& digits) {
+  uint32_t port = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9' || port > 65535)
+      return std::nullopt;
+    port = port * 10 + static_cast<uint32_t>(c - '0');
+  }
+  if (port > 65535)
+    return std::nullopt;
+  return static_cast<uint16_t>(port);
+}
+
+// The host ("[...]" for IPv6) and the port of the authority; the scheme's port when none is
+// given. False for a malformed authority or an empty host.
+bool SplitHostAndPort(const std::string& authority, UrlParts& parts) {
+  size_t port_colon = std::string::npos;
+  if (!authority.empty() && authority[0] == '[') {
+    const size_t close = authority.find(']');
+    if (close == std::string::npos)
+      return false;
+    parts.host = authority.substr(1, close - 1);
+    if (close + 1 < authority.size() && authority[close + 1] == ':')
+      port_colon = close + 1;
+  } else {
+    port_colon = authority.rfind(':');
+    parts.host = authority.substr(0, port_colon);
+  }
+  parts.port = DefaultPort(parts.scheme);
+  if (port_colon != std::string::npos && port_colon + 1 < authority.size()) {
+    const std::optional<uint16_t> port = ParsePort(authority.substr(port_colon + 1));
+    if (!port)
+      return false;
+    parts.port = *port;
+  }
+  return !parts.host.empty();
+}
+
 }  // namespace
 
 std::optional<UrlParts> CrackInternetUrl(const std::string& url) {
@@ -119,47 +170,8 @@ std::optional<UrlParts> CrackInternetUrl(const std::string& url) {
   const size_t authority_end = url.find_first_of("/?#", prefix);
   std::string authority = url.substr(
       prefix, authority_end == std::string::npos ? std::string::npos : authority_end - prefix);
-  const size_t at = authority.rfind('@');
-  if (at != std::string::npos) {
-    const std::string user_info = authority.substr(0, at);
-    const size_t colon = user_info.find(':');
-    parts.user_name = user_info.substr(0, colon);
-    if (colon != std::string::npos)
-      parts.password = user_info.substr(colon + 1);
-    authority.erase(0, at + 1);
-  }
-  size_t port_colon = std::string::npos;
-  if (!authority.empty() && authority[0] == '[') {
-    const size_t close = authority.find(']');
-    if (close == std::string::npos) {
-      SetLastError(kInternetErrorInvalidUrl);
-      return std::nullopt;
-    }
-    parts.host = authority.substr(1, close - 1);
-    if (close + 1 < authority.size() && authority[close + 1] == ':')
-      port_colon = close + 1;
-  } else {
-    port_colon = authority.rfind(':');
-    parts.host = authority.substr(0, port_colon);
-  }
-  parts.port = DefaultPort(parts.scheme);
-  if (port_colon != std::string::npos && port_colon + 1 < authority.size()) {
-    const std::string digits = authority.substr(port_colon + 1);
-    uint32_t port = 0;
-    for (const char c : digits) {
-      if (c < '0' || c > '9' || port > 65535) {
-        SetLastError(kInternetErrorInvalidUrl);
-        return std::nullopt;
-      }
-      port = port * 10 + static_cast<uint32_t>(c - '0');
-    }
-    if (port > 65535) {
-      SetLastError(kInternetErrorInvalidUrl);
-      return std::nullopt;
-    }
-    parts.port = static_cast<uint16_t>(port);
-  }
-  if (parts.host.empty()) {
+  SplitUserInfo(authority, parts);
+  if (!SplitHostAndPort(authority, parts)) {
     SetLastError(kInternetErrorInvalidUrl);
     return std::nullopt;
   }

@@ -15,8 +15,6 @@
 
 #include "platform/posix/unique_fd.h"
 
-extern char** environ;
-
 namespace platform {
 namespace {
 

@@ -23,8 +23,6 @@
 #include "platform/posix/unique_fd.h"
 #include "platform/process.h"
 
-extern char** environ;
-
 namespace platform {
 namespace {
 

@@ -134,6 +134,8 @@ XmlDomNode::XmlDomNode(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)
 XmlDomNode::~XmlDomNode() = default;
 XmlDomNode::XmlDomNode(const XmlDomNode&) = default;
 XmlDomNode& XmlDomNode::operator=(const XmlDomNode&) = default;
+XmlDomNode::XmlDomNode(XmlDomNode&&) noexcept = default;
+XmlDomNode& XmlDomNode::operator=(XmlDomNode&&) noexcept = default;
 
 XmlNodeKind XmlDomNode::Kind() const {
   if (impl_ == nullptr)
@@ -222,7 +224,7 @@ std::vector<XmlAttributeValue> XmlDomNode::Attributes() const {
     xmlChar* value = xmlNodeListGetString(impl_->doc.get(), attr->children, 1);
     std::string name = FromXmlChar(attr->name);
     if (attr->ns != nullptr && attr->ns->prefix != nullptr) {
-      name = FromXmlChar(attr->ns->prefix) + ":" + name;
+      name.insert(0, FromXmlChar(attr->ns->prefix) + ":");
     }
     result.push_back({std::move(name), FromXmlChar(value)});
     xmlFree(value);
@@ -238,6 +240,8 @@ XmlDomDocument::XmlDomDocument() : impl_(std::make_shared<Impl>()) {}
 XmlDomDocument::~XmlDomDocument() = default;
 XmlDomDocument::XmlDomDocument(const XmlDomDocument&) = default;
 XmlDomDocument& XmlDomDocument::operator=(const XmlDomDocument&) = default;
+XmlDomDocument::XmlDomDocument(XmlDomDocument&&) noexcept = default;
+XmlDomDocument& XmlDomDocument::operator=(XmlDomDocument&&) noexcept = default;
 
 std::optional<XmlDomDocument> XmlDomDocument::Create(const std::vector<std::string>& class_names) {
   if (class_names.empty())

@@ -123,6 +123,8 @@ XmlDomNode::XmlDomNode(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)
 XmlDomNode::~XmlDomNode() = default;
 XmlDomNode::XmlDomNode(const XmlDomNode&) = default;
 XmlDomNode& XmlDomNode::operator=(const XmlDomNode&) = default;
+XmlDomNode::XmlDomNode(XmlDomNode&&) noexcept = default;
+XmlDomNode& XmlDomNode::operator=(XmlDomNode&&) noexcept = default;
 
 XmlNodeKind XmlDomNode::Kind() const {
   if (impl_ == nullptr)
@@ -214,6 +216,8 @@ XmlDomDocument::XmlDomDocument() : impl_(std::make_shared<Impl>()) {}
 XmlDomDocument::~XmlDomDocument() = default;
 XmlDomDocument::XmlDomDocument(const XmlDomDocument&) = default;
 XmlDomDocument& XmlDomDocument::operator=(const XmlDomDocument&) = default;
+XmlDomDocument::XmlDomDocument(XmlDomDocument&&) noexcept = default;
+XmlDomDocument& XmlDomDocument::operator=(XmlDomDocument&&) noexcept = default;
 
 std::optional<XmlDomDocument> XmlDomDocument::Create(const std::vector<std::string>& class_names) {
   for (const std::string& class_name : class_names) {
