@@ -19,17 +19,6 @@ namespace {
 using test_support::IsWindows;
 using test_support::ScopedEnvironment;
 
-// Paths in the cases are written with "\" and compared with the platform's separator.
-std::string Native(std::string path) {
-  if (!IsWindows()) {
-    for (char& c : path) {
-      if (c == '\\')
-        c = '/';
-    }
-  }
-  return path;
-}
-
 std::string Env(const std::string& name) {
   return platform::EnvironmentValue(name).value_or("");
 }
