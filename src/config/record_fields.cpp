@@ -105,6 +105,32 @@ FieldError SetText(uint8_t* slot, const RecordField& field, std::string_view val
   return std::nullopt;
 }
 
+bool IsHexDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+}
+
+// What a field takes beyond fitting its slot: a security code base that clients can use, a port.
+FieldError CheckValue(const RecordField& field, std::string_view value) {
+  if (value.empty())
+    return std::nullopt;
+  if (field.name == "security_code_base") {
+    // A base the clients read as zero (or not at all) would leave descriptions unchecked.
+    if (value.size() > 8 || !IsHexDigits(value) ||
+        value.find_first_not_of('0') == std::string_view::npos) {
+      return "field " + Quoted(field.name) + ": " + Quoted(value) +
+             " is not 1 to 8 hexadecimal digits with a value other than 0 (leave it empty for "
+             "no security code)";
+    }
+  } else if (field.name.ends_with(".port")) {
+    const std::optional<uint32_t> port = ParseDecimal(value);
+    if (!port || *port > 65535) {
+      return "field " + Quoted(field.name) + ": " + Quoted(value) +
+             " is not a port from 0 to 65535";
+    }
+  }
+  return std::nullopt;
+}
+
 std::string_view TrimBlanks(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos)
@@ -134,8 +160,11 @@ FieldError SetRecordField(ClientConfiguration& record, std::string_view name,
   if (field == nullptr)
     return "unknown field " + Quoted(name);
   auto* slot = reinterpret_cast<uint8_t*>(&record) + field->offset;
-  if (field->kind == FieldKind::kText)
+  if (field->kind == FieldKind::kText) {
+    if (FieldError error = CheckValue(*field, value))
+      return error;
     return SetText(slot, *field, value);
+  }
   const std::optional<uint32_t> number = ParseDecimal(value);
   if (!number) {
     return "field " + Quoted(field->name) + ": " + Quoted(value) +

@@ -40,8 +40,9 @@ using FieldError = std::optional<std::string>;
 
 // Sets a field from its text form: UTF-8 for texts, decimal for numbers. Nothing is cut: a text
 // too long for its slot or holding a zero character, a number outside 0..4294967295, anything
-// but decimal digits, invalid UTF-8 or an unknown name leave the record unchanged and give a
-// message naming the field.
+// but decimal digits, invalid UTF-8, a security code base that is not 1 to 8 hexadecimal digits
+// (or is zero), a port that is not 0 to 65535, or an unknown name leave the record unchanged and
+// give a message naming the field. An empty text is always taken.
 [[nodiscard]] FieldError SetRecordField(ClientConfiguration& record, std::string_view name,
                                         std::string_view value);
 

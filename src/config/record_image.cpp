@@ -28,6 +28,66 @@ std::optional<ImageKind> ImageKindOf(std::string_view image) {
 
 constexpr size_t kTextArea = platform::kRecordSlotSize - platform::kRecordSlotMarkerLength;
 
+template <typename T>
+T ReadLittleEndian(std::string_view image, size_t offset) {
+  T value = 0;
+  std::memcpy(&value, image.data() + offset, sizeof value);
+  return value;
+}
+
+// Whether `count` records of `size` bytes from `offset` lie inside the image.
+bool Fits(std::string_view image, uint64_t offset, uint64_t count, uint64_t size) {
+  return offset <= image.size() && count * size <= image.size() - offset;
+}
+
+// The tables the loader reads lie inside the file: a file cut short is no client to give out.
+bool ElfIsComplete(std::string_view image) {
+  constexpr size_t kHeaderSize = 64;
+  if (image.size() < kHeaderSize || image[4] != 2)  // ELFCLASS64: our Linux clients
+    return false;
+  const auto program_offset = ReadLittleEndian<uint64_t>(image, 0x20);
+  const auto section_offset = ReadLittleEndian<uint64_t>(image, 0x28);
+  const auto program_size = ReadLittleEndian<uint16_t>(image, 0x36);
+  const auto program_count = ReadLittleEndian<uint16_t>(image, 0x38);
+  const auto section_size = ReadLittleEndian<uint16_t>(image, 0x3A);
+  const auto section_count = ReadLittleEndian<uint16_t>(image, 0x3C);
+  if (!Fits(image, program_offset, program_count, program_size) ||
+      !Fits(image, section_offset, section_count, section_size)) {
+    return false;
+  }
+  // Every section's bytes (SHT_NOBITS ones have none in the file).
+  for (uint16_t i = 0; i < section_count && section_size >= 0x28; ++i) {
+    const uint64_t header = section_offset + uint64_t{i} * section_size;
+    const auto type = ReadLittleEndian<uint32_t>(image, header + 0x04);
+    const auto offset = ReadLittleEndian<uint64_t>(image, header + 0x18);
+    const auto size = ReadLittleEndian<uint64_t>(image, header + 0x20);
+    if (type != 8 && !Fits(image, offset, 1, size))
+      return false;
+  }
+  return true;
+}
+
+bool PeIsComplete(std::string_view image) {
+  const auto pe_offset = ReadLittleEndian<uint32_t>(image, kPeHeaderPointerOffset);
+  constexpr size_t kCoffHeaderSize = 24;  // "PE\0\0" and the file header
+  if (!Fits(image, pe_offset, 1, kCoffHeaderSize))
+    return false;
+  const auto section_count = ReadLittleEndian<uint16_t>(image, pe_offset + 6);
+  const auto optional_size = ReadLittleEndian<uint16_t>(image, pe_offset + 20);
+  const uint64_t table = uint64_t{pe_offset} + kCoffHeaderSize + optional_size;
+  constexpr size_t kSectionHeaderSize = 40;
+  if (!Fits(image, table, section_count, kSectionHeaderSize))
+    return false;
+  for (uint16_t i = 0; i < section_count; ++i) {
+    const uint64_t header = table + uint64_t{i} * kSectionHeaderSize;
+    const auto raw_size = ReadLittleEndian<uint32_t>(image, header + 16);
+    const auto raw_offset = ReadLittleEndian<uint32_t>(image, header + 20);
+    if (raw_size != 0 && !Fits(image, raw_offset, 1, raw_size))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 SlotSearch FindRecordSlot(std::string_view image) {
@@ -35,6 +95,10 @@ SlotSearch FindRecordSlot(std::string_view image) {
   const std::optional<ImageKind> kind = ImageKindOf(image);
   if (!kind) {
     search.error = "not a client executable (neither ELF nor PE)";
+    return search;
+  }
+  if (!(*kind == ImageKind::kElf ? ElfIsComplete(image) : PeIsComplete(image))) {
+    search.error = "not a complete client executable (the file is cut short or damaged)";
     return search;
   }
   const size_t marker = image.find(platform::kRecordSlotMarker);

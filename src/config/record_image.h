@@ -22,8 +22,9 @@ struct SlotSearch {
   std::string error;  // why not found, for the user
 };
 
-// Checks the executable's magic ("\x7fELF", or "MZ" whose header points to "PE\0\0") and finds
-// the one slot by its marker. More than one marker is an error: the tool could not know which
+// Checks the executable's magic ("\x7fELF" of a 64-bit file, or "MZ" whose header points to
+// "PE\0\0"), that its header and section tables and its sections' bytes lie inside the file, and
+// finds the one slot by its marker. More than one marker is an error: the tool could not know which
 // slot the client reads.
 [[nodiscard]] SlotSearch FindRecordSlot(std::string_view image);
 

@@ -24,6 +24,8 @@ struct FoundFile {
 struct FolderEntry {
   std::string name;
   bool is_directory = false;
+  // Neither a regular file nor a folder: a pipe, a device, a socket, a dangling link (Linux).
+  bool is_special = false;
 };
 
 // The entries of a folder without "." and "..", in the order the system gives them; none when

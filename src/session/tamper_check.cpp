@@ -14,7 +14,26 @@ namespace {
 
 constexpr std::string_view kSecureCodeTag = "<SecureCode>";
 
+bool IsNameStart(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
 }  // namespace
+
+bool HasElementAfterSecureCode(const platform::XmlNode& root) {
+  const std::string markup = root.Xml();
+  const size_t last_code = markup.rfind(kSecureCodeTag);
+  if (last_code == std::string::npos)
+    return false;
+  // Markup escapes "<" in text and attribute values, so a "<" and a name start a tag.
+  for (size_t at = markup.find('<', last_code + kSecureCodeTag.size()); at != std::string::npos;
+       at = markup.find('<', at + 1)) {
+    if (at + 1 < markup.size() && IsNameStart(markup[at + 1]))
+      return true;
+  }
+  return false;
+}
 
 uint32_t ReadHexNumber(std::string_view text) {
   size_t at = 0;
@@ -80,6 +99,13 @@ bool TamperCheck::VerifySecureCode(const platform::XmlDocument& document) const 
   const std::optional<uint32_t> derived = root ? DerivedSecureCode(*root) : std::nullopt;
   if (!derived) {
     log_.LogLine("Security code expected but not found in XML");
+    return false;
+  }
+  // The code covers what comes before it only: a client with a base takes nothing after it.
+  if (base != 0 && HasElementAfterSecureCode(*root)) {
+    log_.LogSection(
+        "The update XML file has elements after its SecureCode, which the security code does "
+        "not protect. Update will terminate.");
     return false;
   }
   if (static_cast<uint32_t>(base + *derived) == code) {

@@ -37,6 +37,10 @@ inline constexpr char kSecureCodeFailureCaption[] = "Secure code error";
 // its start tag to the last "<SecureCode>"; none without a "<SecureCode>" in it.
 [[nodiscard]] std::optional<uint32_t> DerivedSecureCode(const platform::XmlNode& root);
 
+// Whether an element starts after the last "<SecureCode>" of the root's serialised markup (inside
+// that SecureCode or after it): content the code does not protect.
+[[nodiscard]] bool HasElementAfterSecureCode(const platform::XmlNode& root);
+
 // The value a signed document's SecureCode holds, as eight upper-case hex digits.
 [[nodiscard]] std::string FormatSecureCode(uint32_t code);
 
@@ -50,7 +54,8 @@ class TamperCheck {
               const RunContext& run_context, FailureNotice notice = {});
 
   // Whether the document may be used: it has no SecureCode and the record has no base, or its
-  // SecureCode is right. Logs what it finds; the base itself is never logged.
+  // SecureCode is right and, when the record has a base, no element follows it. Logs what it
+  // finds; the base itself is never logged.
   [[nodiscard]] bool VerifySecureCode(const platform::XmlDocument& document) const;
 
  private:

@@ -47,6 +47,11 @@ int BuildRecord(const Options& options, config::ClientConfiguration& record, std
     record = *parsed;
   }
   for (const std::string& path : options.from_files) {
+    std::error_code error;
+    if (fs::is_directory(fs::u8path(path), error)) {
+      errors << "\"" << path << "\" is a folder, not a settings file\n";
+      return kExitBadInput;
+    }
     const std::optional<std::string> content = ReadFile(path);
     if (!content) {
       errors << "cannot read the settings file \"" << path << "\"\n";
@@ -69,21 +74,26 @@ int BuildRecord(const Options& options, config::ClientConfiguration& record, std
   return kExitSuccess;
 }
 
-// Reads a client and finds its slot; prints why not on failure.
-std::optional<std::string> ReadClient(const std::string& path, config::SlotLocation& slot,
-                                      std::ostream& errors) {
-  std::optional<std::string> image = ReadFile(path);
-  if (!image) {
+// A client's bytes and its record slot; on failure none, with the exit code, and the reason
+// printed.
+struct ClientImage {
+  std::optional<std::string> bytes;
+  config::SlotLocation slot{};
+  int exit_code = kExitSuccess;
+};
+
+ClientImage ReadClient(const std::string& path, std::ostream& errors) {
+  std::optional<std::string> bytes = ReadFile(path);
+  if (!bytes) {
     errors << "cannot read the client \"" << path << "\"\n";
-    return std::nullopt;
+    return {std::nullopt, {}, kExitFailure};
   }
-  const config::SlotSearch search = config::FindRecordSlot(*image);
+  const config::SlotSearch search = config::FindRecordSlot(*bytes);
   if (!search.found) {
     errors << "\"" << path << "\": " << search.error << "\n";
-    return std::nullopt;
+    return {std::nullopt, {}, kExitBadInput};
   }
-  slot = search.location;
-  return image;
+  return {std::move(bytes), search.location, kExitSuccess};
 }
 
 // The copy must stay runnable: take the source's execute bits, keep the rest as created.
@@ -117,19 +127,19 @@ int RunRecord(const Options& options, std::ostream& errors) {
 }
 
 int RunEmbed(const Options& options, std::ostream& errors) {
-  config::SlotLocation slot;
-  std::optional<std::string> image = ReadClient(options.client, slot, errors);
-  if (!image)
-    return kExitFailure;
+  ClientImage client = ReadClient(options.client, errors);
+  if (!client.bytes)
+    return client.exit_code;
+  std::string& image = *client.bytes;
   config::ClientConfiguration record;
   if (const int status = BuildRecord(options, record, errors); status != kExitSuccess) {
     return status;
   }
-  if (!config::WriteSlotText(*image, slot, config::EncodeRecordText(record))) {
+  if (!config::WriteSlotText(image, client.slot, config::EncodeRecordText(record))) {
     errors << "the record text does not fit the client's record slot\n";
     return kExitFailure;
   }
-  if (!WriteFile(options.out, *image)) {
+  if (!WriteFile(options.out, image)) {
     errors << "cannot write \"" << options.out << "\"\n";
     return kExitFailure;
   }
@@ -141,12 +151,11 @@ int RunEmbed(const Options& options, std::ostream& errors) {
 }
 
 int RunShow(const Options& options, std::ostream& out, std::ostream& errors) {
-  config::SlotLocation slot;
-  const std::optional<std::string> image = ReadClient(options.client, slot, errors);
-  if (!image)
-    return kExitFailure;
+  const ClientImage client = ReadClient(options.client, errors);
+  if (!client.bytes)
+    return client.exit_code;
   const config::ClientConfiguration record =
-      config::DecodeClientConfiguration(config::ReadSlotText(*image, slot));
+      config::DecodeClientConfiguration(config::ReadSlotText(*client.bytes, client.slot));
   for (const config::RecordField& field : config::RecordFields()) {
     std::string value = config::RecordFieldValue(record, field);
     // An empty password stays visible as empty: that tells the vendor none is set.

@@ -111,7 +111,15 @@ class FilelistWriter {
       out_ << indent << "</Directory>\n";
     }
     for (const platform::FolderEntry& entry : *entries) {
-      if (!entry.is_directory && !WriteFile(Join(path, entry.name), entry.name, relative, indent))
+      if (entry.is_directory)
+        continue;
+      // Reading a pipe or a device would wait for data that may never come.
+      if (entry.is_special) {
+        errors_ << "note: \"" << Join(path, entry.name)
+                << "\" is not a regular file; it is left out\n";
+        continue;
+      }
+      if (!WriteFile(Join(path, entry.name), entry.name, relative, indent))
         return false;
     }
     return true;

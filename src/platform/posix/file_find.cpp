@@ -50,8 +50,10 @@ std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path) {
       continue;
     struct stat info {};
     const std::string full = folder_path + "/" + std::string(name);
-    const bool is_directory = ::stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-    entries.push_back({std::string(name), is_directory});
+    const bool known = ::stat(full.c_str(), &info) == 0;
+    const bool is_directory = known && S_ISDIR(info.st_mode);
+    entries.push_back(
+        {std::string(name), is_directory, !is_directory && !(known && S_ISREG(info.st_mode))});
   }
   return entries;
 }

@@ -56,7 +56,7 @@ std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path) {
     const std::string name = win32::FromWide(data.cFileName);
     if (name == "." || name == "..")
       continue;
-    entries.push_back({name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    entries.push_back({name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, false});
   } while (FindNextFileW(find.get(), &data));
   return entries;
 }

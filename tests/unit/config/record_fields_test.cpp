@@ -47,11 +47,17 @@ TEST(RecordFields, EveryFieldReadsBackWhatWasSet) {
   const auto value_for = [](const config::RecordField& field) {
     if (field.kind == config::FieldKind::kNumber)
       return std::to_string(field.offset * 1000 + 7);
+    // The fields that take only some texts get their longest ones.
+    if (field.name == "security_code_base")
+      return std::string("FEDCBA98");
+    if (field.name.ends_with(".port"))
+      return std::to_string(65535 - field.offset);
     return Repeat("x", field.TextCapacity() - 1) + field.name.substr(0, 1);
   };
   ClientConfiguration record{};
   for (const config::RecordField& field : config::RecordFields()) {
-    ASSERT_EQ(config::SetRecordField(record, field.name, value_for(field)), std::nullopt) << field.name;
+    ASSERT_EQ(config::SetRecordField(record, field.name, value_for(field)), std::nullopt)
+        << field.name;
   }
   // Read back only after all are set, so that a field spilling into its neighbour shows.
   for (const config::RecordField& field : config::RecordFields()) {
@@ -115,6 +121,36 @@ TEST(SetRecordField, TextsLongerThanTheSlotAreRefusedNotCut) {
   }
 }
 
+TEST(SetRecordField, SecurityCodeBasesAndPortsThatClientsCannotUseAreRefused) {
+  const struct {
+    const char* field;
+    const char* value;
+    bool accepted;
+  } cases[] = {
+      {"security_code_base", "5A17C0DE", true}, {"security_code_base", "a", true},
+      {"security_code_base", "", true},         {"security_code_base", "XYZ", false},
+      {"security_code_base", "0x5A17", false},  {"security_code_base", "123456789", false},
+      {"security_code_base", "0000", false},    {"security_code_base", " 5A", false},
+      {"primary.config.port", "0", true},       {"backup.files.port", "65535", true},
+      {"primary.files.port", "", true},         {"primary.config.port", "65536", false},
+      {"backup.config.port", "-1", false},      {"primary.config.port", "http", false},
+  };
+  for (const auto& c : cases) {
+    ClientConfiguration record{};
+    ASSERT_EQ(config::SetRecordField(record, c.field, "1"), std::nullopt);
+    const config::FieldError error = config::SetRecordField(record, c.field, c.value);
+    const config::RecordField& field = *config::FindRecordField(c.field);
+    if (c.accepted) {
+      EXPECT_EQ(error, std::nullopt) << c.field << "=" << c.value;
+      EXPECT_EQ(config::RecordFieldValue(record, field), c.value);
+    } else {
+      EXPECT_THAT(error.value_or(""), HasSubstr(std::string("\"") + c.field + "\""))
+          << c.field << "=" << c.value;
+      EXPECT_EQ(config::RecordFieldValue(record, field), "1") << "left as it was";
+    }
+  }
+}
+
 TEST(SetRecordField, ShorterTextClearsTheRestOfTheSlot) {
   ClientConfiguration record{};
   ASSERT_EQ(config::SetRecordField(record, "log_file", "a-long-log-name.log"), std::nullopt);
@@ -128,7 +164,8 @@ TEST(SetRecordField, UnknownNamesAndInvalidUtf8AreErrors) {
   ClientConfiguration record{};
   EXPECT_THAT(config::SetRecordField(record, "primary.config.hostname", "x").value_or(""),
               HasSubstr("unknown field \"primary.config.hostname\""));
-  EXPECT_THAT(config::SetRecordField(record, "reserved_1", "x").value_or(""), HasSubstr("unknown field"));
+  EXPECT_THAT(config::SetRecordField(record, "reserved_1", "x").value_or(""),
+              HasSubstr("unknown field"));
   EXPECT_THAT(config::SetRecordField(record, "company_name", "bad \xC3").value_or(""),
               HasSubstr("\"company_name\": the value is not valid UTF-8"));
   EXPECT_EQ(RecordBytes(record), RecordBytes(ClientConfiguration{}));
@@ -162,10 +199,10 @@ TEST(ApplyFieldLines, SkipsCommentsAndBlankLinesAndKeepsValuesAsTheyStand) {
 
 TEST(ApplyFieldLines, ReportsTheSourceLineAndField) {
   ClientConfiguration record{};
-  EXPECT_EQ(config::ApplyFieldLines(record, "# c\nlog_file=a\ncheck_frequency=x\n", "s.txt")
-                .value_or(""),
-            "s.txt:3: field \"check_frequency\": \"x\" is not a decimal number from 0 to "
-            "4294967295");
+  EXPECT_EQ(
+      config::ApplyFieldLines(record, "# c\nlog_file=a\ncheck_frequency=x\n", "s.txt").value_or(""),
+      "s.txt:3: field \"check_frequency\": \"x\" is not a decimal number from 0 to "
+      "4294967295");
   EXPECT_THAT(config::ApplyFieldLines(record, "\njust words\n", "s.txt").value_or(""),
               HasSubstr("s.txt:2: expected FIELD=VALUE"));
   EXPECT_THAT(config::ApplyFieldLines(record, "nosuch=1\n", "s.txt").value_or(""),

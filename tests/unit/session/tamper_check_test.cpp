@@ -111,10 +111,26 @@ TEST_F(TamperCheckTest, ElementNotSerialisedAsSecureCodeStartTagIsRefused) {
   EXPECT_THAT(LogText(), HasSubstr("\tSecurity code expected but not found in XML\r\n"));
 }
 
-TEST_F(TamperCheckTest, WhatLiesOutsideTheSpanIsNotProtected) {
-  // An early SecureCode protects nothing that follows it.
+TEST_F(TamperCheckTest, ElementsAfterTheSecureCodeAreRefusedWhenTheRecordHasABase) {
+  // An early SecureCode protects nothing that follows it: with a base, that is refused.
   const std::string early = FormatSecureCode(kBase + TextCrc(""));
-  EXPECT_TRUE(Verify("<Velloro><SecureCode>" + early + "</SecureCode><A>changed</A></Velloro>"));
+  const std::string appended =
+      "<Velloro><SecureCode>" + early + "</SecureCode><A>changed</A></Velloro>";
+  EXPECT_FALSE(Verify(appended));
+  EXPECT_THAT(LogText(), HasSubstr("\r\nThe update XML file has elements after its SecureCode, "
+                                   "which the security code does not protect. Update will "
+                                   "terminate.\r\n"));
+  // An element inside the last SecureCode is after its start tag too.
+  EXPECT_FALSE(Verify("<Velloro><SecureCode>" + early + "<A/></SecureCode></Velloro>"));
+  // Comments and text after it carry nothing the client reads.
+  EXPECT_TRUE(Verify("<Velloro><SecureCode>" + early + "</SecureCode><!-- note --></Velloro>"));
+  // Without a base the check is the document's own, as before.
+  SetBase("");
+  EXPECT_TRUE(Verify("<Velloro><SecureCode>" + FormatSecureCode(TextCrc("")) +
+                     "</SecureCode><A/></Velloro>"));
+}
+
+TEST_F(TamperCheckTest, WhatLiesOutsideTheSpanIsNotProtected) {
   // The span starts after the root's start tag, attributes and all.
   EXPECT_TRUE(Verify("<Velloro edited=\"a &gt; b\">" + Signed("<A>x</A>", "<A>x</A>").substr(9)));
   // The span ends at the last SecureCode start tag; earlier ones deeper down are inside it.

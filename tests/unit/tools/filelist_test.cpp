@@ -184,6 +184,20 @@ TEST_F(FilelistTest, RulesFindTheReleaseItselfUpToDate) {
   }
 }
 
+TEST_F(FilelistTest, WhatIsNotARegularFileIsLeftOutAndSaid) {
+  if (IsWindows())
+    GTEST_SKIP() << "named pipes in a folder are a Linux thing";
+  const std::string fifo = release_.File("pipe");
+  // Reading it would wait for a writer that never comes.
+  ASSERT_EQ(std::system(("mkfifo " + Quote(fifo)).c_str()), 0);
+  const ToolResult result = RunFilelist({release_.path()});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_THAT(result.err,
+              HasSubstr("note: \"" + fifo + "\" is not a regular file; it is left out"));
+  EXPECT_THAT(result.out, HasSubstr("Name=\"a.txt\""));
+  EXPECT_THAT(result.out, testing::Not(HasSubstr("\"pipe\"")));
+}
+
 TEST_F(FilelistTest, BadInputExitsWithTwo) {
   const std::vector<std::vector<std::string>> cases = {
       {release_.File("missing")},

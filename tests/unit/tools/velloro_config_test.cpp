@@ -232,6 +232,10 @@ TEST(VelloroConfigTool, BadInputIsRefusedWithAClearMessage) {
   test_support::WriteWholeFile(not_client, "just some text");
   const std::string out = folder.File("out");
   const std::string client = ClientPath();
+  // The real client without its last bytes: its slot is there, its end is not.
+  const std::string client_bytes = test_support::ReadWholeFile(client);
+  const std::string cut_client = folder.File("cut-client");
+  test_support::WriteWholeFile(cut_client, client_bytes.substr(0, client_bytes.size() - 100));
   const struct {
     std::vector<std::string> arguments;
     int exit_code;
@@ -253,9 +257,18 @@ TEST(VelloroConfigTool, BadInputIsRefusedWithAClearMessage) {
        "\"log_file\": the text is 32 UTF-16 units long, the slot holds at most 31"},
       {{"record", "--from", settings, "--out", out}, 2, "bad.txt:2: field \"always_on_top\""},
       {{"record", "--from", folder.File("missing.txt"), "--out", out}, 1, "cannot read"},
-      {{"embed", not_client, "--out", out}, 1, "neither ELF nor PE"},
+      {{"record", "--from", folder.path(), "--out", out}, 2, "is a folder, not a settings file"},
+      {{"record", "--set", "security_code_base=XYZ", "--out", out},
+       2,
+       "\"security_code_base\": \"XYZ\" is not 1 to 8 hexadecimal digits"},
+      {{"record", "--set", "primary.config.port=70000", "--out", out},
+       2,
+       "is not a port from 0 to 65535"},
+      {{"embed", not_client, "--out", out}, 2, "neither ELF nor PE"},
+      {{"embed", cut_client, "--out", out}, 2, "not a complete client executable"},
       {{"embed", client, "--out", out, "--record", settings}, 1, "is not a record file"},
-      {{"show", not_client}, 1, "neither ELF nor PE"},
+      {{"show", not_client}, 2, "neither ELF nor PE"},
+      {{"show", cut_client}, 2, "not a complete client executable"},
   };
   for (const auto& c : cases) {
     const ProcessResult run = RunProgram(folder, ToolPath(), c.arguments);
