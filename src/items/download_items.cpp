@@ -20,7 +20,7 @@ DownloadItems::DownloadItems(platform::SystemInfo& system_info, clientlog::Clien
       file_(system_info, log, file_managers, translate_tag),
       execute_(system_info, log),
       service_(system_info, log),
-      registry_(system_info, log),
+      registry_(system_info, log, file_managers),
       shortcut_(system_info, log, translate_tag) {}
 
 void DownloadItems::ReadAll(const platform::XmlDocument& document) {
