@@ -39,7 +39,7 @@ TEST_F(DownloadItemsTest, DocumentWithoutSectionsOrItemsGivesEmptyLists) {
                           "<Velloro><FileList/><Execute/><ServiceManager/><Registry/>"
                           "<Shortcut/></Velloro>"}) {
     SCOPED_TRACE(xml);
-    DownloadItems items(system_info_, log_, file_managers_, client_paths_);
+    DownloadItems items(system_info_, log_, file_managers_, client_paths_, clock_);
     items.ReadAll(Document(xml));
     EXPECT_EQ(items.FileCount(), 0u);
     EXPECT_EQ(items.TotalBytes(), 0u);
@@ -51,7 +51,8 @@ TEST_F(DownloadItemsTest, DocumentWithoutSectionsOrItemsGivesEmptyLists) {
 }
 
 TEST_F(DownloadItemsTest, SectionsAreReadInOrderAndAFailedOneDoesNotStopTheRest) {
-  DownloadItems items(system_info_, log_, file_managers_, NoTranslation);
+  DownloadItems items(system_info_, log_, file_managers_, NoTranslation, clock_,
+                      platform::OpenLocalServiceManager);
   const size_t mark = LogMark();
   // Written in reverse order; the file list fails on its tag.
   items.ReadAll(Document(
@@ -79,7 +80,7 @@ TEST_F(DownloadItemsTest, SectionsAreReadInOrderAndAFailedOneDoesNotStopTheRest)
 }
 
 TEST_F(DownloadItemsTest, ContainersAreReadBeforeTheItemsBesideThem) {
-  DownloadItems items(system_info_, log_, file_managers_, client_paths_);
+  DownloadItems items(system_info_, log_, file_managers_, client_paths_, clock_);
   items.ReadAll(
       Document("<Velloro><Execute>"
                "<Execute Name=\"outside\" WaitForProcess=\"True\"/>"
@@ -101,7 +102,7 @@ TEST_F(DownloadItemsTest, ContainersAreReadBeforeTheItemsBesideThem) {
 }
 
 TEST_F(DownloadItemsTest, PhasesMatchExactly) {
-  DownloadItems items(system_info_, log_, file_managers_, client_paths_);
+  DownloadItems items(system_info_, log_, file_managers_, client_paths_, clock_);
   items.ReadAll(Document(
       "<Velloro>"
       "<Execute><Execute Name=\"outside\"/><RunAt Name=\"OnWelcomeScreen\">"
@@ -151,7 +152,7 @@ TEST_F(DownloadItemsTest, OsFilterOnItemsAndContainers) {
     queries.os_version = [&] { return test.system; };
     platform::SystemInfo system(queries);
     const std::string os = test.os.empty() ? "" : " OS=\"" + Escaped(test.os) + "\"";
-    DownloadItems items(system, log_, file_managers_, client_paths_);
+    DownloadItems items(system, log_, file_managers_, client_paths_, clock_);
     const size_t mark = LogMark();
     items.ReadAll(
         Document("<Velloro>"
@@ -179,7 +180,7 @@ TEST_F(DownloadItemsTest, OsFilterOnItemsAndContainers) {
 }
 
 TEST_F(DownloadItemsTest, RegistryKeyPaths) {
-  DownloadItems items(system_info_, log_, file_managers_, client_paths_);
+  DownloadItems items(system_info_, log_, file_managers_, client_paths_, clock_);
   items.ReadAll(
       Document("<Velloro><Registry>"
                "<Value Name=\"loose\" Action=\"Delete\"/>"
@@ -212,7 +213,7 @@ TEST_F(DownloadItemsTest, RegistryKeyPaths) {
 }
 
 TEST_F(DownloadItemsTest, ShortcutLinksTargetsAndIcons) {
-  DownloadItems items(system_info_, log_, file_managers_, client_paths_);
+  DownloadItems items(system_info_, log_, file_managers_, client_paths_, clock_);
   items.ReadAll(Document(
       "<Velloro><Shortcut>"
       "<File Name=\"root.lnk\" Target=\"notepad.exe\" IconSource=\"\" IconIndex=\"3\"/>"
@@ -238,7 +239,7 @@ TEST_F(DownloadItemsTest, ShortcutLinksTargetsAndIcons) {
 TEST_F(DownloadItemsTest, DownloadFolderReachesTheFileList) {
   test_support::ScopedTempFolder downloads;
   test_support::WriteWholeFile(downloads.File("UpdateFile1"), "abc");
-  DownloadItems items(system_info_, log_, file_managers_, client_paths_);
+  DownloadItems items(system_info_, log_, file_managers_, client_paths_, clock_);
   items.SetDownloadFolder(downloads.path());
   items.ReadAll(Document("<Velloro><FileList><File Name=\"x\" Size=\"3\"/></FileList></Velloro>"));
   ASSERT_EQ(items.FileCount(), 1u);
