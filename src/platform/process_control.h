@@ -61,6 +61,13 @@ class ProcessLister {
 
 struct ShellStartResult;
 
+// Whether a start the system refuses may show the system's error box. The box waits for the
+// user, so whatever runs unattended suppresses it (SEE_MASK_FLAG_NO_UI); Linux shows none.
+enum class StartErrorUi {
+  kShow,
+  kSuppress,
+};
+
 enum class WaitOutcome {
   kEnded,
   kTimedOut,
@@ -95,7 +102,7 @@ class ProcessHandle {
 
  private:
   friend ShellStartResult ShellStart(const std::string& path, const std::string& parameters,
-                                     int32_t show_command);
+                                     int32_t show_command, StartErrorUi error_ui);
 
   // Process handle on Windows; pidfd on Linux, none there when only the number is known.
   UniqueHandle handle_;
@@ -116,10 +123,12 @@ struct ShellStartResult {
 
 // Starts `path` with the shell's default verb, `parameters` as its command line, no working
 // folder and `show_command` for its first window, waiting until the start is complete
-// (ShellExecuteEx with SEE_MASK_NOCLOSEPROCESS and SEE_MASK_FLAG_DDEWAIT). Linux runs the file
-// itself (posix_spawn), its arguments split from `parameters` as SplitCommandLine does; the
-// show command has no meaning there.
+// (ShellExecuteEx with SEE_MASK_NOCLOSEPROCESS and SEE_MASK_FLAG_DDEWAIT, and
+// SEE_MASK_FLAG_NO_UI when `error_ui` suppresses the error box). Linux runs the file itself
+// (posix_spawn, never through a shell), its arguments split from `parameters` as
+// SplitCommandLine does; the show command has no meaning there.
 [[nodiscard]] ShellStartResult ShellStart(const std::string& path, const std::string& parameters,
-                                          int32_t show_command);
+                                          int32_t show_command,
+                                          StartErrorUi error_ui = StartErrorUi::kShow);
 
 }  // namespace platform

@@ -55,7 +55,8 @@ CloseProbes::~CloseProbes() {
   }
 }
 
-std::string CloseProbes::MakeCopy(const std::string& base, const std::string& folder) {
+std::string CloseProbes::MakeCopy(const std::string& base, const std::string& folder,
+                                  const std::string& program) {
   std::random_device random;
   std::ostringstream name;
   name << base << '_' << std::hex << std::setw(8) << std::setfill('0') << random();
@@ -63,7 +64,7 @@ std::string CloseProbes::MakeCopy(const std::string& base, const std::string& fo
       test_support::ProgramPath(folder.empty() ? folder_.path() : folder, name.str());
   const auto target = std::filesystem::u8path(path);
   std::filesystem::copy_file(std::filesystem::u8path(test_support::ProgramPath(
-                                 test_support::TestProgramsFolder(), "close_probe")),
+                                 test_support::TestProgramsFolder(), program)),
                              target);
   std::filesystem::permissions(target, std::filesystem::perms::owner_all);
   const std::string file_name = name.str() + (test_support::IsWindows() ? ".exe" : "");

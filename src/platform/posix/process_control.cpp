@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/system_path.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/process.h"
 
@@ -203,12 +204,14 @@ void ProcessHandle::Close() {
   open_ = false;
 }
 
+// Linux shows no error box and has no show command.
 ShellStartResult ShellStart(const std::string& path, const std::string& parameters,
-                            int32_t show_command) {
+                            int32_t /*show_command*/, StartErrorUi /*error_ui*/) {
+  std::string program = posix::SystemPath(path);
   std::vector<std::string> arguments = SplitCommandLine(parameters);
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 2);
-  argv.push_back(const_cast<char*>(path.c_str()));
+  argv.push_back(program.data());
   for (std::string& argument : arguments)
     argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -219,7 +222,7 @@ ShellStartResult ShellStart(const std::string& path, const std::string& paramete
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   ShellStartResult result;
   pid_t pid = 0;
-  const int error = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {
     result.error = static_cast<uint32_t>(error);

@@ -215,12 +215,14 @@ void ProcessHandle::Close() {
 }
 
 ShellStartResult ShellStart(const std::string& path, const std::string& parameters,
-                            int32_t show_command) {
+                            int32_t show_command, StartErrorUi error_ui) {
   const std::wstring file = win32::ToWide(path);
   const std::wstring arguments = win32::ToWide(parameters);
   SHELLEXECUTEINFOW info = {};
   info.cbSize = sizeof(info);
   info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_DDEWAIT;
+  if (error_ui == StartErrorUi::kSuppress)
+    info.fMask |= SEE_MASK_FLAG_NO_UI;
   info.lpFile = file.c_str();
   info.lpParameters = arguments.c_str();
   info.nShow = show_command;

@@ -43,7 +43,7 @@ TEST_F(DownloadItemsTest, DocumentWithoutSectionsOrItemsGivesEmptyLists) {
                           "<Velloro><FileList/><Execute/><ServiceManager/><Registry/>"
                           "<Shortcut/></Velloro>"}) {
     SCOPED_TRACE(xml);
-    DownloadItems items(system_info_, log_, file_managers_, client_paths_);
+    DownloadItems items(system_info_, log_, file_managers_, client_paths_, clock_);
     items.ReadAll(Document(xml));
     EXPECT_EQ(items.FileCount(), 0u);
     EXPECT_EQ(items.TotalBytes(), 0u);
@@ -55,7 +55,8 @@ TEST_F(DownloadItemsTest, DocumentWithoutSectionsOrItemsGivesEmptyLists) {
 }
 
 TEST_F(DownloadItemsTest, SectionsAreReadInOrderAndAFailedOneDoesNotStopTheRest) {
-  DownloadItems items(system_info_, log_, file_managers_, NoTranslation);
+  DownloadItems items(system_info_, log_, file_managers_, NoTranslation, clock_,
+                      platform::OpenLocalServiceManager);
   const size_t mark = LogMark();
   // Written in reverse order; the file list fails on its tag.
   items.ReadAll(Document(
@@ -83,7 +84,7 @@ TEST_F(DownloadItemsTest, SectionsAreReadInOrderAndAFailedOneDoesNotStopTheRest)
 }
 
 TEST_F(DownloadItemsTest, ContainersAreReadBeforeTheItemsBesideThem) {
-  DownloadItems items(system_info_, log_, file_managers_, client_paths_);
+  DownloadItems items(system_info_, log_, file_managers_, client_paths_, clock_);
   items.ReadAll(
       Document("<Velloro><Execute>"
                "<Execute Name=\"outside\" WaitForProcess=\"True\"/>"
@@ -105,7 +106,7 @@ TEST_F(DownloadItemsTest, ContainersAreReadBeforeTheItemsBesideThem) {
 }
 
 TEST_F(DownloadItemsTest, PhasesMatchExactly) {
-  DownloadItems items(system_info_, log_, file_managers_, client_paths_);
+  DownloadItems items(system_info_, log_, file_managers_, client_paths_, clock_);
   items.ReadAll(Document(
       "<Velloro>"
       "<Execute><Execute Name=\"outside\"/><RunAt Name=\"OnWelcomeScreen\">"
@@ -155,7 +156,7 @@ TEST_F(DownloadItemsTest, OsFilterOnItemsAndContainers) {
     queries.os_version = [&] { return test.system; };
     platform::SystemInfo system(queries);
     const std::string os = test.os.empty() ? "" : " OS=\"" + Escaped(test.os) + "\"";
-    DownloadItems items(system, log_, file_managers_, client_paths_);
+    DownloadItems items(system, log_, file_managers_, client_paths_, clock_);
     const size_t mark = LogMark();
     items.ReadAll(
         Document("<Velloro>"
@@ -183,7 +184,7 @@ TEST_F(DownloadItemsTest, OsFilterOnItemsAndContainers) {
 }
 
 TEST_F(DownloadItemsTest, RegistryKeyPaths) {
-  DownloadItems items(system_info_, log_, file_managers_, client_paths_);
+  DownloadItems items(system_info_, log_, file_managers_, client_paths_, clock_);
   items.ReadAll(
       Document("<Velloro><Registry>"
                "<Value Name=\"loose\" Action=\"Delete\"/>"
@@ -216,7 +217,7 @@ TEST_F(DownloadItemsTest, RegistryKeyPaths) {
 }
 
 TEST_F(DownloadItemsTest, ShortcutLinksTargetsAndIcons) {
-  DownloadItems items(system_info_, log_, file_managers_, client_paths_);
+  DownloadItems items(system_info_, log_, file_managers_, client_paths_, clock_);
   items.ReadAll(Document(
       "<Velloro><Shortcut>"
       "<File Name=\"root.lnk\" Target=\"notepad.exe\" IconSource=\"\" IconIndex=\"3\"/>"
@@ -242,7 +243,7 @@ TEST_F(DownloadItemsTest, ShortcutLinksTargetsAndIcons) {
 TEST_F(DownloadItemsTest, DownloadFolderReachesTheFileList) {
   test_support::ScopedTempFolder downloads;
   test_support::WriteWholeFile(downloads.File("UpdateFile1"), "abc");
-  DownloadItems items(system_info_, log_, file_managers_, client_paths_);
+  DownloadItems items(system_info_, log_, file_managers_, client_paths_, clock_);
   items.SetDownloadFolder(downloads.path());
   items.ReadAll(Document("<Velloro><FileList><File Name=\"x\" Size=\"3\"/></FileList></Velloro>"));
   ASSERT_EQ(items.FileCount(), 1u);
