@@ -271,7 +271,7 @@ class InstallTest : public items_test::ItemTest {
         files_install ? "<FileList/>"
                       : "<FileList><Directory Name=\"" + Escaped(folder_.File("app")) +
                             "\"><File Name=\"missing.dll\" Size=\"1\"/></Directory></FileList>";
-    DownloadItems items(system_info_, log_, file_managers_, client_paths_);
+    DownloadItems items(system_info_, log_, file_managers_, client_paths_, clock_);
     items.SetDownloadFolder(folder_.File("VelloroFiles"));
     items.ReadAll(Document("<Velloro>" + file_list + "<Shortcut><Directory Name=\"" +
                            Escaped(links) +
