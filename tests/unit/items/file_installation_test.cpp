@@ -13,6 +13,7 @@
 #include "platform/file_system.h"
 #include "support/scoped_environment.h"
 #include "support/test_files.h"
+#include "support/zip_writer.h"
 
 namespace items {
 namespace {
@@ -21,6 +22,10 @@ using items_test::LogLines;
 using test_support::JoinPath;
 using test_support::ReadWholeFile;
 using test_support::WriteWholeFile;
+using test_support::ZipArchive;
+using test_support::ZipFile;
+using test_support::ZipFolder;
+constexpr test_support::ZipMethod kDeflated = test_support::ZipMethod::kDeflated;
 using testing::HasSubstr;
 
 class FileInstallationTest : public items_test::ItemTest {
@@ -123,6 +128,48 @@ TEST_F(FileInstallationTest, AnArchiveThatCannotBeOpenedStopsTheList) {
                       "Unable to open zip file:\t" + download_folder_ + "\\UpdateFile2"}));
   EXPECT_EQ(ReadWholeFile(files[0].local_path), "first") << "installed before the archive";
   EXPECT_FALSE(Exists(files[1].local_path)) << "an archive is never placed under its own name";
+}
+
+TEST_F(FileInstallationTest, AnArchiveIsExtractedIntoTheFolderOfItsPath) {
+  ASSERT_EQ(platform::MakeDirectory(client_), platform::MakeDirectoryResult::kCreated);
+  // The client's copy of the archive is backed up like any file, and does not come back.
+  WriteWholeFile(JoinPath(client_, "bundle.zip"), "the old archive");
+  WriteWholeFile(JoinPath(client_, "readme.txt"), "old readme");
+  std::vector<FileEntry> files = {
+      Downloaded("bundle.zip", 1,
+                 ZipArchive({ZipFolder("bin/"), ZipFile("bin/a.dll", "library", kDeflated),
+                             ZipFile("readme.txt", "new readme")})),
+      Downloaded("single.zip", 2, ZipArchive({ZipFile("one.txt", "one")}))};
+  files[0].unzip = true;
+  files[0].register_server = true;  // never for an archive
+  files[1].unzip = true;
+
+  EXPECT_TRUE(Install(files));
+  EXPECT_EQ(LogSince(mark_),
+            LogLines({"Moving files to directories", "Unzipped 3 file(s)", "Unzipped 1 file"}));
+  EXPECT_EQ(ReadWholeFile(JoinPath(JoinPath(client_, "bin"), "a.dll")), "library");
+  EXPECT_EQ(ReadWholeFile(JoinPath(client_, "readme.txt")), "new readme") << "replaced";
+  EXPECT_EQ(ReadWholeFile(JoinPath(client_, "one.txt")), "one");
+  EXPECT_FALSE(Exists(JoinPath(client_, "bundle.zip")));
+  EXPECT_FALSE(Exists(JoinPath(client_, "single.zip")));
+  EXPECT_FALSE(Exists(download_folder_));
+}
+
+TEST_F(FileInstallationTest, AnArchiveThatFailsHalfWayStopsTheList) {
+  test_support::ZipEntry damaged = ZipFile("b.txt", "data whose CRC is wrong");
+  damaged.crc = 1;
+  std::vector<FileEntry> files = {
+      Downloaded("bundle.zip", 1, ZipArchive({ZipFile("a.txt", "a"), damaged})),
+      Downloaded("after.txt", 2, "never placed")};
+  files[0].unzip = true;
+  EXPECT_FALSE(Install(files));
+  EXPECT_EQ(LogSince(mark_),
+            LogLines({"Moving files to directories",
+                      "Unable to extract zip files:\t" + download_folder_ + "\\UpdateFile1"}));
+  EXPECT_EQ(ReadWholeFile(JoinPath(client_, "a.txt")), "a") << "extracted before, and stays";
+  EXPECT_FALSE(Exists(JoinPath(client_, "b.txt")));
+  EXPECT_FALSE(Exists(files[1].local_path));
+  EXPECT_TRUE(Exists(download_folder_)) << "kept for the next run";
 }
 
 TEST_F(FileInstallationTest, WhereTheFileCannotGoTheLogSaysWhy) {
