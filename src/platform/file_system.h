@@ -25,6 +25,11 @@ inline constexpr uint32_t kOpenAlways = 4;
 inline constexpr uint32_t kTruncateExisting = 5;
 
 inline constexpr uint32_t kFileFlagSequentialScan = 0x08000000u;
+// Every write reaches the disk before it returns (O_DSYNC on Linux).
+inline constexpr uint32_t kFileFlagWriteThrough = 0x80000000u;
+// A symbolic link is opened itself, never followed to its target (O_NOFOLLOW on Linux, where
+// opening a link then fails).
+inline constexpr uint32_t kFileFlagOpenReparsePoint = 0x00200000u;
 
 inline constexpr uint32_t kFileAttributeReadOnly = 0x1;
 inline constexpr uint32_t kFileAttributeHidden = 0x2;

@@ -1,5 +1,6 @@
 #include "startup/client_run.h"
 
+#include "items/file_installation.h"
 #include "items/file_version.h"
 #include "permission_manager/permission_manager_command.h"
 #include "platform/clock.h"
@@ -58,6 +59,22 @@ std::string TestDocumentPath(const std::string& command_line) {
   while (!path.empty() && path.back() == '"')
     path.pop_back();
   return path;
+}
+
+// An installation that was stopped part-way is undone before anything else looks at the
+// application's files; only the holder of the instance mutex may, since no installation can be
+// running then. False when something could not be put back: a new installation would replace
+// the journal and the backups that are still needed. A download folder that cannot be had
+// safely is not read (the check says why).
+bool RepairStoppedInstallation(ClientProcess& process) {
+  const platform::PrivateFolder folder = session::DownloadFolder(process.paths.temporary_folder);
+  if (!folder.usable() ||
+      items::RepairInstallation(folder.path, {process.log, process.file_managers})) {
+    return true;
+  }
+  process.log.LogLine(
+      "The update waits until the files of the stopped installation can be put back");
+  return false;
 }
 
 // The check and what follows it. True when the wizard reached its files-ready page, after which
@@ -130,8 +147,10 @@ void RunClientProcess(ClientProcess& process, const std::string& command_line,
 
   InstanceMutex mutex(InstanceMutexName(process.paths.client_base_name));
   bool files_ready = false;
-  if (TakeInstanceMutex(process, mutex) && process.status.ShouldCheck())
+  if (TakeInstanceMutex(process, mutex) && RepairStoppedInstallation(process) &&
+      process.status.ShouldCheck()) {
     files_ready = RunUpdate(process);
+  }
 
   if (!files_ready && context.run_mode == RunMode::kStandard &&
       process.configuration.check_before_launch != 0) {

@@ -212,7 +212,9 @@ File File::Open(const std::string& path, uint32_t desired_access, uint32_t creat
     return file;
   }
   const mode_t mode = (flags_and_attributes & kFileAttributeReadOnly) != 0 ? 0444 : 0666;
-  UniqueHandle fd(::open(SystemPath(path).c_str(), flags, mode));
+  const int link_flags = (flags_and_attributes & kFileFlagOpenReparsePoint) != 0 ? O_NOFOLLOW : 0;
+  const int sync_flags = (flags_and_attributes & kFileFlagWriteThrough) != 0 ? O_DSYNC : 0;
+  UniqueHandle fd(::open(SystemPath(path).c_str(), flags | link_flags | sync_flags, mode));
   if (!fd.IsValid())
     return file;
   struct stat info {};

@@ -110,9 +110,12 @@ TEST_F(FileInstallationTest, RegistrationIsLoggedAndAFailureStopsTheList) {
   EXPECT_EQ(LogSince(mark_),
             LogLines({"Moving files to directories",
                       "A file was successfully registered:\t" + files[0].local_path,
-                      "Unable to register:\t" + files[1].local_path}));
+                      "Unable to register:\t" + files[1].local_path,
+                      "Removed the added file:\t" + files[1].local_path,
+                      "Removed the added file:\t" + files[0].local_path,
+                      "The files replaced so far were put back"}));
   EXPECT_EQ(ReadWholeFile(trace), "registered\n");
-  EXPECT_TRUE(Exists(files[1].local_path)) << "placed before the registration failed";
+  EXPECT_FALSE(Exists(files[1].local_path)) << "placed, then taken away again";
   EXPECT_FALSE(Exists(files[2].local_path));
   EXPECT_TRUE(Exists(download_folder_)) << "kept for the next run";
 }
@@ -125,8 +128,10 @@ TEST_F(FileInstallationTest, AnArchiveThatCannotBeOpenedStopsTheList) {
   EXPECT_FALSE(Install(files));
   EXPECT_EQ(LogSince(mark_),
             LogLines({"Moving files to directories",
-                      "Unable to open zip file:\t" + download_folder_ + "\\UpdateFile2"}));
-  EXPECT_EQ(ReadWholeFile(files[0].local_path), "first") << "installed before the archive";
+                      "Unable to open zip file:\t" + download_folder_ + "\\UpdateFile2",
+                      "Removed the added file:\t" + files[0].local_path,
+                      "The files replaced so far were put back"}));
+  EXPECT_FALSE(Exists(files[0].local_path)) << "installed before the archive, then taken away";
   EXPECT_FALSE(Exists(files[1].local_path)) << "an archive is never placed under its own name";
 }
 
@@ -185,11 +190,13 @@ TEST_F(FileInstallationTest, WhereTheFileCannotGoTheLogSaysWhy) {
                                        "Error moving file:\t" + downloaded,
                                        "File destination:\t" + placed.local_path, ""}));
 
+  // A folder with something in it where the backup should go.
   FileEntry backed_up = Downloaded("app.dll", 1, "new");
-  mark_ = LogMark();
-  const std::string blocked_folder = JoinPath(client_, "blocked");
-  EXPECT_FALSE(InstallFiles({backed_up}, blocked_folder, {log_, file_managers_}));
-  const std::string backup = blocked_folder + "\\UpdateFile1.bak";
+  const std::string backup = download_folder_ + "\\UpdateFile1.bak";
+  const std::string backup_folder = JoinPath(download_folder_, "UpdateFile1.bak");
+  ASSERT_EQ(platform::MakeDirectory(backup_folder), platform::MakeDirectoryResult::kCreated);
+  WriteWholeFile(JoinPath(backup_folder, "inside"), "in the way");
+  EXPECT_FALSE(Install({backed_up}));
   const uint32_t attributes = platform::ReadAttributes(backed_up.local_path);
   EXPECT_EQ(LogSince(mark_), LogLines({"Moving files to directories", "Copy to backup",
                                        "Error moving file:\t" + backed_up.local_path + ", " +

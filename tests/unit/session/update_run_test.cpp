@@ -392,7 +392,11 @@ TEST_F(CompleteUpdateTest, FailedInstallationIsToldUnlessSilentAndNotRemembered)
         "\tAn error occured during the update process. Check the log file for details and email "
         "support for assistance.\r\n";
     EXPECT_EQ(log.find(told) != std::string::npos, std::string(update_type) == "Normal") << log;
-    EXPECT_EQ(ReadWholeFile(Local(0)), files_[0].bytes) << "installed before the failure";
+    EXPECT_THAT(log, HasSubstr("\tRemoved the added file:\t" + Local(0) +
+                               "\r\n"
+                               "\tThe files replaced so far were put back\r\n"));
+    EXPECT_EQ(platform::LookUpPath(Local(0)), platform::PathKind::kMissing)
+        << "installed before the failure, then taken away";
     EXPECT_TRUE(host_.relaunches.empty());
     EXPECT_EQ(process_->status.CurrentVersion(), "1.2.0.0") << "offered again next time";
   }

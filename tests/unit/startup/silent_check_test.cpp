@@ -165,6 +165,45 @@ TEST_F(SilentCheckTest, SilentUpdateIsFetchedInstalledAndRemembered) {
                               "\tA software update is not available\r\n"));
 }
 
+TEST_F(SilentCheckTest, AStoppedInstallationIsUndoneBeforeTheCheckAndAnUndoneOneHoldsItBack) {
+  WriteWholeFile(share_.File("update.xml"), Document("2.0"));
+  const std::string folder = test_support::JoinPath(temp_.path(), "VelloroFiles");
+  ASSERT_EQ(platform::MakeDirectory(folder), platform::MakeDirectoryResult::kCreated);
+  const std::string backup = test_support::JoinPath(folder, "UpdateFile1.bak");
+  const std::string journal = test_support::JoinPath(folder, "InstallJournal");
+  // As a run killed after it had replaced app.dll leaves it.
+  WriteWholeFile(backup, "client copy");
+  WriteWholeFile(client_.File("app.dll"), "new copy");
+  WriteWholeFile(
+      journal, "VelloroInstallJournal 1\nR\t" + client_.File("app.dll") + "\t" + backup + "\nB\n");
+  std::string log = RunClient({"Background"});
+  const size_t repair = log.find(
+      "\r\nPutting back the files of an installation that was stopped part-way\r\n"
+      "\tPut back:\t" +
+      client_.File("app.dll") +
+      "\r\n"
+      "\tThe files replaced so far were put back\r\n");
+  const size_t check = log.find("\r\nChecking requirement for update\r\n");
+  ASSERT_NE(repair, std::string::npos) << log;
+  EXPECT_LT(repair, check) << log;
+  EXPECT_EQ(test_support::ReadWholeFile(client_.File("app.dll")), "client copy");
+  EXPECT_EQ(platform::LookUpPath(journal), platform::PathKind::kMissing);
+
+  // A backup that is gone with its file: nothing can put it back, and no new installation may
+  // replace the journal that tells of it.
+  WriteWholeFile(
+      journal, "VelloroInstallJournal 1\nR\t" + client_.File("lost.dll") + "\t" + backup + "\nB\n");
+  log = RunClient({"Background"});
+  EXPECT_THAT(log, HasSubstr("\tUnable to put back:\t" + client_.File("lost.dll") +
+                             "\r\n\tBackup location:\t" + backup +
+                             "\r\n\tNot every file could be put back; the download folder keeps "
+                             "the backups of those that were not\r\n"
+                             "\tThe update waits until the files of the stopped installation can "
+                             "be put back\r\n"));
+  EXPECT_THAT(log, Not(HasSubstr("Checking requirement")));
+  EXPECT_EQ(platform::LookUpPath(journal), platform::PathKind::kFile);
+}
+
 TEST_F(SilentCheckTest, BackupShareIsUsedWhenThePrimaryIsMissing) {
   settings_[1] = "primary.config.host=" + share_.File("gone") + "/update.xml";
   ScopedTempFolder backup;
@@ -209,7 +248,8 @@ class InstanceRetryTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(held_.TryTake());
-    ASSERT_EQ(config::SetRecordField(record_, "check_background_switch", "Background"), std::nullopt);
+    ASSERT_EQ(config::SetRecordField(record_, "check_background_switch", "Background"),
+              std::nullopt);
     ASSERT_EQ(config::SetRecordField(record_, "check_now_switch", "Now"), std::nullopt);
     ASSERT_EQ(config::SetRecordField(record_, "log_file", "ClientLog.txt"), std::nullopt);
     ASSERT_EQ(config::SetRecordField(record_, "logging_enabled", "1"), std::nullopt);
