@@ -13,11 +13,6 @@ namespace {
 constexpr std::string_view kAlgorithmField = "algorithm";
 constexpr std::string_view kKeyIdField = "key-id";
 
-struct Field {
-  std::string_view name;
-  std::string_view value;
-};
-
 // The field lines of `text` after its header, each of `names` exactly once (returned in that
 // order); none, with the reason in `error`, for anything else.
 template <size_t kCount>
@@ -88,19 +83,6 @@ bool DecodeExactly(std::string_view text, std::array<uint8_t, kSize>& out) {
   return exact;
 }
 
-bool ParseKeyId(std::string_view text, KeyId& id) {
-  if (text.size() != id.size() * 2)
-    return false;
-  for (size_t i = 0; i < id.size(); ++i) {
-    const int high = support::HexDigitValue(text[2 * i]);
-    const int low = support::HexDigitValue(text[2 * i + 1]);
-    if (high < 0 || low < 0)
-      return false;
-    id[i] = static_cast<uint8_t>(high * 16 + low);
-  }
-  return true;
-}
-
 template <size_t kSize>
 std::string Encode(const std::array<uint8_t, kSize>& bytes) {
   return support::EncodeBase64(
@@ -121,7 +103,7 @@ bool CheckCommon(std::string_view algorithm, std::string_view key_id, KeyId& id,
     error = "the algorithm \"" + std::string(algorithm) + "\" is not " + kSigningAlgorithm;
     return false;
   }
-  if (!ParseKeyId(key_id, id)) {
+  if (!support::ParseHexText(key_id, id)) {
     error = "the key id \"" + std::string(key_id) + "\" is not 16 hexadecimal digits";
     return false;
   }
@@ -139,13 +121,7 @@ KeyId KeyIdOf(const platform::Ed25519PublicKey& key) {
 }
 
 std::string KeyIdText(const KeyId& id) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (const uint8_t byte : id) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 0xF];
-  }
-  return text;
+  return support::HexText(id);
 }
 
 ParsedFile<SignatureFile> ParseSignatureFile(std::string_view text) {

@@ -116,27 +116,13 @@ Sha256Digest Sha256Of(std::string_view bytes) {
 }
 
 std::string Sha256Hex(const Sha256Digest& digest) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(digest.size() * 2);
-  for (const uint8_t byte : digest) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 0xF];
-  }
-  return text;
+  return support::HexText(digest);
 }
 
 std::optional<Sha256Digest> ParseSha256Hex(std::string_view text) {
-  if (text.size() != kSha256Size * 2)
-    return std::nullopt;
   Sha256Digest digest{};
-  for (size_t i = 0; i < digest.size(); ++i) {
-    const int high = support::HexDigitValue(text[2 * i]);
-    const int low = support::HexDigitValue(text[2 * i + 1]);
-    if (high < 0 || low < 0)
-      return std::nullopt;
-    digest[i] = static_cast<uint8_t>(high * 16 + low);
-  }
+  if (!support::ParseHexText(text, digest))
+    return std::nullopt;
   return digest;
 }
 

@@ -14,6 +14,9 @@ namespace session {
 namespace {
 
 constexpr char kRootName[] = "Velloro";
+constexpr char kUnableToLoadText[] =
+    "Unable to load XML configuration. Check that file exists on server (paste address into IE "
+    "or explorer).";
 constexpr size_t kShownTextUnits = 256;
 
 std::string WithoutTrailingBackslashes(std::string path) {
@@ -99,11 +102,8 @@ std::optional<platform::XmlDocument> Velloro::LoadFromServer() {
   if (downloader == nullptr)
     return std::nullopt;
   std::optional<platform::XmlDocument> document = downloader->LoadDocument();
-  if (!document) {
-    parts_.log.LogLine(
-        "Unable to load XML configuration. Check that file exists on server (paste address "
-        "into IE or explorer).");
-  }
+  if (!document)
+    parts_.log.LogLine(kUnableToLoadText);
   return document;
 }
 
@@ -128,9 +128,7 @@ std::optional<platform::XmlDocument> Velloro::LoadSignedDocument(
   }
   if (!document) {
     parts_.log.LogPair("Errors try to access", downloader.GetConfigSource());
-    parts_.log.LogLine(
-        "Unable to load XML configuration. Check that file exists on server (paste address "
-        "into IE or explorer).");
+    parts_.log.LogLine(kUnableToLoadText);
     return std::nullopt;
   }
   document_signed_ = true;

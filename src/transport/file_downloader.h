@@ -95,6 +95,10 @@ class IFileDownloader {
   [[nodiscard]] const ServerPair& servers() const { return servers_; }
 
  protected:
+  // At most `limit` bytes of the open file, read with ReadDownloadFile until it gives none;
+  // the file is closed after.
+  [[nodiscard]] std::string ReadOpenFile(size_t limit);
+
   std::string config_source_;  // empty until first asked
   std::string files_source_;   // empty until first asked
   ServerPair servers_;

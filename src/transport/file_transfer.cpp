@@ -48,6 +48,14 @@ class WriteBatch {
   size_t used_ = 0;
 };
 
+std::string LocalPath(const std::string& download_folder, const std::string& temporary_name) {
+  return platform::NormalizePath(download_folder + "\\" + temporary_name);
+}
+
+FileSha256 Sha256Wanted(const std::optional<platform::Sha256Digest>& expected_sha256) {
+  return expected_sha256 ? FileSha256::kCompute : FileSha256::kSkip;
+}
+
 }  // namespace
 
 CFileTransfer::CFileTransfer(intptr_t owner_window, FailureBoxes failure_boxes,
@@ -59,7 +67,7 @@ bool CFileTransfer::TransferFile(const std::string& download_folder,
                                  const std::string& temporary_name, uint32_t expected_size,
                                  uint32_t expected_crc,
                                  const std::optional<platform::Sha256Digest>& expected_sha256) {
-  const std::string local_path = platform::NormalizePath(download_folder + "\\" + temporary_name);
+  const std::string local_path = LocalPath(download_folder, temporary_name);
   if (expected_size == 0)
     return true;
 
@@ -89,9 +97,9 @@ bool CFileTransfer::MatchesDownloaded(
     const std::optional<platform::Sha256Digest>& expected_sha256) {
   if (expected_crc == 0 && !expected_sha256)
     return true;
-  const std::string local_path = platform::NormalizePath(download_folder + "\\" + temporary_name);
+  const std::string local_path = LocalPath(download_folder, temporary_name);
   const FileCrc found = ComputeFileCrc(*services_.file_managers.GetFileManager(), local_path,
-                                       expected_sha256 ? FileSha256::kCompute : FileSha256::kSkip);
+                                       Sha256Wanted(expected_sha256));
   if (found.error == 0 && (expected_crc == 0 || found.crc == expected_crc) &&
       (!expected_sha256 || found.sha256 == expected_sha256)) {
     return true;
@@ -169,8 +177,7 @@ bool CFileTransfer::VerifyChecksums(PermissionManager::IClientFileManager& file,
                                     uint32_t expected_crc,
                                     const std::optional<platform::Sha256Digest>& expected_sha256) {
   // One read for both checks.
-  const FileCrc detected =
-      ComputeFileCrc(file, local_path, expected_sha256 ? FileSha256::kCompute : FileSha256::kSkip);
+  const FileCrc detected = ComputeFileCrc(file, local_path, Sha256Wanted(expected_sha256));
   const uint32_t detected_crc = detected.crc;
   if (detected.error != 0) {
     const std::string text =

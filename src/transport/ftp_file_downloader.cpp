@@ -147,17 +147,7 @@ std::optional<std::string> FTPFileDownloader::ReadConfigServerFile(const std::st
                                                                    size_t limit) {
   if (!FtpOpen(path, config_connection_))
     return std::nullopt;
-  std::string bytes;
-  char piece[kDownloadPieceSize];
-  while (bytes.size() < limit) {
-    const auto wanted = static_cast<uint32_t>(std::min<size_t>(sizeof piece, limit - bytes.size()));
-    const uint32_t bytes_read = ReadDownloadFile(piece, wanted);
-    if (bytes_read == 0)
-      break;
-    bytes.append(piece, bytes_read);
-  }
-  CloseDownloadFile();
-  return bytes;
+  return ReadOpenFile(limit);
 }
 
 std::optional<std::string> FTPFileDownloader::LoadDocumentBytes() {

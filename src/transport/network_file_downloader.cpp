@@ -46,17 +46,7 @@ std::optional<platform::XmlDocument> NetworkFileDownloader::LoadDocument() {
 std::optional<std::string> NetworkFileDownloader::ReadWhole(const std::string& path, size_t limit) {
   if (!OpenForReading(path))
     return std::nullopt;
-  std::string bytes;
-  char piece[kDownloadPieceSize];
-  while (bytes.size() < limit) {
-    const auto wanted = static_cast<uint32_t>(std::min<size_t>(sizeof piece, limit - bytes.size()));
-    const uint32_t count = ReadDownloadFile(piece, wanted);
-    if (count == 0)
-      break;
-    bytes.append(piece, count);
-  }
-  CloseDownloadFile();
-  return bytes;
+  return ReadOpenFile(limit);
 }
 
 std::optional<std::string> NetworkFileDownloader::LoadDocumentBytes() {
