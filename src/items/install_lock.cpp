@@ -26,6 +26,14 @@ std::optional<platform::FileLock> LockForInstallation(const std::string& applica
         log.LogLine("The other installation has ended");
       return lock;
     }
+    if (outcome == platform::FileLock::Outcome::kNoRight) {
+      log.LogError(
+          "The application folder cannot be locked for the installation; it goes on "
+          "without the lock",
+          error);
+      log.LogPair("Lock file", path);
+      return platform::FileLock();
+    }
     if (outcome == platform::FileLock::Outcome::kFailed) {
       log.LogError("Unable to lock the application folder for the installation", error);
       log.LogPair("Lock file", path);

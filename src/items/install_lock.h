@@ -27,7 +27,10 @@ inline constexpr uint32_t kInstallLockPollMs = 500;
 
 // Takes the lock of `application_folder` for an installation, waiting on `clock` up to `wait_ms`
 // while another installation holds it. None, with the reason logged, when the lock file cannot
-// be opened or the other installation does not end in time.
+// be opened or the other installation does not end in time. A user who may not make the lock
+// file (a folder only the permission manager may write) goes on with a lock not held, and the
+// log says so: refusing would stop every update of such a folder before the file manager that
+// can write it is asked.
 [[nodiscard]] std::optional<platform::FileLock> LockForInstallation(
     const std::string& application_folder, clientlog::ClientLog& log, const platform::Clock& clock,
     uint32_t wait_ms = kInstallLockWaitMs);

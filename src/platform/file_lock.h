@@ -18,11 +18,13 @@ namespace platform {
 
 class FileLock {
  public:
-  enum class Outcome { kLocked, kBusy, kFailed };
+  // kNoRight: the lock file is missing and this user may not make it (a folder the user may
+  // only read), or may not open it.
+  enum class Outcome { kLocked, kBusy, kNoRight, kFailed };
 
   FileLock() = default;
 
-  // Tries once, without waiting. On kBusy and kFailed the object holds nothing; on kFailed
+  // Tries once, without waiting. Unless kLocked the object holds nothing; on kNoRight and kFailed
   // `error` is the system's error code.
   [[nodiscard]] static FileLock TryLock(const std::string& path, Outcome& outcome, uint32_t& error);
 

@@ -299,7 +299,12 @@ TEST_F(ClientInstallTest, ARestrictedUsersFailedInstallationIsLoggedInTheTempora
   const std::string log = test_support::LogFileText(JoinPath(tmp, "ClientLog.txt"));
   const size_t cannot = Find(log, "\tThe log cannot be written in the client's folder:\t" +
                                       client_.File("ClientLog.txt") + "\r\n");
-  Find(log, "\tUnable to lock the application folder for the installation:\t", cannot);
+  // The lock file cannot be made there either; the installation is still tried, and fails.
+  const size_t unlocked = Find(log,
+                               "\tThe application folder cannot be locked for the installation; "
+                               "it goes on without the lock:\t",
+                               cannot);
+  Find(log, "Moving files to directories", unlocked);
   EXPECT_THAT(log, Not(HasSubstr("Update was successful!")));
   EXPECT_EQ(TakeRelease(App()), old_release);
 }

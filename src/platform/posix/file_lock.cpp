@@ -19,7 +19,8 @@ FileLock FileLock::TryLock(const std::string& path, Outcome& outcome, uint32_t& 
                          O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644));
   if (!fd.IsValid()) {
     error = static_cast<uint32_t>(errno);
-    outcome = Outcome::kFailed;
+    outcome =
+        errno == EACCES || errno == EPERM || errno == EROFS ? Outcome::kNoRight : Outcome::kFailed;
     return lock;
   }
   int result = 0;

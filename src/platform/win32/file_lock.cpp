@@ -19,7 +19,8 @@ FileLock FileLock::TryLock(const std::string& path, Outcome& outcome, uint32_t& 
                                    OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr));
   if (!file.IsValid()) {
     error = GetLastError();
-    outcome = Outcome::kFailed;
+    outcome = error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ? Outcome::kNoRight
+                                                                           : Outcome::kFailed;
     return lock;
   }
   OVERLAPPED start{};
