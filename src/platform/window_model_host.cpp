@@ -1,0 +1,951 @@
+#include "platform/window_model_host.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/clock.h"
+
+namespace platform {
+namespace {
+
+ModelControl FromTemplate(const ControlTemplate& source) {
+  ModelControl control;
+  control.source = source;
+  control.text = std::string(source.text);
+  control.visible = source.visible;
+  return control;
+}
+
+ModelControl SheetButton(int32_t id, std::string_view caption, bool visible) {
+  ControlTemplate source;
+  source.id = id;
+  source.kind = ControlKind::kPushButton;
+  source.text = caption;
+  ModelControl control = FromTemplate(source);
+  control.visible = visible;
+  return control;
+}
+
+// A wizard sheet's buttons as the sheet creates them: Finish hidden until a page asks for it.
+std::vector<ModelControl> SheetButtons() {
+  return {SheetButton(kIdBack, "< Back", true), SheetButton(kIdNext, "Next >", true),
+          SheetButton(kIdFinish, "Finish", false), SheetButton(kIdCancel, "Cancel", true)};
+}
+
+bool Due(uint32_t now, uint32_t due) {
+  return static_cast<int32_t>(now - due) >= 0;
+}
+
+int32_t ButtonOf(int32_t press) {
+  switch (press) {
+    case kPsbtnBack:
+      return kIdBack;
+    case kPsbtnNext:
+      return kIdNext;
+    case kPsbtnFinish:
+      return kIdFinish;
+    case kPsbtnCancel:
+      return kIdCancel;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+ModelWindowHost::ModelWindowHost(const Clock& clock) : clock_(clock) {}
+
+ModelWindowHost::~ModelWindowHost() = default;
+
+ModelWindowHost::Window* ModelWindowHost::Find(WindowId window) {
+  const auto found = windows_.find(window);
+  return found == windows_.end() ? nullptr : &found->second;
+}
+
+const ModelWindowHost::Window* ModelWindowHost::Find(WindowId window) const {
+  const auto found = windows_.find(window);
+  return found == windows_.end() ? nullptr : &found->second;
+}
+
+ModelControl* ModelWindowHost::FindControl(WindowId window, int32_t control) {
+  Window* found = Find(window);
+  if (found == nullptr)
+    return nullptr;
+  for (ModelControl& candidate : found->controls) {
+    if (candidate.source.id == control)
+      return &candidate;
+  }
+  return nullptr;
+}
+
+const ModelControl* ModelWindowHost::FindControl(WindowId window, int32_t control) const {
+  return const_cast<ModelWindowHost*>(this)->FindControl(window, control);
+}
+
+void ModelWindowHost::ChangeControl(WindowId window, int32_t control,
+                                    const std::function<void(ModelControl&)>& change) {
+  {
+    const Lock lock(mutex_);
+    ModelControl* found = FindControl(window, control);
+    if (found == nullptr)
+      return;
+    change(*found);
+  }
+  Changed();
+}
+
+WindowId ModelWindowHost::NewWindow(Kind kind, int32_t run, uint32_t template_id, WindowId sheet) {
+  const WindowId id = next_window_++;
+  Window& window = windows_[id];
+  window.kind = kind;
+  window.run = run;
+  window.template_id = template_id;
+  window.sheet = sheet;
+  if (kind == Kind::kSheet) {
+    window.controls = SheetButtons();
+  } else if (const WindowTemplate* source = FindWindowTemplate(template_id)) {
+    for (const ControlTemplate& control : source->controls)
+      window.controls.push_back(FromTemplate(control));
+  }
+  return id;
+}
+
+std::optional<int32_t> ModelWindowHost::HandToUiThread(const std::function<int32_t()>& run_here) {
+  for (;;) {
+    {
+      const Lock lock(mutex_);
+      if (runs_.empty() || std::this_thread::get_id() == ui_thread_)
+        return std::nullopt;
+    }
+    int32_t result = -1;
+    if (Invoke([&] { result = run_here(); }))
+      return result;
+  }
+}
+
+int32_t ModelWindowHost::RunModal(const std::function<WindowId(int32_t)>& create,
+                                  const std::function<void(WindowId)>& start) {
+  bool first = false;
+  {
+    const Lock lock(mutex_);
+    first = runs_.empty();
+  }
+  if (first)
+    OnRunsStarting();
+  Run run;
+  {
+    const Lock lock(mutex_);
+    if (runs_.empty())
+      ui_thread_ = std::this_thread::get_id();
+    run.number = next_run_++;
+    run.window = create(run.number);
+    runs_.push_back(&run);
+  }
+  Changed();
+  start(run.window);
+  const int32_t result = Loop(run);
+  FinishRun(run);
+  return result;
+}
+
+int32_t ModelWindowHost::RunWizard(const std::vector<WizardPage>& pages, ISheetHandler& handler) {
+  if (!CanShowWindows())
+    return -1;
+  if (const std::optional<int32_t> handed =
+          HandToUiThread([&] { return RunWizard(pages, handler); })) {
+    return *handed;
+  }
+  const auto create = [&](int32_t run) {
+    const WindowId sheet = NewWindow(Kind::kSheet, run, 0, 0);
+    Window& window = windows_[sheet];
+    window.sheet_handler = &handler;
+    for (const WizardPage& page : pages)
+      window.pages.push_back({page, 0});
+    return sheet;
+  };
+  return RunModal(create, [&](WindowId sheet) {
+    handler.OnCreated(sheet);
+    if (!pages.empty())
+      ActivatePage(sheet, 0);
+    ShowWindow(sheet, kSwShow);
+  });
+}
+
+int32_t ModelWindowHost::RunDialog(WindowId owner, uint32_t template_id, IDialogHandler& handler) {
+  if (!CanShowWindows())
+    return -1;
+  if (const std::optional<int32_t> handed =
+          HandToUiThread([&] { return RunDialog(owner, template_id, handler); })) {
+    return *handed;
+  }
+  const auto create = [&](int32_t run) {
+    const WindowId dialog = NewWindow(Kind::kDialog, run, template_id, owner);
+    windows_[dialog].dialog_handler = &handler;
+    windows_[dialog].shown = true;
+    return dialog;
+  };
+  return RunModal(create, [&](WindowId dialog) { handler.OnInitDialog(dialog); });
+}
+
+int32_t ModelWindowHost::Loop(Run& run) {
+  for (;;) {
+    {
+      const Lock lock(mutex_);
+      if (run.ended)
+        return run.result;
+    }
+    if (RunOneTask())
+      continue;
+    if (FiresTimersByClock() && FireDueTimer())
+      continue;
+    {
+      const Lock lock(mutex_);
+      if (run.ended)
+        return run.result;
+    }
+    OnIdle();
+    std::optional<uint32_t> delay;
+    const std::optional<uint32_t> now = clock_.NowMs();
+    if (FiresTimersByClock() && now) {
+      const Lock lock(mutex_);
+      for (const auto& [id, window] : windows_) {
+        for (const auto& [timer_id, timer] : window.timers) {
+          const uint32_t left = Due(*now, timer.due_ms) ? 0 : timer.due_ms - *now;
+          delay = delay ? std::min(*delay, left) : left;
+        }
+      }
+    }
+    WaitForEvents(delay);
+  }
+}
+
+void ModelWindowHost::FinishRun(Run& run) {
+  bool last = false;
+  {
+    const Lock lock(mutex_);
+    for (auto it = windows_.begin(); it != windows_.end();) {
+      if (it->second.run == run.number)
+        it = windows_.erase(it);
+      else
+        ++it;
+    }
+    runs_.erase(std::remove(runs_.begin(), runs_.end(), &run), runs_.end());
+    last = runs_.empty();
+    if (last) {
+      // Nobody is left to handle them: their senders go on with 0.
+      for (const std::shared_ptr<Task>& task : tasks_)
+        task->abandoned = true;
+      tasks_.clear();
+      ui_thread_ = {};
+    }
+  }
+  Changed();
+  if (last)
+    OnRunsEnded();
+}
+
+bool ModelWindowHost::RunOneTask() {
+  std::shared_ptr<Task> task;
+  {
+    const Lock lock(mutex_);
+    if (tasks_.empty())
+      return false;
+    task = tasks_.front();
+    tasks_.pop_front();
+  }
+  task->work();
+  {
+    const Lock lock(mutex_);
+    task->done = true;
+  }
+  changed_.notify_all();
+  return true;
+}
+
+bool ModelWindowHost::FireDueTimer() {
+  const std::optional<uint32_t> now = clock_.NowMs();
+  if (!now)
+    return false;
+  WindowId target = 0;
+  uint32_t target_timer = 0;
+  {
+    const Lock lock(mutex_);
+    for (auto& [id, window] : windows_) {
+      for (auto& [timer_id, timer] : window.timers) {
+        if (target == 0 && Due(*now, timer.due_ms)) {
+          timer.due_ms = *now + timer.interval_ms;
+          target = id;
+          target_timer = timer_id;
+        }
+      }
+    }
+  }
+  return target != 0 && FireTimer(target, target_timer);
+}
+
+bool ModelWindowHost::FireTimer(WindowId window, uint32_t timer_id) {
+  ISheetHandler* sheet = nullptr;
+  IPageHandler* page = nullptr;
+  {
+    const Lock lock(mutex_);
+    const Window* found = Find(window);
+    if (found == nullptr || found->timers.count(timer_id) == 0)
+      return false;
+    sheet = found->sheet_handler;
+    page = found->page_handler;
+  }
+  if (sheet != nullptr)
+    sheet->OnTimer(timer_id);
+  if (page != nullptr)
+    page->OnTimer(timer_id);
+  return true;
+}
+
+void ModelWindowHost::EndRunsFrom(int32_t run_number, int32_t result) {
+  const Lock lock(mutex_);
+  bool from_here = false;
+  for (Run* run : runs_) {
+    if (run->number == run_number) {
+      from_here = true;
+      run->result = result;
+    } else if (from_here) {
+      run->result = 0;
+    }
+    if (from_here)
+      run->ended = true;
+  }
+  Changed();
+  Wake();
+}
+
+void ModelWindowHost::EndWizard(WindowId sheet, int32_t result) {
+  const Lock lock(mutex_);
+  if (const Window* window = Find(sheet))
+    EndRunsFrom(window->run, result);
+}
+
+void ModelWindowHost::EndDialog(WindowId dialog, int32_t result) {
+  EndWizard(dialog, result);
+}
+
+void ModelWindowHost::ActivatePage(WindowId sheet, int32_t index) {
+  IPageHandler* handler = nullptr;
+  WindowId page = 0;
+  bool first = false;
+  {
+    const Lock lock(mutex_);
+    Window* window = Find(sheet);
+    if (window == nullptr || index < 0 || index >= static_cast<int32_t>(window->pages.size()))
+      return;
+    PageSlot& slot = window->pages[static_cast<size_t>(index)];
+    window->current = index;
+    first = slot.window == 0;
+    if (first) {
+      slot.window = NewWindow(Kind::kPage, window->run, slot.page.template_id, sheet);
+      windows_[slot.window].page_handler = slot.page.handler;
+    }
+    page = slot.window;
+    handler = slot.page.handler;
+  }
+  Changed();
+  if (handler == nullptr)
+    return;
+  if (first)
+    handler->OnInitDialog(page, sheet);
+  handler->OnSetActive();
+}
+
+void ModelWindowHost::SelectPage(WindowId sheet, int32_t index) {
+  ActivatePage(sheet, index);
+}
+
+void ModelWindowHost::RemovePage(WindowId sheet, int32_t index) {
+  {
+    const Lock lock(mutex_);
+    Window* window = Find(sheet);
+    if (window == nullptr || index < 0 || index >= static_cast<int32_t>(window->pages.size()))
+      return;
+    const WindowId page = window->pages[static_cast<size_t>(index)].window;
+    window->pages.erase(window->pages.begin() + index);
+    if (index < window->current)
+      --window->current;
+    if (page != 0)
+      windows_.erase(page);
+  }
+  Changed();
+}
+
+void ModelWindowHost::SetWizardButtons(WindowId sheet, uint32_t flags) {
+  {
+    const Lock lock(mutex_);
+    ModelControl* back = FindControl(sheet, kIdBack);
+    ModelControl* next = FindControl(sheet, kIdNext);
+    ModelControl* finish = FindControl(sheet, kIdFinish);
+    if (back == nullptr || next == nullptr || finish == nullptr)
+      return;
+    back->enabled = (flags & kPswizbBack) != 0;
+    next->enabled = (flags & kPswizbNext) != 0;
+    finish->enabled = false;
+    if ((flags & (kPswizbFinish | kPswizbDisabledFinish)) != 0) {
+      next->visible = false;
+      finish->visible = true;
+      finish->enabled = (flags & kPswizbDisabledFinish) == 0;
+    } else {
+      finish->visible = false;
+      next->visible = true;
+    }
+  }
+  Changed();
+}
+
+void ModelWindowHost::PressButton(WindowId sheet, int32_t button) {
+  const int32_t id = ButtonOf(button);
+  int32_t current = -1;
+  int32_t run = 0;
+  {
+    const Lock lock(mutex_);
+    const Window* window = Find(sheet);
+    if (window == nullptr || window->kind != Kind::kSheet)
+      return;
+    current = window->current;
+    run = window->run;
+  }
+  if (id == kIdBack)
+    ActivatePage(sheet, current - 1);
+  else if (id == kIdNext)
+    ActivatePage(sheet, current + 1);
+  else if (id == kIdFinish)
+    EndRunsFrom(run, 1);
+  else if (id == kIdCancel)
+    SheetCommand(sheet, kIdCancel);
+}
+
+void ModelWindowHost::UserPressButton(WindowId sheet, int32_t button_id) {
+  {
+    const Lock lock(mutex_);
+    const ModelControl* button = FindControl(sheet, button_id);
+    if (button == nullptr || !button->Available())
+      return;
+  }
+  switch (button_id) {
+    case kIdBack:
+      PressButton(sheet, kPsbtnBack);
+      break;
+    case kIdNext:
+      PressButton(sheet, kPsbtnNext);
+      break;
+    case kIdFinish:
+      PressButton(sheet, kPsbtnFinish);
+      break;
+    case kIdCancel:
+      PressButton(sheet, kPsbtnCancel);
+      break;
+    default:
+      break;
+  }
+}
+
+void ModelWindowHost::SheetCommand(WindowId sheet, int32_t command) {
+  ISheetHandler* handler = nullptr;
+  {
+    const Lock lock(mutex_);
+    const Window* window = Find(sheet);
+    if (window == nullptr)
+      return;
+    handler = window->sheet_handler;
+  }
+  if (handler != nullptr && handler->OnCommand(command))
+    return;
+  if (command == kIdCancel) {
+    const Lock lock(mutex_);
+    if (const Window* window = Find(sheet))
+      EndRunsFrom(window->run, 0);
+  }
+}
+
+void ModelWindowHost::UserClick(WindowId window, int32_t control) {
+  Kind kind = Kind::kPage;
+  IPageHandler* page = nullptr;
+  IDialogHandler* dialog = nullptr;
+  {
+    const Lock lock(mutex_);
+    Window* found = Find(window);
+    ModelControl* clicked = FindControl(window, control);
+    if (found == nullptr || clicked == nullptr || !clicked->Available())
+      return;
+    const ControlKind what = clicked->source.kind;
+    if (what == ControlKind::kCheckBox) {
+      clicked->checked = !clicked->checked;
+    } else if (what == ControlKind::kRadioButton) {
+      // The group runs from its first button to the next group start or other control.
+      auto at = std::find_if(found->controls.begin(), found->controls.end(),
+                             [&](const ModelControl& c) { return &c == clicked; });
+      auto start = at;
+      while (start != found->controls.begin() && !start->source.group &&
+             std::prev(start)->source.kind == ControlKind::kRadioButton) {
+        --start;
+      }
+      for (auto it = start;
+           it != found->controls.end() && it->source.kind == ControlKind::kRadioButton &&
+           (it == start || !it->source.group);
+           ++it) {
+        it->checked = false;
+      }
+      clicked->checked = true;
+    } else if (what != ControlKind::kPushButton) {
+      return;
+    }
+    kind = found->kind;
+    page = found->page_handler;
+    dialog = found->dialog_handler;
+  }
+  Changed();
+  if (kind == Kind::kSheet)
+    SheetCommand(window, control);
+  else if (page != nullptr)
+    page->OnCommand(control);
+  else if (dialog != nullptr)
+    dialog->OnCommand(control);
+}
+
+void ModelWindowHost::UserClose(WindowId window) {
+  Kind kind = Kind::kSheet;
+  ISheetHandler* sheet = nullptr;
+  IDialogHandler* dialog = nullptr;
+  {
+    const Lock lock(mutex_);
+    const Window* found = Find(window);
+    if (found == nullptr || !found->close_enabled)
+      return;
+    kind = found->kind;
+    sheet = found->sheet_handler;
+    dialog = found->dialog_handler;
+  }
+  if (kind == Kind::kDialog) {
+    if (dialog != nullptr)
+      dialog->OnCommand(kIdCancel);
+  } else if (kind == Kind::kSheet && (sheet == nullptr || !sheet->OnSysCommand(kScClose))) {
+    SheetCommand(window, kIdCancel);
+  }
+}
+
+void ModelWindowHost::UserMinimize(WindowId sheet) {
+  ISheetHandler* handler = nullptr;
+  {
+    const Lock lock(mutex_);
+    const Window* found = Find(sheet);
+    if (found == nullptr || found->kind != Kind::kSheet)
+      return;
+    handler = found->sheet_handler;
+  }
+  if (handler != nullptr && handler->OnSysCommand(kScMinimize))
+    return;
+  {
+    const Lock lock(mutex_);
+    if (Window* found = Find(sheet))
+      found->minimized = true;
+  }
+  Changed();
+}
+
+void ModelWindowHost::UserCommand(WindowId window, int32_t command) {
+  (void)Dispatch(window, kWmCommand, static_cast<uint16_t>(command), 0);
+}
+
+intptr_t ModelWindowHost::Dispatch(WindowId window, uint32_t message, uintptr_t wparam,
+                                   intptr_t lparam) {
+  Kind kind = Kind::kSheet;
+  ISheetHandler* sheet = nullptr;
+  IPageHandler* page = nullptr;
+  IDialogHandler* dialog = nullptr;
+  {
+    const Lock lock(mutex_);
+    const Window* found = Find(window);
+    if (found == nullptr)
+      return 0;
+    if (message == kWmQuit) {
+      EndRunsFrom(found->run, 0);
+      return 0;
+    }
+    kind = found->kind;
+    sheet = found->sheet_handler;
+    page = found->page_handler;
+    dialog = found->dialog_handler;
+  }
+  if (message == kWmCommand) {
+    const auto command = static_cast<int32_t>(wparam & 0xFFFF);
+    if (kind == Kind::kSheet)
+      SheetCommand(window, command);
+    else if (page != nullptr)
+      page->OnCommand(command);
+    else if (dialog != nullptr)
+      dialog->OnCommand(command);
+    return 0;
+  }
+  if (sheet != nullptr)
+    return sheet->OnMessage(message, wparam, lparam);
+  if (page != nullptr)
+    return page->OnMessage(message, wparam, lparam);
+  return 0;
+}
+
+bool ModelWindowHost::Invoke(const std::function<void()>& work) {
+  bool on_ui_thread = false;
+  {
+    const Lock lock(mutex_);
+    if (runs_.empty())
+      return false;
+    on_ui_thread = std::this_thread::get_id() == ui_thread_;
+  }
+  if (on_ui_thread) {
+    // As SendMessage on the window's own thread: a plain call.
+    work();
+    return true;
+  }
+  auto task = std::make_shared<Task>();
+  task->work = work;
+  {
+    const Lock lock(mutex_);
+    if (runs_.empty())
+      return false;
+    tasks_.push_back(task);
+  }
+  changed_.notify_all();
+  Wake();
+  Lock lock(mutex_);
+  changed_.wait(lock, [&] { return task->done || task->abandoned; });
+  return task->done;
+}
+
+intptr_t ModelWindowHost::Send(WindowId window, uint32_t message, uintptr_t wparam,
+                               intptr_t lparam) {
+  intptr_t result = 0;
+  if (!Invoke([&] { result = Dispatch(window, message, wparam, lparam); }))
+    return 0;
+  return result;
+}
+
+void ModelWindowHost::Post(WindowId window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+  {
+    const Lock lock(mutex_);
+    if (runs_.empty() || Find(window) == nullptr)
+      return;
+    auto task = std::make_shared<Task>();
+    task->work = [this, window, message, wparam, lparam] {
+      (void)Dispatch(window, message, wparam, lparam);
+    };
+    tasks_.push_back(task);
+  }
+  changed_.notify_all();
+  Wake();
+}
+
+void ModelWindowHost::SetText(WindowId window, int32_t control, const std::string& text) {
+  if (control == kWindowItself) {
+    {
+      const Lock lock(mutex_);
+      Window* found = Find(window);
+      if (found == nullptr)
+        return;
+      found->caption = text;
+    }
+    Changed();
+    return;
+  }
+  ChangeControl(window, control, [&](ModelControl& c) { c.text = text; });
+}
+
+std::string ModelWindowHost::GetText(WindowId window, int32_t control) const {
+  const Lock lock(mutex_);
+  if (control == kWindowItself) {
+    const Window* found = Find(window);
+    return found == nullptr ? std::string() : found->caption;
+  }
+  const ModelControl* found = FindControl(window, control);
+  return found == nullptr ? std::string() : found->text;
+}
+
+void ModelWindowHost::SetVisible(WindowId window, int32_t control, bool visible) {
+  ChangeControl(window, control, [&](ModelControl& c) { c.visible = visible; });
+}
+
+void ModelWindowHost::SetEnabled(WindowId window, int32_t control, bool enabled) {
+  ChangeControl(window, control, [&](ModelControl& c) { c.enabled = enabled; });
+}
+
+void ModelWindowHost::SetChecked(WindowId window, int32_t control, bool checked) {
+  ChangeControl(window, control, [&](ModelControl& c) { c.checked = checked; });
+}
+
+bool ModelWindowHost::IsChecked(WindowId window, int32_t control) const {
+  const Lock lock(mutex_);
+  const ModelControl* found = FindControl(window, control);
+  return found != nullptr && found->checked;
+}
+
+void ModelWindowHost::SetProgressRange(WindowId window, int32_t control, uint32_t maximum) {
+  ChangeControl(window, control, [&](ModelControl& c) { c.range = maximum; });
+}
+
+void ModelWindowHost::SetProgressPos(WindowId window, int32_t control, uint32_t position) {
+  ChangeControl(window, control, [&](ModelControl& c) { c.position = position; });
+}
+
+void ModelWindowHost::SetTitleFont(WindowId window, int32_t control) {
+  ChangeControl(window, control, [&](ModelControl& c) { c.title_font = true; });
+}
+
+void ModelWindowHost::ExtendToBottom(WindowId window, int32_t control) {
+  int32_t bottom = 0;
+  {
+    const Lock lock(mutex_);
+    const Window* found = Find(window);
+    const WindowTemplate* source =
+        found == nullptr ? nullptr : FindWindowTemplate(found->template_id);
+    if (source == nullptr)
+      return;
+    bottom = source->height;
+  }
+  ChangeControl(window, control,
+                [&](ModelControl& c) { c.source.rect.height = bottom - c.source.rect.y; });
+}
+
+void ModelWindowHost::MoveToControl(WindowId window, int32_t control, int32_t other) {
+  std::optional<DialogRect> place;
+  {
+    const Lock lock(mutex_);
+    if (const ModelControl* found = FindControl(window, other))
+      place = found->source.rect;
+  }
+  ChangeControl(window, control, [&](ModelControl& c) {
+    if (place)
+      c.source.rect = *place;
+    c.out_of_sight = false;
+  });
+}
+
+void ModelWindowHost::MoveOutOfSight(WindowId window, int32_t control) {
+  ChangeControl(window, control, [&](ModelControl& c) {
+    c.source.rect = {-100, -100, 0, 0};
+    c.out_of_sight = true;
+  });
+}
+
+void ModelWindowHost::ResetWindowMenu(WindowId window) {
+  EnableWindowMenuItem(window, kScClose, true);
+}
+
+void ModelWindowHost::EnableWindowMenuItem(WindowId window, uint32_t command, bool enabled) {
+  {
+    const Lock lock(mutex_);
+    Window* found = Find(window);
+    if (found == nullptr || command != kScClose)
+      return;
+    found->close_enabled = enabled;
+  }
+  Changed();
+}
+
+void ModelWindowHost::SetIcons(WindowId window, uint32_t icon_id) {}
+
+void ModelWindowHost::PlaceWindow(WindowId window, bool topmost) {
+  ShowWindow(window, kSwShow);
+}
+
+void ModelWindowHost::ShowWindow(WindowId window, int32_t show_command) {
+  ISheetHandler* handler = nullptr;
+  {
+    const Lock lock(mutex_);
+    const Window* found = Find(window);
+    if (found == nullptr)
+      return;
+    handler = found->sheet_handler;
+  }
+  const bool may_show = show_command == kSwHide || handler == nullptr || handler->MayShow();
+  {
+    const Lock lock(mutex_);
+    Window* found = Find(window);
+    if (found == nullptr)
+      return;
+    if (show_command == kSwHide) {
+      found->shown = false;
+    } else if (may_show) {
+      found->shown = true;
+      if (show_command == kSwRestore)
+        found->minimized = false;
+    }
+  }
+  Changed();
+}
+
+bool ModelWindowHost::IsVisible(WindowId window) const {
+  const Lock lock(mutex_);
+  const Window* found = Find(window);
+  return found != nullptr && found->shown;
+}
+
+bool ModelWindowHost::IsMinimized(WindowId window) const {
+  const Lock lock(mutex_);
+  const Window* found = Find(window);
+  return found != nullptr && found->minimized;
+}
+
+void ModelWindowHost::BringToForeground(WindowId window) {
+  Changed();
+}
+
+void ModelWindowHost::SetLink(WindowId sheet, const std::string& label, const std::string& target) {
+  {
+    const Lock lock(mutex_);
+    Window* found = Find(sheet);
+    if (found == nullptr)
+      return;
+    found->link_label = label;
+    found->link_target = target;
+  }
+  Changed();
+}
+
+bool ModelWindowHost::AddTrayIcon(WindowId window, const TrayIcon& icon) {
+  {
+    const Lock lock(mutex_);
+    Window* found = Find(window);
+    if (found == nullptr)
+      return false;
+    found->tray = icon;
+  }
+  Changed();
+  return true;
+}
+
+void ModelWindowHost::ShowBalloon(WindowId window, const Balloon& balloon) {
+  {
+    const Lock lock(mutex_);
+    Window* found = Find(window);
+    if (found == nullptr || !found->tray)
+      return;
+    found->balloon = balloon;
+  }
+  Changed();
+}
+
+void ModelWindowHost::SetTimer(WindowId window, uint32_t timer_id, uint32_t interval_ms) {
+  const uint32_t now = clock_.NowMs().value_or(0);
+  {
+    const Lock lock(mutex_);
+    Window* found = Find(window);
+    if (found == nullptr)
+      return;
+    found->timers[timer_id] = {interval_ms, now + interval_ms};
+  }
+  Changed();
+  Wake();
+}
+
+void ModelWindowHost::KillTimer(WindowId window, uint32_t timer_id) {
+  {
+    const Lock lock(mutex_);
+    Window* found = Find(window);
+    if (found == nullptr)
+      return;
+    found->timers.erase(timer_id);
+  }
+  Changed();
+}
+
+ModelScreen ModelWindowHost::Screen() const {
+  const Lock lock(mutex_);
+  ModelScreen screen;
+  if (runs_.empty())
+    return screen;
+  const Window* top = Find(runs_.back()->window);
+  if (top == nullptr)
+    return screen;
+  screen.window = runs_.back()->window;
+  screen.caption = top->caption;
+  screen.close_enabled = top->close_enabled;
+  if (top->kind == Kind::kDialog) {
+    screen.kind = ModelScreenKind::kDialog;
+    screen.sheet = top->sheet;
+    screen.template_id = top->template_id;
+    screen.controls = top->controls;
+    screen.shown = true;
+    return screen;
+  }
+  screen.kind = ModelScreenKind::kSheet;
+  screen.sheet = screen.window;
+  screen.window = 0;
+  screen.shown = top->shown && !top->minimized;
+  screen.buttons = top->controls;
+  screen.link_label = top->link_label;
+  screen.link_target = top->link_target;
+  screen.has_tray = top->tray.has_value();
+  screen.balloon = top->balloon;
+  screen.page_index = top->current;
+  screen.page_count = static_cast<int32_t>(top->pages.size());
+  if (top->current >= 0 && top->current < screen.page_count) {
+    const PageSlot& slot = top->pages[static_cast<size_t>(top->current)];
+    screen.window = slot.window;
+    screen.template_id = slot.page.template_id;
+    screen.has_header = (slot.page.flags & kPspHideHeader) == 0;
+    screen.header_title = slot.page.header_title;
+    screen.header_subtitle = slot.page.header_subtitle;
+    if (const Window* page = Find(slot.window))
+      screen.controls = page->controls;
+  }
+  return screen;
+}
+
+bool ModelWindowHost::Running() const {
+  const Lock lock(mutex_);
+  return !runs_.empty();
+}
+
+std::optional<ModelControl> ModelWindowHost::Control(WindowId window, int32_t control) const {
+  const Lock lock(mutex_);
+  const ModelControl* found = FindControl(window, control);
+  if (found == nullptr)
+    return std::nullopt;
+  return *found;
+}
+
+bool ModelWindowHost::HasTimer(WindowId window, uint32_t timer_id) const {
+  const Lock lock(mutex_);
+  const Window* found = Find(window);
+  return found != nullptr && found->timers.count(timer_id) != 0;
+}
+
+bool ModelWindowHost::WaitForState(const std::function<bool()>& ready, uint32_t timeout_ms) const {
+  Lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), ready);
+}
+
+void ModelWindowHost::WaitForEvents(std::optional<uint32_t> timeout_ms) {
+  Lock lock(mutex_);
+  const auto ready = [this] {
+    return woken_ || !tasks_.empty() || runs_.empty() || runs_.back()->ended;
+  };
+  if (timeout_ms)
+    changed_.wait_for(lock, std::chrono::milliseconds(*timeout_ms), ready);
+  else
+    changed_.wait(lock, ready);
+  woken_ = false;
+}
+
+void ModelWindowHost::Wake() {
+  {
+    const Lock lock(mutex_);
+    woken_ = true;
+  }
+  changed_.notify_all();
+}
+
+void ModelWindowHost::Changed() {
+  {
+    const Lock lock(mutex_);
+    ++generation_;
+  }
+  changed_.notify_all();
+}
+
+}  // namespace platform
