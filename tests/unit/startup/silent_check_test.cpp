@@ -15,6 +15,7 @@
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "platform/process_finder.h"
+#include "platform/window_host.h"
 #include "startup/client_process.h"
 #include "startup/client_run.h"
 #include "startup/instance_mutex.h"
@@ -116,8 +117,10 @@ TEST_F(SilentCheckTest, StandardModeLaunchesFirstThenFindsAnUpdate) {
   EXPECT_THAT(log, HasSubstr("\tRemote version :\t2.0\r\n"));
   EXPECT_THAT(log, HasSubstr("\r\nProcessing...\r\n"));
   EXPECT_THAT(log, HasSubstr("new.dll"));
-  // A needed update of the normal type goes on in the wizard.
-  EXPECT_THAT(log, HasSubstr("\tThe update wizard is not available in this client\r\n"));
+  // A needed update of the normal type goes on in the wizard, which a client without a terminal
+  // (or, on Windows, without its windows) cannot show.
+  EXPECT_THAT(log, HasSubstr("\tThe update is not installed: it needs the user's consent in the "
+                             "update wizard, which cannot be shown ("));
   EXPECT_EQ(log.find("Unable to launch", launch + launch_lines.size()), std::string::npos)
       << "launched once";
 }
@@ -209,7 +212,8 @@ class InstanceRetryTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(held_.TryTake());
-    ASSERT_EQ(config::SetRecordField(record_, "check_background_switch", "Background"), std::nullopt);
+    ASSERT_EQ(config::SetRecordField(record_, "check_background_switch", "Background"),
+              std::nullopt);
     ASSERT_EQ(config::SetRecordField(record_, "check_now_switch", "Now"), std::nullopt);
     ASSERT_EQ(config::SetRecordField(record_, "log_file", "ClientLog.txt"), std::nullopt);
     ASSERT_EQ(config::SetRecordField(record_, "logging_enabled", "1"), std::nullopt);
@@ -219,7 +223,7 @@ class InstanceRetryTest : public testing::Test {
   std::vector<uint32_t> Run(const std::string& command_line, std::string& log) {
     test_support::ManualClock clock;
     {
-      ClientProcess process(record_, paths_, {host_, clock, message_boxes_});
+      ClientProcess process(record_, paths_, {host_, clock, message_boxes_, windows_});
       RunClientProcess(process, command_line, 1);
     }
     log = test_support::LogFileText(client_.File("ClientLog.txt"));
@@ -237,6 +241,7 @@ class InstanceRetryTest : public testing::Test {
       temp_.File(""));
   test_support::RecordingHostApplication host_;
   test_support::RecordingMessageBoxes message_boxes_;
+  platform::NoWindowHost windows_{"a test without windows"};
   InstanceMutex held_{InstanceMutexName(paths_.client_base_name)};
   config::ClientConfiguration record_{};
 };
