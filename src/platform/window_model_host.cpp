@@ -617,6 +617,20 @@ bool ModelWindowHost::Invoke(const std::function<void()>& work) {
   return task->done;
 }
 
+bool ModelWindowHost::Queue(std::function<void()> work) {
+  {
+    const Lock lock(mutex_);
+    if (runs_.empty())
+      return false;
+    auto task = std::make_shared<Task>();
+    task->work = std::move(work);
+    tasks_.push_back(task);
+  }
+  changed_.notify_all();
+  Wake();
+  return true;
+}
+
 intptr_t ModelWindowHost::Send(WindowId window, uint32_t message, uintptr_t wparam,
                                intptr_t lparam) {
   intptr_t result = 0;
@@ -628,16 +642,11 @@ intptr_t ModelWindowHost::Send(WindowId window, uint32_t message, uintptr_t wpar
 void ModelWindowHost::Post(WindowId window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
   {
     const Lock lock(mutex_);
-    if (runs_.empty() || Find(window) == nullptr)
+    if (Find(window) == nullptr)
       return;
-    auto task = std::make_shared<Task>();
-    task->work = [this, window, message, wparam, lparam] {
-      (void)Dispatch(window, message, wparam, lparam);
-    };
-    tasks_.push_back(task);
   }
-  changed_.notify_all();
-  Wake();
+  (void)Queue(
+      [this, window, message, wparam, lparam] { (void)Dispatch(window, message, wparam, lparam); });
 }
 
 void ModelWindowHost::SetText(WindowId window, int32_t control, const std::string& text) {
@@ -886,6 +895,7 @@ ModelScreen ModelWindowHost::Screen() const {
   if (top->current >= 0 && top->current < screen.page_count) {
     const PageSlot& slot = top->pages[static_cast<size_t>(top->current)];
     screen.window = slot.window;
+    screen.page_handler = slot.page.handler;
     screen.template_id = slot.page.template_id;
     screen.has_header = (slot.page.flags & kPspHideHeader) == 0;
     screen.header_title = slot.page.header_title;

@@ -64,6 +64,7 @@ struct ModelScreen {
   bool close_enabled = true;
   int32_t page_index = -1;
   int32_t page_count = 0;
+  const IPageHandler* page_handler = nullptr;  // of the current page
 };
 
 class ModelWindowHost : public IWindowHost {
@@ -125,6 +126,8 @@ class ModelWindowHost : public IWindowHost {
   // Runs `work` on the UI thread and returns once it has run: at once when called there. False
   // (and `work` not run) when no run is going on.
   bool Invoke(const std::function<void()>& work);
+  // Queues `work` for the UI thread and returns at once; false when no run is going on.
+  bool Queue(std::function<void()> work);
 
   // What the user does, on the UI thread. A button or control that is hidden, disabled or out
   // of sight does nothing.

@@ -21,6 +21,20 @@ constexpr int64_t kCheckingPageSeconds = 2;
 
 }  // namespace
 
+CheckRoute RouteAfterCheck(const CheckOutcome& outcome, session::RunMode mode) {
+  if (mode == session::RunMode::kStandard && !outcome.update_needed)
+    return CheckRoute::kClose;
+  if (mode == session::RunMode::kTest)
+    return CheckRoute::kWelcome;
+  if (!outcome.internet_available)
+    return CheckRoute::kNoInternet;
+  if (!outcome.server_found)
+    return CheckRoute::kServerUnreachable;
+  if (!outcome.update_needed)
+    return outcome.description_read ? CheckRoute::kNotNeeded : CheckRoute::kServerUnreachable;
+  return CheckRoute::kWelcome;
+}
+
 PageManager::PageManager(const WizardParts& parts, session::Velloro& session)
     : PageManagerLayout(parts),
       session_(session),
@@ -91,24 +105,29 @@ void PageManager::CheckThread() {
 }
 
 void PageManager::OnCheckDone(bool update_needed) {
-  const session::RunMode mode = parts_.run_context.run_mode;
-  const bool test = mode == session::RunMode::kTest;
+  const CheckOutcome outcome{update_needed, session_.internet_available() != 0,
+                             session_.server_found() != 0, session_.description_read() != 0};
   const session::ScreenTexts& texts = parts_.screen_texts;
-  if (mode == session::RunMode::kStandard && !update_needed) {
-    // Nothing to tell whoever started the main application.
-    parts_.view.Post(sheet(), platform::kWmQuit, 0, 0);
-  } else if (!test && session_.internet_available() == 0) {
-    ShowMessage(texts.GetString(session::kIdsNoInternetConnection));
-  } else if (!test && session_.server_found() == 0) {
-    ShowMessage(texts.GetString(session::kIdsServerUnreachable));
-  } else if (!test && !update_needed) {
-    ShowMessage(session_.description_read() != 0 ? texts.UpdateNotNeeded()
-                                                 : texts.GetString(session::kIdsServerUnreachable));
-  } else {
-    welcome_.SetTexts(texts.Welcome(), texts.Reason());
-    if (texts.License().empty())
-      RemovePage(kPageLicense);
-    SelectPage(kPageWelcome);
+  switch (RouteAfterCheck(outcome, parts_.run_context.run_mode)) {
+    case CheckRoute::kClose:
+      parts_.view.Post(sheet(), platform::kWmQuit, 0, 0);
+      break;
+    case CheckRoute::kNoInternet:
+      ShowMessage(texts.GetString(session::kIdsNoInternetConnection));
+      break;
+    case CheckRoute::kServerUnreachable:
+      ShowMessage(texts.GetString(session::kIdsServerUnreachable));
+      break;
+    case CheckRoute::kNotNeeded:
+      ShowMessage(texts.UpdateNotNeeded());
+      break;
+    case CheckRoute::kWelcome:
+      // The texts are in place before the page is first shown.
+      welcome_.SetTexts(texts.Welcome(), texts.Reason());
+      if (texts.License().empty())
+        RemovePage(kPageLicense);
+      SelectPage(kPageWelcome);
+      break;
   }
 }
 

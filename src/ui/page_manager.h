@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "session/run_types.h"
 #include "ui/download_page.h"
 #include "ui/final_page.h"
 #include "ui/intro_page.h"
@@ -24,6 +25,26 @@ class Velloro;
 }
 
 namespace ui {
+
+// What the check found, as the wizard routes on it.
+struct CheckOutcome {
+  bool update_needed = false;
+  bool internet_available = false;
+  bool server_found = false;
+  bool description_read = false;
+};
+
+enum class CheckRoute {
+  kClose,              // the wizard closes without a word
+  kNoInternet,         // message page, string 227
+  kServerUnreachable,  // message page, string 228
+  kNotNeeded,          // message page, the UpdateNotNeeded text
+  kWelcome,            // welcome page
+};
+
+// Where the wizard goes once the check is over. A standard run without an update closes (the
+// main application is started as if no check had been made); a test run always goes on.
+[[nodiscard]] CheckRoute RouteAfterCheck(const CheckOutcome& outcome, session::RunMode mode);
 
 class PageManager final : public PageManagerLayout {
  public:
