@@ -87,8 +87,10 @@ class WizardFixture : public testing::Test {
   // The process objects of a client started with `command_line`, its log followed.
   void Build(const std::string& command_line) {
     test_support::WriteWholeFile(client_.File("app.exe"), "the main application");
-    const platform::ClientPaths paths =
-        platform::ClientPaths::Of(client_.File("update-client"), temp_.File(""));
+    // Named after its folder, so that no other test process takes the same instance mutex.
+    const platform::ClientPaths paths = platform::ClientPaths::Of(
+        client_.File(platform::ClientPaths::Of(client_.path(), "").client_base_name),
+        temp_.File(""));
     process_ = std::make_unique<startup::ClientProcess>(
         record_, paths, startup::HostServices{host_, clock_, message_boxes_, view_});
     const std::string log_path = client_.File("client.log");
