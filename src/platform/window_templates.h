@@ -49,6 +49,10 @@ inline constexpr int32_t kIdUserExitPostpone = 1073;  // check box
 // A static control without an identifier.
 inline constexpr int32_t kIdStatic = -1;
 
+// The tray menu's commands (menu kIconTray): Open, its default item, and Schedule.
+inline constexpr int32_t kIdTrayOpen = 32773;
+inline constexpr int32_t kIdTraySchedule = 32776;
+
 // Icons and menus.
 inline constexpr uint32_t kIconWindow = 128;
 inline constexpr uint32_t kIconTray = 281;  // also the tray menu

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/window_host.h"
+#include "platform/window_templates.h"
 
 namespace ui {
 
@@ -30,8 +31,8 @@ inline constexpr uint32_t kIdtDownloadProgress = 42346;
 inline constexpr uint32_t kDownloadProgressMs = 500;
 
 // Tray menu commands.
-inline constexpr int32_t kIdTrayOpen = 32773;
-inline constexpr int32_t kIdTraySchedule = 32776;
+inline constexpr int32_t kIdTrayOpen = platform::kIdTrayOpen;
+inline constexpr int32_t kIdTraySchedule = platform::kIdTraySchedule;
 
 // The wizard's pages by their index in the sheet as it is built (the licence page may be removed
 // later, which moves the two after it forward).

@@ -168,6 +168,31 @@ TEST_F(SilentCheckTest, SilentUpdateIsFetchedInstalledAndRemembered) {
                               "\tA software update is not available\r\n"));
 }
 
+// Started without a terminal (or, on Windows, without the wizard's windows): no questions, as
+// in a background check, and a normal update is not installed but said to be waiting.
+TEST_F(SilentCheckTest, WithoutWindowsACheckNowRunGoesOnAsABackgroundCheck) {
+  settings_.push_back("check_now_switch=Now");
+  WriteWholeFile(share_.File("update.xml"), Document("2.0"));
+  WriteWholeFile(share_.File("new.dll"), "version");
+  const std::string log = RunClient({"Now"});
+  const size_t fallback = log.find("\tThe update wizard cannot be shown (");
+  const size_t check = log.find("\tRemote version :\t2.0\r\n");
+  const size_t not_installed = log.find(
+      "\tThe update is not installed: it needs the user's consent in the update "
+      "wizard, which cannot be shown (");
+  ASSERT_NE(fallback, std::string::npos) << log;
+  ASSERT_NE(check, std::string::npos) << log;
+  ASSERT_NE(not_installed, std::string::npos) << log;
+  EXPECT_LT(fallback, check);
+  EXPECT_LT(check, not_installed);
+  EXPECT_THAT(log.substr(fallback), HasSubstr("): the run goes on as a background check\r\n"));
+  if (!test_support::IsWindows()) {
+    EXPECT_THAT(log, HasSubstr("(standard input or output is not a terminal)"));
+  }
+  EXPECT_THAT(log, Not(HasSubstr("Downloading files\r\n")));
+  EXPECT_EQ(test_support::ReadWholeFile(client_.File("new.dll")), "");
+}
+
 TEST_F(SilentCheckTest, BackupShareIsUsedWhenThePrimaryIsMissing) {
   settings_[1] = "primary.config.host=" + share_.File("gone") + "/update.xml";
   ScopedTempFolder backup;
