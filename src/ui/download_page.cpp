@@ -71,12 +71,14 @@ void DownloadPage::OnTotals(uint32_t file_count, uint32_t total_bytes) {
 void DownloadPage::OnFile(const char16_t* local_path, uint64_t size) {
   ++files_started_;
   std::string line = String(session::kIdsDownloadingFile);
-  if (file_count_ != 1)
-    line += " " + std::to_string(files_started_) + " / " + std::to_string(file_count_);
+  if (file_count_ != 1) {
+    line.append(" ").append(std::to_string(files_started_));
+    line.append(" / ").append(std::to_string(file_count_));
+  }
   SetText(platform::kIdDownloadFileLine, line);
-  SetText(platform::kIdDownloadKilobytes, " " + std::to_string(size >> 10));
+  SetText(platform::kIdDownloadKilobytes, std::string(" ").append(std::to_string(size >> 10)));
   const std::string path = local_path == nullptr ? std::string() : support::Utf16ToUtf8(local_path);
-  SetText(platform::kIdDownloadFileName, " " + FileNameOf(path));
+  SetText(platform::kIdDownloadFileName, std::string(" ").append(FileNameOf(path)));
 }
 
 void DownloadPage::OnTimer(uint32_t timer_id) {

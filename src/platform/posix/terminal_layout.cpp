@@ -204,8 +204,10 @@ class Layout {
     Body();
     Line("");
     Line(std::string(static_cast<size_t>(width_), '-'));
-    if (!screen_.link_label.empty())
-      Wrapped(screen_.link_label + ": " + screen_.link_target);
+    if (!screen_.link_label.empty()) {
+      Wrapped(screen_.link_target.empty() ? screen_.link_label
+                                          : screen_.link_label + ": " + screen_.link_target);
+    }
     Buttons();
     const WindowId top = screen_.kind == ModelScreenKind::kDialog ? screen_.window : screen_.sheet;
     view_.keys['\x03'] = {TerminalAction::Kind::kClose, top, 0};

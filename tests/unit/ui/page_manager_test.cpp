@@ -237,6 +237,7 @@ TEST_F(PageManagerTest, TrayHooksOpenMinimiseAndSchedule) {
 
 // Cancel on the welcome page of an available update, in each run mode.
 struct CancelCase {
+  const char* name;
   const char* command_line;
   bool postpone_offered;
 };
@@ -275,8 +276,12 @@ TEST_P(CancelTest, AsksAndPostponesOnlyWhereTheClientChecksByItself) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RunModes, CancelTest,
-                         testing::Values(CancelCase{"", true}, CancelCase{"background", true},
-                                         CancelCase{"checknow", false}));
+                         testing::Values(CancelCase{"Standard", "", true},
+                                         CancelCase{"Background", "background", true},
+                                         CancelCase{"CheckNow", "checknow", false}),
+                         [](const testing::TestParamInfo<CancelCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(PageManagerTest, UntickedPostponeClearsAnEarlierPostponement) {
   ServeUpdate("");
