@@ -16,20 +16,19 @@ ModelControl FromTemplate(const ControlTemplate& source) {
   return control;
 }
 
-ModelControl SheetButton(int32_t id, std::string_view caption, bool visible) {
-  ControlTemplate source;
-  source.id = id;
-  source.kind = ControlKind::kPushButton;
-  source.text = caption;
-  ModelControl control = FromTemplate(source);
+ModelControl SheetButton(int32_t id, const std::string& caption, bool visible) {
+  ModelControl control;
+  control.source.id = id;
+  control.source.kind = ControlKind::kPushButton;
+  control.text = caption;
   control.visible = visible;
   return control;
 }
 
 // A wizard sheet's buttons as the sheet creates them: Finish hidden until a page asks for it.
-std::vector<ModelControl> SheetButtons() {
-  return {SheetButton(kIdBack, "< Back", true), SheetButton(kIdNext, "Next >", true),
-          SheetButton(kIdFinish, "Finish", false), SheetButton(kIdCancel, "Cancel", true)};
+std::vector<ModelControl> SheetButtons(const std::array<std::string, 4>& captions) {
+  return {SheetButton(kIdBack, captions[0], true), SheetButton(kIdNext, captions[1], true),
+          SheetButton(kIdFinish, captions[2], false), SheetButton(kIdCancel, captions[3], true)};
 }
 
 bool Due(uint32_t now, uint32_t due) {
@@ -56,6 +55,10 @@ int32_t ButtonOf(int32_t press) {
 ModelWindowHost::ModelWindowHost(const Clock& clock) : clock_(clock) {}
 
 ModelWindowHost::~ModelWindowHost() = default;
+
+std::array<std::string, 4> ModelWindowHost::SheetButtonCaptions() const {
+  return {"< Back", "Next >", "Finish", "Cancel"};
+}
 
 ModelWindowHost::Window* ModelWindowHost::Find(WindowId window) {
   const auto found = windows_.find(window);
@@ -102,7 +105,7 @@ WindowId ModelWindowHost::NewWindow(Kind kind, int32_t run, uint32_t template_id
   window.template_id = template_id;
   window.sheet = sheet;
   if (kind == Kind::kSheet) {
-    window.controls = SheetButtons();
+    window.controls = SheetButtons(SheetButtonCaptions());
   } else if (const WindowTemplate* source = FindWindowTemplate(template_id)) {
     for (const ControlTemplate& control : source->controls)
       window.controls.push_back(FromTemplate(control));

@@ -8,6 +8,7 @@
 //
 // One lock keeps the model; it is never held while a handler runs, so handlers may call back.
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -153,6 +154,9 @@ class ModelWindowHost : public IWindowHost {
   virtual void WaitForEvents(std::optional<uint32_t> timeout_ms);
   // From any thread: there is work for the UI thread.
   virtual void Wake();
+  // The captions of the sheet's Back, Next, Finish and Cancel buttons, which the system gives a
+  // property sheet in its own language; English here.
+  [[nodiscard]] virtual std::array<std::string, 4> SheetButtonCaptions() const;
   // Whether timers fire when the clock says they are due; a scripted host fires them itself.
   [[nodiscard]] virtual bool FiresTimersByClock() const { return true; }
 

@@ -51,7 +51,9 @@ intptr_t DownloadPage::OnMessage(uint32_t message, uintptr_t wparam, intptr_t lp
       OnTotals(static_cast<uint32_t>(wparam), static_cast<uint32_t>(lparam));
       return 0;
     case session::kWmuDownloadFile:
-      OnFile(reinterpret_cast<const char16_t*>(wparam), static_cast<uint64_t>(lparam));
+      // The message carries the path's address, valid during the call.
+      OnFile(reinterpret_cast<const char16_t*>(wparam),  // NOLINT(performance-no-int-to-ptr)
+             static_cast<uint64_t>(lparam));
       return 0;
     case session::kWmuDownloadDone:
       OnDone();

@@ -123,14 +123,16 @@ void WrapParagraph(std::string_view paragraph, int32_t width, std::vector<std::s
   lines.push_back(line);
 }
 
-// A key for a button: the first letter of its caption, else the usual one of its kind.
+// A key for a button: the first letter of its caption when that is a Latin letter without
+// marks, else the usual one of its kind.
 char ButtonKey(const ModelControl& button, const std::map<char, TerminalAction>& taken) {
-  for (const char c : button.text) {
+  const size_t first = button.text.find_first_not_of("<> ");
+  if (first != std::string::npos) {
+    const char c = button.text[first];
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
       const char key = static_cast<char>(c | 0x20);
       if (taken.count(key) == 0)
         return key;
-      break;
     }
   }
   char usual = 0;

@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -25,9 +26,8 @@
 
 #include "platform/clock.h"
 #include "platform/posix/terminal_layout.h"
+#include "platform/system_facts.h"
 #include "platform/window_model_host.h"
-
-extern char** environ;
 
 namespace platform {
 namespace {
@@ -63,6 +63,29 @@ void WriteAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<size_t>(written));
   }
 }
+
+struct SheetCaptions {
+  uint32_t primary_language;
+  std::array<const char*, 4> captions;  // Back, Next, Finish, Cancel
+};
+
+// As the system names a wizard's buttons in the languages the client carries, so that the
+// client's texts that name them ("click 'Next'") match.
+constexpr SheetCaptions kSheetCaptions[] = {
+    {0x06, {"< Tilbage", "Næste >", "Udfør", "Annuller"}},
+    {0x07, {"< Zurück", "Weiter >", "Fertig stellen", "Abbrechen"}},
+    {0x0C, {"< Précédent", "Suivant >", "Terminer", "Annuler"}},
+    {0x0E, {"< Vissza", "Tovább >", "Befejezés", "Mégse"}},
+    {0x10, {"< Indietro", "Avanti >", "Fine", "Annulla"}},
+    {0x12, {"< 뒤로", "다음 >", "마침", "취소"}},
+    {0x13, {"< Vorige", "Volgende >", "Voltooien", "Annuleren"}},
+    {0x15, {"< Wstecz", "Dalej >", "Zakończ", "Anuluj"}},
+    {0x1E, {"< ย้อนกลับ", "ถัดไป >", "เสร็จสิ้น", "ยกเลิก"}},
+    {0x1F, {"< Geri", "İleri >", "Son", "İptal"}},
+    {0x2A, {"< Quay lại", "Tiếp >", "Kết thúc", "Hủy bỏ"}},
+    {0x04, {"< 上一步", "下一步 >", "完成", "取消"}},
+    {0x0A, {"< Atrás", "Siguiente >", "Finalizar", "Cancelar"}},
+};
 
 // The keys in `bytes` as the layout names them; other bytes are dropped.
 std::vector<char> DecodeKeys(std::string_view bytes) {
@@ -160,6 +183,22 @@ class TerminalWindowHost final : public ModelWindowHost {
           OnKey(key);
       }
     }
+  }
+
+  // In the first of the user's languages that has them (not Chinese in the traditional
+  // characters, whose texts the client does not carry either); else English.
+  [[nodiscard]] std::array<std::string, 4> SheetButtonCaptions() const override {
+    for (const uint32_t language : UserUiLanguages()) {
+      const uint32_t primary = language & 0x3FF;
+      if (primary == 0x04 && language != 0x804 && language != 0x1004)
+        continue;
+      for (const SheetCaptions& entry : kSheetCaptions) {
+        if (entry.primary_language == primary) {
+          return {entry.captions[0], entry.captions[1], entry.captions[2], entry.captions[3]};
+        }
+      }
+    }
+    return ModelWindowHost::SheetButtonCaptions();
   }
 
   void Wake() override {
