@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "items/directory_tags.h"
 
@@ -9,18 +10,21 @@ namespace items {
 
 DownloadItems::DownloadItems(platform::SystemInfo& system_info, clientlog::ClientLog& log,
                              PermissionManager::FileManagerFactory& file_managers,
-                             const platform::ClientPaths& paths)
-    : DownloadItems(system_info, log, file_managers,
-                    [&paths](std::string_view tag) { return TranslateDirTag(tag, paths); }) {}
+                             const platform::ClientPaths& paths, const platform::Clock& clock)
+    : DownloadItems(
+          system_info, log, file_managers,
+          [&paths](std::string_view tag) { return TranslateDirTag(tag, paths); }, clock,
+          platform::OpenLocalServiceManager) {}
 
 DownloadItems::DownloadItems(platform::SystemInfo& system_info, clientlog::ClientLog& log,
                              PermissionManager::FileManagerFactory& file_managers,
-                             const DirTagTranslator& translate_tag)
+                             const DirTagTranslator& translate_tag, const platform::Clock& clock,
+                             platform::ServiceManagerFactory open_service_manager)
     : log_(log),
       file_(system_info, log, file_managers, translate_tag),
-      execute_(system_info, log),
-      service_(system_info, log),
-      registry_(system_info, log),
+      execute_(system_info, log, translate_tag, clock),
+      service_(system_info, log, clock, std::move(open_service_manager)),
+      registry_(system_info, log, file_managers),
       shortcut_(system_info, log, translate_tag) {}
 
 void DownloadItems::ReadAll(const platform::XmlDocument& document) {

@@ -21,6 +21,8 @@
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
 #include "platform/client_paths.h"
+#include "platform/clock.h"
+#include "platform/service_control.h"
 #include "platform/system_info.h"
 #include "platform/xml_document.h"
 
@@ -28,14 +30,16 @@ namespace items {
 
 class DownloadItems {
  public:
-  // Directory tags are translated with TranslateDirTag for the client at `paths`.
+  // Directory tags are translated with TranslateDirTag for the client at `paths`; the items'
+  // waits are taken on `clock`; services are controlled through the local service manager.
   DownloadItems(platform::SystemInfo& system_info, clientlog::ClientLog& log,
                 PermissionManager::FileManagerFactory& file_managers,
-                const platform::ClientPaths& paths);
-  // The same with a translation of our own (tests).
+                const platform::ClientPaths& paths, const platform::Clock& clock);
+  // The same with a translation and a service manager of our own (tests).
   DownloadItems(platform::SystemInfo& system_info, clientlog::ClientLog& log,
                 PermissionManager::FileManagerFactory& file_managers,
-                const DirTagTranslator& translate_tag);
+                const DirTagTranslator& translate_tag, const platform::Clock& clock,
+                platform::ServiceManagerFactory open_service_manager);
   DownloadItems(const DownloadItems&) = delete;
   DownloadItems& operator=(const DownloadItems&) = delete;
 

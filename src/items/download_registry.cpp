@@ -1,6 +1,10 @@
 #include "items/download_registry.h"
 
+#include <memory>
+#include <string_view>
+
 #include "items/item_node_list.h"
+#include "permission_manager/standard_file_management.h"
 
 namespace items {
 namespace {
@@ -10,6 +14,12 @@ std::string KeyBelow(const std::string& key_path, const std::string& name) {
   below += '\\';
   below += name;
   return below;
+}
+
+// The user's own hives need no rights the user lacks, so they never take the detour through
+// the permission manager.
+bool IsUserKey(std::string_view key_path) {
+  return key_path.starts_with("HKEY_CURRENT_USER") || key_path.starts_with("HKEY_CURRENT_CONFIG");
 }
 
 }  // namespace
@@ -33,7 +43,21 @@ bool DownloadRegistry::ReadNode(const platform::XmlNode& element, const std::str
   return true;
 }
 
-bool DownloadRegistry::Apply(const std::string& context) {
+bool DownloadRegistry::Apply(const std::string& /*context*/) {
+  PermissionManager::StandardFileManagement user_manager;
+  const std::unique_ptr<PermissionManager::IClientFileManager> system_manager =
+      file_managers_.GetFileManager();
+  for (const RegistryEntry& entry : entries_) {
+    const bool user_key = IsUserKey(entry.key_path);
+    PermissionManager::IClientFileManager& manager = user_key ? user_manager : *system_manager;
+    if (manager.WriteRegistryValue(entry.key_path, entry.value_name, entry.action)) {
+      log_.LogPair("Updated registry", entry.key_path);
+    } else {
+      log_.LogPair2(
+          user_key ? "Unable to update user registry" : "Unable to update system registry",
+          entry.action + "; " + entry.value_name, entry.key_path);
+    }
+  }
   return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "items/download_base.h"
 #include "log/client_log.h"
+#include "permission_manager/file_manager_factory.h"
 #include "platform/system_info.h"
 
 namespace items {
@@ -19,15 +20,20 @@ struct RegistryEntry {
 
 class DownloadRegistry : public DownloadBase {
  public:
-  DownloadRegistry(platform::SystemInfo& system_info, clientlog::ClientLog& log)
-      : system_info_(system_info), log_(log) {}
+  // Keys outside the user's own hives are changed through a manager from `file_managers`.
+  DownloadRegistry(platform::SystemInfo& system_info, clientlog::ClientLog& log,
+                   PermissionManager::FileManagerFactory& file_managers)
+      : system_info_(system_info), log_(log), file_managers_(file_managers) {}
   DownloadRegistry(const DownloadRegistry&) = delete;
   DownloadRegistry& operator=(const DownloadRegistry&) = delete;
 
   [[nodiscard]] const char* GetSectionName() const override { return "Registry"; }
   // `context` is the key path of the enclosing Key elements, joined with "\". Always true.
   bool ReadNode(const platform::XmlNode& element, const std::string& context) override;
-  // Writing the values comes with installation; succeeds without doing anything.
+  // Carries out every entry in list order: keys below HKEY_CURRENT_USER and
+  // HKEY_CURRENT_CONFIG directly with the user's rights, all others (a path without a hive
+  // name included) through the factory's manager, so through the permission manager where it
+  // runs. A failed entry is logged and the next one applied; always true. `context` is unused.
   bool Apply(const std::string& context) override;
 
   [[nodiscard]] const std::vector<RegistryEntry>& Entries() const { return entries_; }
@@ -35,6 +41,7 @@ class DownloadRegistry : public DownloadBase {
  private:
   platform::SystemInfo& system_info_;
   clientlog::ClientLog& log_;
+  PermissionManager::FileManagerFactory& file_managers_;
   std::vector<RegistryEntry> entries_;
 };
 

@@ -38,8 +38,36 @@ bool DownloadShortcut::ReadNode(const platform::XmlNode& element, const std::str
   return true;
 }
 
-bool DownloadShortcut::Apply(const std::string& context) {
+bool DownloadShortcut::Apply(const std::string& /*context*/) {
+  const platform::ShellLinkWriter links;
+  for (const ShortcutEntry& entry : entries_) {
+    if (!CreateShortcut(links, entry)) {
+      log_.LogPair("Unable to create shortcut", entry.link_path);
+      return false;
+    }
+    log_.LogPair("Created shortcut", entry.link_path);
+  }
   return true;
+}
+
+bool DownloadShortcut::CreateShortcut(const platform::ShellLinkWriter& links,
+                                      const ShortcutEntry& entry) {
+  const platform::ShellLinkResult result = links.Create(
+      {entry.link_path, entry.target, entry.description, entry.icon_source, entry.icon_index});
+  switch (result.step) {
+    case platform::ShellLinkStep::kDone:
+      return true;
+    case platform::ShellLinkStep::kCreateObject:
+      log_.LogError("Error trying to open COM object CLSID_ShellLink", result.error_code);
+      return false;
+    case platform::ShellLinkStep::kSetPath:
+      log_.LogPair("Unable to set path", entry.link_path);
+      return false;
+    case platform::ShellLinkStep::kSave:
+      log_.LogError("Unable to save link", result.error_code);
+      return false;
+  }
+  return false;
 }
 
 }  // namespace items

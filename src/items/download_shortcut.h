@@ -9,6 +9,7 @@
 #include "items/directory_walk.h"
 #include "items/download_base.h"
 #include "log/client_log.h"
+#include "platform/shell_link.h"
 #include "platform/system_info.h"
 
 namespace items {
@@ -32,12 +33,16 @@ class DownloadShortcut : public DownloadBase {
   // `context` is the folder of the enclosing Directory elements. False only when a directory
   // tag cannot be translated; the links read before that stay.
   bool ReadNode(const platform::XmlNode& element, const std::string& context) override;
-  // Creating the links comes with installation; succeeds without doing anything.
+  // Creates every link in list order (platform::ShellLinkWriter, COM set up on this thread
+  // while it runs); false at the first link that cannot be created, the links before it stay.
+  // `context` is unused.
   bool Apply(const std::string& context) override;
 
   [[nodiscard]] const std::vector<ShortcutEntry>& Entries() const { return entries_; }
 
  private:
+  bool CreateShortcut(const platform::ShellLinkWriter& links, const ShortcutEntry& entry);
+
   platform::SystemInfo& system_info_;
   clientlog::ClientLog& log_;
   DirTagTranslator translate_tag_;

@@ -1,5 +1,6 @@
 #include "items/file_rules.h"
 
+#include <memory>
 #include <optional>
 
 #include "items/dos_date_time.h"
@@ -39,7 +40,8 @@ bool FileRules::DecideFile(FileEntry& entry, const std::string& download_folder,
   }
   entry.download_needed = needed;
   if (needed)
-    entry.already_downloaded = IsAlreadyDownloaded(download_folder + "\\" + temporary_name, size);
+    entry.already_downloaded =
+        IsAlreadyDownloaded(download_folder + "\\" + temporary_name, size, entry.crc);
   return needed;
 }
 
@@ -87,10 +89,29 @@ bool FileRules::CompareFileCrc(const std::string& local_path, const std::string&
   return false;
 }
 
-bool FileRules::IsAlreadyDownloaded(const std::string& path, int32_t size) {
+bool FileRules::IsAlreadyDownloaded(const std::string& path, int32_t size, uint32_t crc) {
   const std::optional<platform::FoundFile> found = platform::FindFile(path);
   if (!found || static_cast<uint32_t>(found->size) != static_cast<uint32_t>(size))
     return false;
+  // Opened without following links: the installation would put a link in place of the file.
+  const std::unique_ptr<PermissionManager::IClientFileManager> file =
+      file_managers_.GetFileManager();
+  if (crc == 0) {
+    if (!file->OpenFile(path, platform::kGenericRead, platform::kOpenExisting,
+                        platform::kFileFlagOpenReparsePoint)) {
+      return false;
+    }
+    file->CloseFile();
+  } else {
+    const transport::FileCrc downloaded =
+        transport::ComputeFileCrc(*file, path, platform::kFileFlagOpenReparsePoint);
+    if (downloaded.error != 0)
+      return false;
+    if (downloaded.crc != crc) {
+      log_.LogLine("The file in the download folder is not the server's; it will be fetched again");
+      return false;
+    }
+  }
   log_.LogLine("File already downloaded");
   return true;
 }

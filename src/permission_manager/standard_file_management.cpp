@@ -1,8 +1,12 @@
 #include "permission_manager/standard_file_management.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "permission_manager/registry_actions.h"
 #include "platform/library.h"
 #include "platform/paths.h"
+#include "platform/zip_extractor.h"
 #include "support/path_split.h"
 #include "support/text.h"
 
@@ -169,7 +173,16 @@ std::string StandardFileManagement::ReadRegistryValue(const std::string& value_p
 }
 
 int32_t StandardFileManagement::Unzip(const std::string& archive_path, const std::string& folder) {
-  return kUnzipCannotOpen;
+  platform::ZipExtractor extractor;
+  if (!extractor.Open(archive_path))
+    return kUnzipCannotOpen;
+  if (!CreateDirectoryPath(folder))
+    return kUnzipCannotOpen;
+  if (!extractor.ExtractAll(folder, false))
+    return kUnzipFailed;
+  // Far more entries than this never extract: the count only has to fit.
+  return static_cast<int32_t>(
+      std::min<uint64_t>(extractor.GetEntryCount(), std::numeric_limits<int32_t>::max()));
 }
 
 bool StandardFileManagement::RegisterServer(const std::string& library_path) {

@@ -45,7 +45,8 @@ class StandardFileManagement : public IClientFileManager {
                           const std::string& action) override;
   std::string ReadRegistryValue(const std::string& value_path, const std::string& type) override;
   bool RegisterServer(const std::string& library_path) override;
-  // Zip extraction is not built yet: every archive counts as one that cannot be opened.
+  // Opens the archive, makes the folder with CreateDirectoryPath and extracts every entry into
+  // it (platform::ZipExtractor); the entries written before a failing one stay.
   int32_t Unzip(const std::string& archive_path, const std::string& folder) override;
 
  private:

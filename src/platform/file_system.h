@@ -25,6 +25,11 @@ inline constexpr uint32_t kOpenAlways = 4;
 inline constexpr uint32_t kTruncateExisting = 5;
 
 inline constexpr uint32_t kFileFlagSequentialScan = 0x08000000u;
+// Every write reaches the disk before it returns (O_DSYNC on Linux).
+inline constexpr uint32_t kFileFlagWriteThrough = 0x80000000u;
+// A symbolic link is opened itself, never followed to its target (O_NOFOLLOW on Linux, where
+// opening a link then fails).
+inline constexpr uint32_t kFileFlagOpenReparsePoint = 0x00200000u;
 
 inline constexpr uint32_t kFileAttributeReadOnly = 0x1;
 inline constexpr uint32_t kFileAttributeHidden = 0x2;
@@ -93,8 +98,9 @@ bool RemoveTree(const std::string& path);
 // Gives `file` the access rules of `folder`: its DACL on Windows. On Linux the file takes the
 // folder's owner and group (as far as the process may give them) and the folder's read and write
 // bits for owner, group and others; it keeps its execute bits where it stays readable (and gets
-// them there when it starts like a program: ELF or "#!"), and a read-only file stays read-only.
-// False when the folder's rules cannot be read or the file's cannot be written.
+// them there when it starts like a program: ELF or "#!"), a read-only file stays read-only, and
+// in a folder without its owner's write bit the file keeps its owner's write bit. False when the
+// folder's rules cannot be read or the file's cannot be written.
 bool CopyFolderSecurity(const std::string& folder, const std::string& file);
 
 // The calling thread's last system error code: GetLastError on Windows, errno on Linux.

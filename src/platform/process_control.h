@@ -59,7 +59,20 @@ class ProcessLister {
 // GetCurrentProcessId, getpid.
 [[nodiscard]] uint32_t CurrentProcessId();
 
+// Whether the process runs the program file at `executable_path` as the user this process runs
+// as. Windows: its full image path is that path (any letter case) and its token's user is ours.
+// Linux: /proc/PID/exe is that file (the same device and inode) and the process is ours. False
+// when the process cannot be asked (another user's, or gone).
+[[nodiscard]] bool RunsFileAsThisUser(uint32_t process_id, const std::string& executable_path);
+
 struct ShellStartResult;
+
+// Whether a start the system refuses may show the system's error box. The box waits for the
+// user, so whatever runs unattended suppresses it (SEE_MASK_FLAG_NO_UI); Linux shows none.
+enum class StartErrorUi {
+  kShow,
+  kSuppress,
+};
 
 enum class WaitOutcome {
   kEnded,
@@ -95,7 +108,7 @@ class ProcessHandle {
 
  private:
   friend ShellStartResult ShellStart(const std::string& path, const std::string& parameters,
-                                     int32_t show_command);
+                                     int32_t show_command, StartErrorUi error_ui);
 
   // Process handle on Windows; pidfd on Linux, none there when only the number is known.
   UniqueHandle handle_;
@@ -116,10 +129,12 @@ struct ShellStartResult {
 
 // Starts `path` with the shell's default verb, `parameters` as its command line, no working
 // folder and `show_command` for its first window, waiting until the start is complete
-// (ShellExecuteEx with SEE_MASK_NOCLOSEPROCESS and SEE_MASK_FLAG_DDEWAIT). Linux runs the file
-// itself (posix_spawn), its arguments split from `parameters` as SplitCommandLine does; the
-// show command has no meaning there.
+// (ShellExecuteEx with SEE_MASK_NOCLOSEPROCESS and SEE_MASK_FLAG_DDEWAIT, and
+// SEE_MASK_FLAG_NO_UI when `error_ui` suppresses the error box). Linux runs the file itself
+// (posix_spawn, never through a shell), its arguments split from `parameters` as
+// SplitCommandLine does; the show command has no meaning there.
 [[nodiscard]] ShellStartResult ShellStart(const std::string& path, const std::string& parameters,
-                                          int32_t show_command);
+                                          int32_t show_command,
+                                          StartErrorUi error_ui = StartErrorUi::kShow);
 
 }  // namespace platform

@@ -32,16 +32,27 @@ std::string FirstUnits(const std::string& text, size_t units) {
 
 }  // namespace
 
-std::string DownloadFolderPath(const std::string& temporary_folder) {
-  return WithoutTrailingBackslashes(temporary_folder + "VelloroFiles");
+platform::PrivateFolder DownloadFolder(const std::string& temporary_folder) {
+  platform::PrivateFolder folder = platform::PrivateFolderBelow(temporary_folder, "VelloroFiles");
+  folder.path = WithoutTrailingBackslashes(std::move(folder.path));
+  return folder;
 }
 
 Velloro::Velloro(VelloroParts parts)
     : parts_(std::move(parts)),
-      tamper_check_(parts_.configuration, parts_.log, parts_.run_context),
-      download_folder_(DownloadFolderPath(parts_.temporary_folder)) {
+      tamper_check_(parts_.configuration, parts_.log, parts_.run_context) {
+  platform::PrivateFolder folder = DownloadFolder(parts_.temporary_folder);
+  download_folder_ = std::move(folder.path);
+  download_folder_refusal_ = std::move(folder.refusal);
   parts_.log.LogPair("Downloading files to", download_folder_);
   parts_.items.SetDownloadFolder(download_folder_);
+}
+
+bool Velloro::DownloadFolderUsable(const platform::PrivateFolder& folder) {
+  if (folder.usable())
+    return true;
+  parts_.log.LogPair("The download folder cannot be used safely", folder.refusal);
+  return false;
 }
 
 Velloro::~Velloro() {
@@ -70,6 +81,11 @@ bool Velloro::CheckForUpdate() {
 }
 
 bool Velloro::RunCheck() {
+  // A test document neither reads nor fills the download folder.
+  if (test_document_ == 0 && !DownloadFolderUsable({download_folder_, download_folder_refusal_})) {
+    parts_.log.LogSection("Update will not be undertaken");
+    return false;
+  }
   std::optional<platform::XmlDocument> document =
       test_document_ != 0 ? LoadTestDocument() : LoadFromServer();
   if (!document) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/private_folder.h"
 #include "platform/xml_document.h"
 #include "session/tamper_check.h"
 #include "session/update_description.h"
@@ -71,13 +72,15 @@ struct VelloroParts {
   std::string temporary_folder;
 };
 
-// The folder the update files are fetched into: the temporary folder + "VelloroFiles", without
-// a trailing separator.
-[[nodiscard]] std::string DownloadFolderPath(const std::string& temporary_folder);
+// The folder the update files are fetched into: "VelloroFiles" in a folder of the user's own
+// below the temporary folder (platform::PrivateFolderBelow), without a trailing separator;
+// refused when it cannot be had safely. Made or checked anew on every call.
+[[nodiscard]] platform::PrivateFolder DownloadFolder(const std::string& temporary_folder);
 
 class Velloro {
  public:
-  // Logs the download folder and hands it to the item set.
+  // Logs the download folder and hands it to the item set. A folder that cannot be had safely
+  // stops the check, and a download run, before anything is read from it or fetched.
   explicit Velloro(VelloroParts parts);
   // Waits for a download run still going on its own thread.
   virtual ~Velloro();
@@ -133,6 +136,8 @@ class Velloro {
 
  private:
   bool RunCheck();
+  // False, after the log line that says why, when the download folder cannot be used safely.
+  bool DownloadFolderUsable(const platform::PrivateFolder& folder);
   std::optional<platform::XmlDocument> LoadFromServer();
   std::optional<platform::XmlDocument> LoadTestDocument();
   // False, with "A software update is not available", unless the description announces a
@@ -149,6 +154,8 @@ class Velloro {
   VelloroParts parts_;
   TamperCheck tamper_check_;
   std::string download_folder_;
+  // Why the download folder cannot be used, as found when the session was made.
+  std::string download_folder_refusal_;
   // Written by the check before its answer is known, read after.
   UpdateDescription description_;
   std::atomic<int32_t> description_read_{0};

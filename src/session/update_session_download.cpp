@@ -58,6 +58,12 @@ void Velloro::DownloadRun() {
        parts_.message_boxes});
   const items::DownloadFile& list = parts_.items.FileList();
   const std::vector<items::FileEntry>& files = list.Files();
+  // Checked again: the folder may have gone since the check, and someone else made it anew.
+  if (!DownloadFolderUsable(DownloadFolder(parts_.temporary_folder))) {
+    Post(kWmQuit, 0, 0);
+    parts_.log.LogLine("File transfer error occured");
+    return;
+  }
   Send(kWmuDownloadTotals, files.size(), static_cast<intptr_t>(list.TotalBytes()));
   for (const items::FileEntry& file : files) {
     if (file.already_downloaded || !file.download_needed)

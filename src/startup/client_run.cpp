@@ -1,5 +1,6 @@
 #include "startup/client_run.h"
 
+#include "items/file_installation.h"
 #include "items/file_version.h"
 #include "permission_manager/permission_manager_command.h"
 #include "platform/clock.h"
@@ -53,6 +54,22 @@ bool RunWizard(ClientProcess& process) {
   ui::PageManager wizard(process.wizard_parts, process.Session());
   wizard.Run();
   return wizard.files_ready() != 0;
+}
+
+// An installation that was stopped part-way is undone before anything else looks at the
+// application's files; only the holder of the instance mutex may, since no installation can be
+// running then. False when something could not be put back: a new installation would replace
+// the journal and the backups that are still needed. A download folder that cannot be had
+// safely is not read (the check says why).
+bool RepairStoppedInstallation(ClientProcess& process) {
+  const platform::PrivateFolder folder = session::DownloadFolder(process.paths.temporary_folder);
+  if (!folder.usable() ||
+      items::RepairInstallation(folder.path, {process.log, process.file_managers})) {
+    return true;
+  }
+  process.log.LogLine(
+      "The update waits until the files of the stopped installation can be put back");
+  return false;
 }
 
 // The check and what follows it. True when the wizard reached its files-ready page, after which
@@ -137,8 +154,10 @@ void RunClientProcess(ClientProcess& process, const std::string& command_line,
 
   InstanceMutex mutex(InstanceMutexName(process.paths.client_base_name));
   bool files_ready = false;
-  if (TakeInstanceMutex(process, mutex) && process.status.ShouldCheck())
+  if (TakeInstanceMutex(process, mutex) && RepairStoppedInstallation(process) &&
+      process.status.ShouldCheck()) {
     files_ready = RunUpdate(process);
+  }
 
   if (!files_ready && context.run_mode == RunMode::kStandard &&
       process.configuration.check_before_launch != 0) {

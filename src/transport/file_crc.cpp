@@ -14,10 +14,10 @@ constexpr uint32_t kPieceSize = 256 * 1024;
 
 }  // namespace
 
-FileCrc ComputeFileCrc(PermissionManager::IClientFileManager& file_manager,
-                       const std::string& path) {
+FileCrc ComputeFileCrc(PermissionManager::IClientFileManager& file_manager, const std::string& path,
+                       uint32_t open_flags) {
   if (!file_manager.OpenFile(path, platform::kGenericRead, platform::kOpenExisting,
-                             platform::kFileFlagSequentialScan)) {
+                             platform::kFileFlagSequentialScan | open_flags)) {
     return {platform::LastErrorCode(), 0};
   }
   FileCrc result;

@@ -21,8 +21,9 @@ struct FileCrc {
 };
 
 // Opens `path` for sequential reading through `file_manager`, feeds every byte until a read
-// gives none, and leaves the manager with its file closed.
+// gives none, and leaves the manager with its file closed. `open_flags` are added to the open's
+// flags (platform::kFileFlagOpenReparsePoint for a file that must not be a link).
 [[nodiscard]] FileCrc ComputeFileCrc(PermissionManager::IClientFileManager& file_manager,
-                                     const std::string& path);
+                                     const std::string& path, uint32_t open_flags = 0);
 
 }  // namespace transport

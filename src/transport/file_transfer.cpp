@@ -85,8 +85,12 @@ bool CFileTransfer::TransferFile(const std::string& download_folder,
 
 bool CFileTransfer::CreateLocalFile(PermissionManager::IClientFileManager& file,
                                     const std::string& local_path) {
+  // Whatever lies there is replaced, a planted link too: removed first, and never followed
+  // should one appear before the open.
+  (void)file.DeleteFile(local_path);
   if (file.OpenFile(local_path, platform::kGenericRead | platform::kGenericWrite,
-                    platform::kCreateAlways, platform::kFileAttributeNormal)) {
+                    platform::kCreateAlways,
+                    platform::kFileAttributeNormal | platform::kFileFlagOpenReparsePoint)) {
     return true;
   }
   ShowError("Unable to create a file", "File error");
@@ -150,7 +154,7 @@ CFileTransfer::Received CFileTransfer::Receive(IFileDownloader& downloader,
 bool CFileTransfer::VerifyCrc(PermissionManager::IClientFileManager& file,
                               const std::string& local_path, const std::string& relative_path,
                               uint32_t expected_crc) {
-  const FileCrc detected = ComputeFileCrc(file, local_path);
+  const FileCrc detected = ComputeFileCrc(file, local_path, platform::kFileFlagOpenReparsePoint);
   const uint32_t detected_crc = detected.crc;
   if (detected.error != 0) {
     const std::string text =

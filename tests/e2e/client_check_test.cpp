@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client_fixture.h"
+#include "platform/file_system.h"
 #include "support/scoped_environment.h"
 #include "support/test_files.h"
 
@@ -113,6 +114,21 @@ TEST_F(ClientCheckTest, SilentUpdateIsFetchedAndInstalledOverHttp) {
   const size_t success = Find(log, "\tFile download success:\te2e-new.dll, 1746063566\r\n", run);
   ExpectInstalled(log, success);
   EXPECT_EQ(InstalledFile("e2e-new.dll"), "e2e new");
+}
+
+TEST_F(ClientCheckTest, SilentUpdateUnpacksAnArchiveIntoTheClientsFolder) {
+  SetServer("primary", "http://", "http_port", "e2e-zip/update.xml");
+  const std::string log = RunClient();
+  const size_t success = Find(log, "\tFile download success:\tbundle.zip, ");
+  ExpectInstalled(log, success);
+  Find(log, "\tMoving files to directories\r\n\tUnzipped 3 file(s)\r\n", success);
+  EXPECT_EQ(InstalledFile("e2e-readme.txt"), "unpacked");
+  std::string plugin;
+  for (int i = 0; i < 200; ++i)
+    plugin += "plugin code ";
+  EXPECT_EQ(InstalledFile(test_support::JoinPath("plugins", "e2e-plugin.dll")), plugin);
+  EXPECT_EQ(platform::LookUpPath(client_.File("bundle.zip")), platform::PathKind::kMissing)
+      << "no file under the archive's own name";
 }
 
 TEST_F(ClientCheckTest, SilentUpdateWhoseFileIsMissingOnTheServer) {

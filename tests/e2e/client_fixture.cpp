@@ -38,7 +38,7 @@ void ClientFixture::Set(const std::string& field, const std::string& value) {
   settings_.push_back(field + "=" + value);
 }
 
-std::string ClientFixture::RunClient() {
+std::string ClientFixture::EmbedClient() {
   using test_support::BuildFolder;
   using test_support::ProgramPath;
   const std::string client = ProgramPath(client_.path(), client_name_);
@@ -49,13 +49,21 @@ std::string ClientFixture::RunClient() {
     embed.push_back(setting);
   }
   EXPECT_EQ(RunProgram(ProgramPath(BuildFolder(), "velloro-config"), embed), 0u);
-  EXPECT_EQ(RunProgram(client, {"/Background"}), 0u);
+  return client;
+}
+
+std::string ClientFixture::RunClient() {
+  EXPECT_EQ(RunProgram(EmbedClient(), {"/Background"}), 0u);
+  return ClientLog();
+}
+
+std::string ClientFixture::ClientLog() const {
   return test_support::LogFileText(client_.File("ClientLog.txt"));
 }
 
 std::string ClientFixture::FetchedFile(int number) const {
   return test_support::ReadWholeFile(
-      temp_.File("VelloroFiles/UpdateFile" + std::to_string(number)));
+      test_support::JoinPath(DownloadFolder(), "UpdateFile" + std::to_string(number)));
 }
 
 std::string ClientFixture::InstalledFile(const std::string& name) const {
@@ -63,7 +71,7 @@ std::string ClientFixture::InstalledFile(const std::string& name) const {
 }
 
 bool ClientFixture::DownloadFolderExists() const {
-  return platform::LookUpPath(temp_.File("VelloroFiles")) != platform::PathKind::kMissing;
+  return platform::LookUpPath(DownloadFolder()) != platform::PathKind::kMissing;
 }
 
 void ClientFixture::ExpectInstalled(const std::string& log, size_t from) const {

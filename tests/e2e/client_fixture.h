@@ -36,6 +36,12 @@ class ClientFixture : public testing::Test {
   void Set(const std::string& field, const std::string& value);
   // Embeds the settings, runs the client in the background-check mode and returns its log.
   std::string RunClient();
+  // Embeds the settings into a client in the client folder and returns its path.
+  std::string EmbedClient();
+  // The client's log as it stands.
+  [[nodiscard]] std::string ClientLog() const;
+  // The download folder as the client names it for this test's temporary folder.
+  [[nodiscard]] std::string DownloadFolder() const { return temp_.File("VelloroFiles"); }
   // File `number` of the download run as it arrived in the download folder; "" when it did not.
   [[nodiscard]] std::string FetchedFile(int number = 1) const;
   // A file of the client's folder, where the served documents install their files; "" when

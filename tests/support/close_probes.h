@@ -43,9 +43,11 @@ class CloseProbes {
   CloseProbes(const CloseProbes&) = delete;
   CloseProbes& operator=(const CloseProbes&) = delete;
 
-  // Copies the probe into `folder` (this object's scratch folder when empty) as `base` plus a
-  // unique suffix; returns the copy's file name ("...exe" on Windows).
-  [[nodiscard]] std::string MakeCopy(const std::string& base, const std::string& folder = {});
+  // Copies the probe (or another helper `program` of the test programs folder) into `folder`
+  // (this object's scratch folder when empty) as `base` plus a unique suffix; returns the copy's
+  // file name ("...exe" on Windows).
+  [[nodiscard]] std::string MakeCopy(const std::string& base, const std::string& folder = {},
+                                     const std::string& program = "close_probe");
   // The full path of a copy made in this object's folder.
   [[nodiscard]] std::string PathOf(const std::string& file_name) const;
   // A path for a probe's ready file.
@@ -58,6 +60,9 @@ class CloseProbes {
   };
   [[nodiscard]] Started Start(const std::string& file_name, const std::string& mode,
                               uint32_t lifetime_ms = kProbeLifetimeMs);
+  // The same for a copy anywhere (a copy of a copy of this object, say).
+  [[nodiscard]] Started StartAt(const std::string& path, const std::string& mode,
+                                uint32_t lifetime_ms = kProbeLifetimeMs);
 
  private:
   test_support::ScopedTempFolder folder_;

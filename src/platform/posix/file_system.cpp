@@ -212,7 +212,9 @@ File File::Open(const std::string& path, uint32_t desired_access, uint32_t creat
     return file;
   }
   const mode_t mode = (flags_and_attributes & kFileAttributeReadOnly) != 0 ? 0444 : 0666;
-  UniqueHandle fd(::open(SystemPath(path).c_str(), flags, mode));
+  const int link_flags = (flags_and_attributes & kFileFlagOpenReparsePoint) != 0 ? O_NOFOLLOW : 0;
+  const int sync_flags = (flags_and_attributes & kFileFlagWriteThrough) != 0 ? O_DSYNC : 0;
+  UniqueHandle fd(::open(SystemPath(path).c_str(), flags | link_flags | sync_flags, mode));
   if (!fd.IsValid())
     return file;
   struct stat info {};
@@ -422,6 +424,10 @@ bool CopyFolderSecurity(const std::string& folder, const std::string& file) {
   mode |= executable & ((folder_info.st_mode & 0444) >> 2);
   if ((file_info.st_mode & 0222) == 0)
     mode &= ~mode_t{0222};
+  // A folder its owner keeps read-only does not make the owner's files read-only: the next
+  // update could not replace them.
+  else if ((folder_info.st_mode & 0200) == 0)
+    mode |= file_info.st_mode & 0200;
   return ::chmod(target.c_str(), mode) == 0;
 }
 

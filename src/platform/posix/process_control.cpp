@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/system_path.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/process.h"
 
@@ -128,6 +130,18 @@ uint32_t CurrentProcessId() {
   return static_cast<uint32_t>(getpid());
 }
 
+bool RunsFileAsThisUser(uint32_t process_id, const std::string& executable_path) {
+  const std::string folder = "/proc/" + std::to_string(process_id);
+  struct stat process {};
+  struct stat image {};
+  struct stat file {};
+  // The folder belongs to the process's effective user; the link resolves to the running file.
+  return ::stat(folder.c_str(), &process) == 0 && process.st_uid == ::geteuid() &&
+         ::stat((folder + "/exe").c_str(), &image) == 0 &&
+         ::stat(posix::SystemPath(executable_path).c_str(), &file) == 0 &&
+         image.st_dev == file.st_dev && image.st_ino == file.st_ino;
+}
+
 struct ProcessLister::EntryPoints {};
 
 ProcessLister::ProcessLister(ProcessListing) {}
@@ -203,12 +217,14 @@ void ProcessHandle::Close() {
   open_ = false;
 }
 
+// Linux shows no error box and has no show command.
 ShellStartResult ShellStart(const std::string& path, const std::string& parameters,
-                            int32_t show_command) {
+                            int32_t /*show_command*/, StartErrorUi /*error_ui*/) {
+  std::string program = posix::SystemPath(path);
   std::vector<std::string> arguments = SplitCommandLine(parameters);
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 2);
-  argv.push_back(const_cast<char*>(path.c_str()));
+  argv.push_back(program.data());
   for (std::string& argument : arguments)
     argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -219,7 +235,7 @@ ShellStartResult ShellStart(const std::string& path, const std::string& paramete
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   ShellStartResult result;
   pid_t pid = 0;
-  const int error = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {
     result.error = static_cast<uint32_t>(error);

@@ -25,4 +25,15 @@ std::optional<FileFacts> QueryFileFacts(const std::string& path) {
   return result;
 }
 
+std::optional<FileTime> LocalDosTimeToFileTime(uint32_t dos_date_time) {
+  FILETIME local{};
+  FILETIME utc{};
+  if (!::DosDateTimeToFileTime(static_cast<WORD>(dos_date_time >> 16),
+                               static_cast<WORD>(dos_date_time & 0xFFFFu), &local) ||
+      !LocalFileTimeToFileTime(&local, &utc)) {
+    return std::nullopt;
+  }
+  return ToFileTime(utc);
+}
+
 }  // namespace platform

@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "items/directory_tags.h"
+#include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 #include "platform/system_info.h"
+#include "support/saved_shell_link.h"
+#include "support/scoped_registry.h"
 #include "unit/items/item_test_fixture.h"
 
 namespace items {
@@ -39,7 +43,7 @@ TEST_F(DownloadItemsTest, DocumentWithoutSectionsOrItemsGivesEmptyLists) {
                           "<Velloro><FileList/><Execute/><ServiceManager/><Registry/>"
                           "<Shortcut/></Velloro>"}) {
     SCOPED_TRACE(xml);
-    DownloadItems items(system_info_, log_, file_managers_, client_paths_);
+    DownloadItems items(system_info_, log_, file_managers_, client_paths_, clock_);
     items.ReadAll(Document(xml));
     EXPECT_EQ(items.FileCount(), 0u);
     EXPECT_EQ(items.TotalBytes(), 0u);
@@ -51,7 +55,8 @@ TEST_F(DownloadItemsTest, DocumentWithoutSectionsOrItemsGivesEmptyLists) {
 }
 
 TEST_F(DownloadItemsTest, SectionsAreReadInOrderAndAFailedOneDoesNotStopTheRest) {
-  DownloadItems items(system_info_, log_, file_managers_, NoTranslation);
+  DownloadItems items(system_info_, log_, file_managers_, NoTranslation, clock_,
+                      platform::OpenLocalServiceManager);
   const size_t mark = LogMark();
   // Written in reverse order; the file list fails on its tag.
   items.ReadAll(Document(
@@ -79,7 +84,7 @@ TEST_F(DownloadItemsTest, SectionsAreReadInOrderAndAFailedOneDoesNotStopTheRest)
 }
 
 TEST_F(DownloadItemsTest, ContainersAreReadBeforeTheItemsBesideThem) {
-  DownloadItems items(system_info_, log_, file_managers_, client_paths_);
+  DownloadItems items(system_info_, log_, file_managers_, client_paths_, clock_);
   items.ReadAll(
       Document("<Velloro><Execute>"
                "<Execute Name=\"outside\" WaitForProcess=\"True\"/>"
@@ -101,7 +106,7 @@ TEST_F(DownloadItemsTest, ContainersAreReadBeforeTheItemsBesideThem) {
 }
 
 TEST_F(DownloadItemsTest, PhasesMatchExactly) {
-  DownloadItems items(system_info_, log_, file_managers_, client_paths_);
+  DownloadItems items(system_info_, log_, file_managers_, client_paths_, clock_);
   items.ReadAll(Document(
       "<Velloro>"
       "<Execute><Execute Name=\"outside\"/><RunAt Name=\"OnWelcomeScreen\">"
@@ -151,7 +156,7 @@ TEST_F(DownloadItemsTest, OsFilterOnItemsAndContainers) {
     queries.os_version = [&] { return test.system; };
     platform::SystemInfo system(queries);
     const std::string os = test.os.empty() ? "" : " OS=\"" + Escaped(test.os) + "\"";
-    DownloadItems items(system, log_, file_managers_, client_paths_);
+    DownloadItems items(system, log_, file_managers_, client_paths_, clock_);
     const size_t mark = LogMark();
     items.ReadAll(
         Document("<Velloro>"
@@ -179,7 +184,7 @@ TEST_F(DownloadItemsTest, OsFilterOnItemsAndContainers) {
 }
 
 TEST_F(DownloadItemsTest, RegistryKeyPaths) {
-  DownloadItems items(system_info_, log_, file_managers_, client_paths_);
+  DownloadItems items(system_info_, log_, file_managers_, client_paths_, clock_);
   items.ReadAll(
       Document("<Velloro><Registry>"
                "<Value Name=\"loose\" Action=\"Delete\"/>"
@@ -212,7 +217,7 @@ TEST_F(DownloadItemsTest, RegistryKeyPaths) {
 }
 
 TEST_F(DownloadItemsTest, ShortcutLinksTargetsAndIcons) {
-  DownloadItems items(system_info_, log_, file_managers_, client_paths_);
+  DownloadItems items(system_info_, log_, file_managers_, client_paths_, clock_);
   items.ReadAll(Document(
       "<Velloro><Shortcut>"
       "<File Name=\"root.lnk\" Target=\"notepad.exe\" IconSource=\"\" IconIndex=\"3\"/>"
@@ -238,12 +243,90 @@ TEST_F(DownloadItemsTest, ShortcutLinksTargetsAndIcons) {
 TEST_F(DownloadItemsTest, DownloadFolderReachesTheFileList) {
   test_support::ScopedTempFolder downloads;
   test_support::WriteWholeFile(downloads.File("UpdateFile1"), "abc");
-  DownloadItems items(system_info_, log_, file_managers_, client_paths_);
+  DownloadItems items(system_info_, log_, file_managers_, client_paths_, clock_);
   items.SetDownloadFolder(downloads.path());
   items.ReadAll(Document("<Velloro><FileList><File Name=\"x\" Size=\"3\"/></FileList></Velloro>"));
   ASSERT_EQ(items.FileCount(), 1u);
   EXPECT_TRUE(items.Files()[0].already_downloaded);
   EXPECT_EQ(items.TotalBytes(), 0u);
+}
+
+// Install over real folders and the redirected registry: a file list of one file (Size="1"
+// and never downloaded, so that it cannot be installed) or of none, one link and one value.
+class InstallTest : public items_test::ItemTest {
+ protected:
+  struct Outcome {
+    bool result;
+    bool link_made;
+    bool value_written;
+    std::string log;
+  };
+
+  Outcome Install(bool files_install, bool link_folder_exists) {
+    const std::string links = folder_.File("links");
+    if (link_folder_exists) {
+      EXPECT_EQ(platform::MakeDirectory(links), platform::MakeDirectoryResult::kCreated);
+    }
+    const std::string file_list =
+        files_install ? "<FileList/>"
+                      : "<FileList><Directory Name=\"" + Escaped(folder_.File("app")) +
+                            "\"><File Name=\"missing.dll\" Size=\"1\"/></Directory></FileList>";
+    DownloadItems items(system_info_, log_, file_managers_, client_paths_, clock_);
+    items.SetDownloadFolder(folder_.File("VelloroFiles"));
+    items.ReadAll(Document("<Velloro>" + file_list + "<Shortcut><Directory Name=\"" +
+                           Escaped(links) +
+                           "\"><File Name=\"App.lnk\" Target=\"&lt;ApplicationDir>app\"/>"
+                           "</Directory></Shortcut>"
+                           "<Registry><Key Name=\"HKEY_CURRENT_USER\\" +
+                           Escaped(registry_.key()) +
+                           "\"><Value Name=\"Installed\" Action=\"Add REG_DWORD=1\"/></Key>"
+                           "</Registry></Velloro>"));
+    const size_t mark = LogMark();
+    Outcome outcome;
+    outcome.result = items.Install();
+    outcome.log = LogSince(mark);
+    outcome.link_made =
+        test_support::ReadSavedShellLink(test_support::JoinPath(links, "App.lnk")).has_value();
+    outcome.value_written = platform::RegistryKey::Open(platform::Hive::kCurrentUser,
+                                                        registry_.key(), platform::kKeyRead)
+                                .QueryDword("Installed")
+                                .has_value();
+    return outcome;
+  }
+
+  test_support::ScopedRegistry registry_;
+};
+
+TEST_F(InstallTest, EverythingInstalledEndsWithTheRegistryAndSuccess) {
+  const Outcome outcome = Install(true, true);
+  EXPECT_TRUE(outcome.result);
+  EXPECT_TRUE(outcome.link_made);
+  EXPECT_TRUE(outcome.value_written);
+  const size_t files = outcome.log.find("Moving files to directories");
+  const size_t link = outcome.log.find("Created shortcut");
+  const size_t value = outcome.log.find("Updated registry");
+  const size_t success = outcome.log.find("\r\nUpdate was successful!\r\n");
+  ASSERT_NE(success, std::string::npos) << outcome.log;
+  EXPECT_LT(files, link);
+  EXPECT_LT(link, value);
+  EXPECT_LT(value, success);
+}
+
+TEST_F(InstallTest, AFailedShortcutSkipsTheRegistryButNotTheResult) {
+  const Outcome outcome = Install(true, false);
+  EXPECT_TRUE(outcome.result);
+  EXPECT_FALSE(outcome.link_made);
+  EXPECT_FALSE(outcome.value_written);
+  EXPECT_NE(outcome.log.find("Unable to create shortcut"), std::string::npos);
+  EXPECT_EQ(outcome.log.find("Update was successful!"), std::string::npos);
+}
+
+TEST_F(InstallTest, FailedFilesStillGetTheirShortcutsButNoRegistry) {
+  const Outcome outcome = Install(false, true);
+  EXPECT_FALSE(outcome.result);
+  EXPECT_TRUE(outcome.link_made);
+  EXPECT_FALSE(outcome.value_written);
+  EXPECT_EQ(outcome.log.find("Update was successful!"), std::string::npos);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/file_system.h"
 #include "support/scoped_environment.h"
 #include "support/test_files.h"
+#include "support/zip_writer.h"
 
 namespace items {
 namespace {
@@ -21,6 +22,10 @@ using items_test::LogLines;
 using test_support::JoinPath;
 using test_support::ReadWholeFile;
 using test_support::WriteWholeFile;
+using test_support::ZipArchive;
+using test_support::ZipFile;
+using test_support::ZipFolder;
+constexpr test_support::ZipMethod kDeflated = test_support::ZipMethod::kDeflated;
 using testing::HasSubstr;
 
 class FileInstallationTest : public items_test::ItemTest {
@@ -105,9 +110,12 @@ TEST_F(FileInstallationTest, RegistrationIsLoggedAndAFailureStopsTheList) {
   EXPECT_EQ(LogSince(mark_),
             LogLines({"Moving files to directories",
                       "A file was successfully registered:\t" + files[0].local_path,
-                      "Unable to register:\t" + files[1].local_path}));
+                      "Unable to register:\t" + files[1].local_path,
+                      "Removed the added file:\t" + files[1].local_path,
+                      "Removed the added file:\t" + files[0].local_path,
+                      "The files replaced so far were put back"}));
   EXPECT_EQ(ReadWholeFile(trace), "registered\n");
-  EXPECT_TRUE(Exists(files[1].local_path)) << "placed before the registration failed";
+  EXPECT_FALSE(Exists(files[1].local_path)) << "placed, then taken away again";
   EXPECT_FALSE(Exists(files[2].local_path));
   EXPECT_TRUE(Exists(download_folder_)) << "kept for the next run";
 }
@@ -120,9 +128,53 @@ TEST_F(FileInstallationTest, AnArchiveThatCannotBeOpenedStopsTheList) {
   EXPECT_FALSE(Install(files));
   EXPECT_EQ(LogSince(mark_),
             LogLines({"Moving files to directories",
-                      "Unable to open zip file:\t" + download_folder_ + "\\UpdateFile2"}));
-  EXPECT_EQ(ReadWholeFile(files[0].local_path), "first") << "installed before the archive";
+                      "Unable to open zip file:\t" + download_folder_ + "\\UpdateFile2",
+                      "Removed the added file:\t" + files[0].local_path,
+                      "The files replaced so far were put back"}));
+  EXPECT_FALSE(Exists(files[0].local_path)) << "installed before the archive, then taken away";
   EXPECT_FALSE(Exists(files[1].local_path)) << "an archive is never placed under its own name";
+}
+
+TEST_F(FileInstallationTest, AnArchiveIsExtractedIntoTheFolderOfItsPath) {
+  ASSERT_EQ(platform::MakeDirectory(client_), platform::MakeDirectoryResult::kCreated);
+  // The client's copy of the archive is backed up like any file, and does not come back.
+  WriteWholeFile(JoinPath(client_, "bundle.zip"), "the old archive");
+  WriteWholeFile(JoinPath(client_, "readme.txt"), "old readme");
+  std::vector<FileEntry> files = {
+      Downloaded("bundle.zip", 1,
+                 ZipArchive({ZipFolder("bin/"), ZipFile("bin/a.dll", "library", kDeflated),
+                             ZipFile("readme.txt", "new readme")})),
+      Downloaded("single.zip", 2, ZipArchive({ZipFile("one.txt", "one")}))};
+  files[0].unzip = true;
+  files[0].register_server = true;  // never for an archive
+  files[1].unzip = true;
+
+  EXPECT_TRUE(Install(files));
+  EXPECT_EQ(LogSince(mark_),
+            LogLines({"Moving files to directories", "Unzipped 3 file(s)", "Unzipped 1 file"}));
+  EXPECT_EQ(ReadWholeFile(JoinPath(JoinPath(client_, "bin"), "a.dll")), "library");
+  EXPECT_EQ(ReadWholeFile(JoinPath(client_, "readme.txt")), "new readme") << "replaced";
+  EXPECT_EQ(ReadWholeFile(JoinPath(client_, "one.txt")), "one");
+  EXPECT_FALSE(Exists(JoinPath(client_, "bundle.zip")));
+  EXPECT_FALSE(Exists(JoinPath(client_, "single.zip")));
+  EXPECT_FALSE(Exists(download_folder_));
+}
+
+TEST_F(FileInstallationTest, AnArchiveThatFailsHalfWayStopsTheList) {
+  test_support::ZipEntry damaged = ZipFile("b.txt", "data whose CRC is wrong");
+  damaged.crc = 1;
+  std::vector<FileEntry> files = {
+      Downloaded("bundle.zip", 1, ZipArchive({ZipFile("a.txt", "a"), damaged})),
+      Downloaded("after.txt", 2, "never placed")};
+  files[0].unzip = true;
+  EXPECT_FALSE(Install(files));
+  EXPECT_EQ(LogSince(mark_),
+            LogLines({"Moving files to directories",
+                      "Unable to extract zip files:\t" + download_folder_ + "\\UpdateFile1"}));
+  EXPECT_EQ(ReadWholeFile(JoinPath(client_, "a.txt")), "a") << "extracted before, and stays";
+  EXPECT_FALSE(Exists(JoinPath(client_, "b.txt")));
+  EXPECT_FALSE(Exists(files[1].local_path));
+  EXPECT_TRUE(Exists(download_folder_)) << "kept for the next run";
 }
 
 TEST_F(FileInstallationTest, WhereTheFileCannotGoTheLogSaysWhy) {
@@ -138,11 +190,13 @@ TEST_F(FileInstallationTest, WhereTheFileCannotGoTheLogSaysWhy) {
                                        "Error moving file:\t" + downloaded,
                                        "File destination:\t" + placed.local_path, ""}));
 
+  // A folder with something in it where the backup should go.
   FileEntry backed_up = Downloaded("app.dll", 1, "new");
-  mark_ = LogMark();
-  const std::string blocked_folder = JoinPath(client_, "blocked");
-  EXPECT_FALSE(InstallFiles({backed_up}, blocked_folder, {log_, file_managers_}));
-  const std::string backup = blocked_folder + "\\UpdateFile1.bak";
+  const std::string backup = download_folder_ + "\\UpdateFile1.bak";
+  const std::string backup_folder = JoinPath(download_folder_, "UpdateFile1.bak");
+  ASSERT_EQ(platform::MakeDirectory(backup_folder), platform::MakeDirectoryResult::kCreated);
+  WriteWholeFile(JoinPath(backup_folder, "inside"), "in the way");
+  EXPECT_FALSE(Install({backed_up}));
   const uint32_t attributes = platform::ReadAttributes(backed_up.local_path);
   EXPECT_EQ(LogSince(mark_), LogLines({"Moving files to directories", "Copy to backup",
                                        "Error moving file:\t" + backed_up.local_path + ", " +

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/system_info.h"
+#include "support/file_guards.h"
+#include "support/scoped_environment.h"
 #include "unit/items/item_test_fixture.h"
 #include "unit/items/version_images.h"
 
@@ -245,6 +248,51 @@ TEST_F(FileListTest, FilesAlreadyInTheDownloadFolderAreLeftOutOfTheTotal) {
                                       "File added", "File already downloaded",
                                       "Checking file:\t" + platform::NormalizePath(ClientFile("b")),
                                       "File added"}));
+}
+
+TEST_F(FileListTest, ADownloadCountsAsCompleteOnlyWhenItsCrcMatches) {
+  ScopedTempFolder downloads;
+  list_.SetDownloadFolder(downloads.path());
+  WriteWholeFile(downloads.File("UpdateFile1"), "jello");  // another release's, same size
+  WriteWholeFile(downloads.File("UpdateFile2"), "hello");
+  WriteWholeFile(downloads.File("UpdateFile3"), "jello");  // no CRC to hold it against
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%X", kHelloCrc);
+  const std::string hello_crc = std::string("CRC=\"0x") + hex + "\"";
+  const size_t mark = LogMark();
+  Read(InClient("<File Name=\"a\" Size=\"5\" " + hello_crc + "/><File Name=\"b\" Size=\"5\" " +
+                hello_crc + "/><File Name=\"c\" Size=\"5\"/>"));
+  ASSERT_EQ(list_.Files().size(), 3u);
+  EXPECT_FALSE(list_.Files()[0].already_downloaded) << "fetched again";
+  EXPECT_TRUE(list_.Files()[1].already_downloaded);
+  EXPECT_TRUE(list_.Files()[2].already_downloaded) << "the size alone decides";
+  EXPECT_EQ(list_.TotalBytes(), 5u);
+  EXPECT_EQ(
+      LogSince(mark),
+      LogLines({"Checking file:\t" + platform::NormalizePath(ClientFile("a")), "File added",
+                "The file in the download folder is not the server's; it will be fetched again",
+                "Checking file:\t" + platform::NormalizePath(ClientFile("b")), "File added",
+                "File already downloaded",
+                "Checking file:\t" + platform::NormalizePath(ClientFile("c")), "File added",
+                "File already downloaded"}));
+}
+
+TEST_F(FileListTest, ALinkInTheDownloadFolderIsNeverACompleteDownload) {
+  ScopedTempFolder downloads;
+  ScopedTempFolder elsewhere;
+  list_.SetDownloadFolder(downloads.path());
+  WriteWholeFile(elsewhere.File("target"), "hello");
+  if (!test_support::MakeSymbolicLink(elsewhere.File("target"), downloads.File("UpdateFile1")))
+    GTEST_SKIP() << "no symbolic links here (Windows grants them to administrators only)";
+  ASSERT_TRUE(
+      test_support::MakeSymbolicLink(elsewhere.File("target"), downloads.File("UpdateFile2")));
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%X", kHelloCrc);
+  Read(InClient("<File Name=\"a\" Size=\"5\"/><File Name=\"b\" Size=\"5\" CRC=\"" +
+                std::string(hex) + "\"/>"));
+  ASSERT_EQ(list_.Files().size(), 2u);
+  EXPECT_FALSE(list_.Files()[0].already_downloaded) << "by size";
+  EXPECT_FALSE(list_.Files()[1].already_downloaded) << "by CRC";
 }
 
 TEST_F(FileListTest, UntranslatableTagStopsTheSectionAndKeepsWhatWasRead) {

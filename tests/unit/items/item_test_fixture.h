@@ -16,6 +16,7 @@
 #include "platform/system_facts.h"
 #include "platform/system_info.h"
 #include "platform/xml_document.h"
+#include "support/host_fakes.h"
 #include "support/test_files.h"
 
 namespace items_test {
@@ -54,6 +55,8 @@ class ItemTest : public testing::Test {
   platform::SystemInfo system_info_{Queries()};
   // The client whose folder "<ApplicationDir>" names: this test program.
   const platform::ClientPaths client_paths_ = platform::ClientPaths::OfThisProcess();
+  // The items' waits return at once and are recorded.
+  test_support::ManualClock clock_;
 
  private:
   [[nodiscard]] platform::SystemFactQueries Queries() {

@@ -178,8 +178,9 @@ TEST(StringTableTest, EveryLanguageTranslatesEveryStringAndKeepsItsShape) {
       for (const std::string_view kept : {"%ApplicationName%", "%CompanyName%", "\r\n"})
         EXPECT_EQ(Count(text, kept), Count(original.text, kept)) << kept << ": " << text;
       EXPECT_EQ(Count(text, "%"), Count(original.text, "%")) << text;
-      if (language != kLanguageEnglishUs && original.id != kIdsApplicationName)
+      if (language != kLanguageEnglishUs && original.id != kIdsApplicationName) {
         EXPECT_NE(text, original.text);
+      }
     }
     const std::vector<std::string> choices =
         Split(StringTable(language).Text(kIdsScheduleChoices), ',');

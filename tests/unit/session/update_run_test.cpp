@@ -331,9 +331,10 @@ TEST_F(CompleteUpdateTest, SilentUpdateClosesInstallsTellsRestartsAndRemembers) 
             "\tMoving files to directories\r\n\r\nUpdate was successful!\r\n"
             "\tSample is up to date\r\n"
             "\tRestarting the main application\r\n");
-  // Two instances ran: each call closes one, the third finds none.
-  EXPECT_THAT(host_.closes,
-              ElementsAre("app.exe waiting 5000", "app.exe waiting 5000", "app.exe waiting 5000"));
+  // Two instances ran: each call closes one, the third finds none. The host is given the
+  // program file itself, not only its name.
+  const std::string waiting = client_folder_->File("app.exe") + " waiting 5000";
+  EXPECT_THAT(host_.closes, ElementsAre(waiting, waiting, waiting));
   for (size_t i = 0; i < files_.size(); ++i)
     EXPECT_TRUE(ReadWholeFile(Local(i)) == files_[i].bytes) << i;
   EXPECT_EQ(platform::LookUpPath(DownloadFolder()), platform::PathKind::kMissing);
@@ -348,25 +349,15 @@ TEST_F(CompleteUpdateTest, WhatTheDocumentSaysAboutClosingAndRestarting) {
     const char* update_type;
     const char* restart;
     int running;
-    std::vector<std::string> closes;
+    size_t closes;  // each asking, of the client's own program file
     bool restarted;
   };
-  const std::string asking = "app.exe asking 5000";
   const Case cases[] = {
-      {"a normal update asks and forces",
-       "Normal",
-       "<Restart>Automatic</Restart>",
-       1,
-       {asking, asking},
-       true},
-      {"no restart", "Normal", "<Restart>No restart</Restart>", 0, {asking}, false},
-      {"the application keeps running",
-       "Normal",
-       "<Restart>Do not terminate EXE</Restart>",
-       1,
-       {},
+      {"a normal update asks and forces", "Normal", "<Restart>Automatic</Restart>", 1, 2, true},
+      {"no restart", "Normal", "<Restart>No restart</Restart>", 0, 1, false},
+      {"the application keeps running", "Normal", "<Restart>Do not terminate EXE</Restart>", 1, 0,
        false},
-      {"at most eleven instances", "Normal", "", 50, std::vector<std::string>(11, asking), false},
+      {"at most eleven instances", "Normal", "", 50, 11, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -378,11 +369,11 @@ TEST_F(CompleteUpdateTest, WhatTheDocumentSaysAboutClosingAndRestarting) {
     host_.running_instances = c.running;
     Download(c.update_type, c.restart);
     EXPECT_TRUE(Session().CompleteUpdate());
-    EXPECT_EQ(host_.closes, c.closes);
+    const std::string asking = client_folder_->File("app.exe") + " asking 5000";
+    EXPECT_EQ(host_.closes, std::vector<std::string>(c.closes, asking));
     EXPECT_EQ(host_.relaunches.size(), c.restarted ? 1u : 0u);
     const std::string log = log_.Fresh();
-    EXPECT_EQ(log.find("Not terminating the main application") != std::string::npos,
-              c.closes.empty());
+    EXPECT_EQ(log.find("Not terminating the main application") != std::string::npos, c.closes == 0);
     // Only a silent update says it is done.
     EXPECT_EQ(log.substr(log.find("Update was successful!\r\n")),
               std::string("Update was successful!\r\n") +
@@ -406,7 +397,11 @@ TEST_F(CompleteUpdateTest, FailedInstallationIsToldUnlessSilentAndNotRemembered)
         "\tAn error occured during the update process. Check the log file for details and email "
         "support for assistance.\r\n";
     EXPECT_EQ(log.find(told) != std::string::npos, std::string(update_type) == "Normal") << log;
-    EXPECT_EQ(ReadWholeFile(Local(0)), files_[0].bytes) << "installed before the failure";
+    EXPECT_THAT(log, HasSubstr("\tRemoved the added file:\t" + Local(0) +
+                               "\r\n"
+                               "\tThe files replaced so far were put back\r\n"));
+    EXPECT_EQ(platform::LookUpPath(Local(0)), platform::PathKind::kMissing)
+        << "installed before the failure, then taken away";
     EXPECT_TRUE(host_.relaunches.empty());
     EXPECT_EQ(process_->status.CurrentVersion(), "1.2.0.0") << "offered again next time";
   }

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "support/file_guards.h"
+#include "support/scoped_environment.h"
 #include "support/test_files.h"
 #include "support/text.h"
 #include "update_session_fixture.h"
@@ -26,6 +28,43 @@ TEST_F(VelloroTest, ConstructionNamesTheDownloadFolder) {
   const std::string folder = test_support::JoinPath(temp_.path(), "VelloroFiles");
   EXPECT_EQ(Session().download_folder(), folder);
   EXPECT_EQ(log_.Entries(), "\tDownloading files to:\t" + folder + "\r\n");
+}
+
+TEST_F(VelloroTest, ASharedTemporaryFolderHoldsAClosedOneAndAnUnsafeOneStopsTheUpdate) {
+  if (test_support::IsWindows())
+    GTEST_SKIP() << "the user's temporary folder is the user's own on Windows";
+  ASSERT_TRUE(test_support::SetMode(temp_.path(), 01777));  // as /tmp is
+  Rebuild();
+  const std::string own = temp_.File("velloro-" + std::to_string(test_support::EffectiveUser()));
+  EXPECT_EQ(Session().download_folder(), own + "/VelloroFiles");
+  EXPECT_EQ(test_support::ModeOf(own) & 07777, 0700u);
+
+  // Found open to others when the check starts: nothing is read from it or fetched into it.
+  Serve("<Velloro><UpdateVersion>2.0</UpdateVersion>" + FileList(false) + "</Velloro>");
+  ASSERT_TRUE(test_support::SetMode(own, 0777));
+  Rebuild();
+  EXPECT_FALSE(Session().CheckForUpdate());
+  EXPECT_EQ(log_.Entries(), "\tDownloading files to:\t" + own + "/VelloroFiles\r\n" +
+                                "\tThe download folder cannot be used safely:\t" + own +
+                                " can be written by other users\r\n"
+                                "\r\nUpdate will not be undertaken\r\n");
+
+  // Opened up between the check and the download run: the run stops before the first file.
+  ASSERT_TRUE(test_support::SetMode(own, 0700));
+  Rebuild();
+  ASSERT_TRUE(Session().CheckForUpdate());
+  ASSERT_TRUE(test_support::SetMode(own, 0777));
+  (void)log_.Fresh();
+  Session().StartDownload(nullptr);
+  Session().WaitForDownloadRun();
+  EXPECT_EQ(Session().transfer_succeeded, 0);
+  const std::string log = log_.Fresh();
+  EXPECT_THAT(log, HasSubstr("\tThe download folder cannot be used safely:\t" + own +
+                             " can be written by other users\r\n"
+                             "\tFile transfer error occured\r\n"));
+  EXPECT_THAT(log, Not(HasSubstr("Download file")));
+  EXPECT_EQ(platform::LookUpPath(own + "/VelloroFiles"), platform::PathKind::kMissing);
+  ASSERT_TRUE(test_support::SetMode(own, 0700));
 }
 
 TEST_F(VelloroTest, FindServersLogsBothSources) {

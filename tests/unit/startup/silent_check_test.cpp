@@ -140,8 +140,9 @@ TEST_F(SilentCheckTest, StandardModeStartsTheMainApplicationWithTheClientsComman
   EXPECT_THAT(report.arguments, testing::ElementsAre("--open", "my doc.txt", "say \"hi\""));
   // Not a child of this process, which can still wait for it to close.
   const platform::ProcessFinder finder;
-  EXPECT_TRUE(finder.CloseProcessByName(app, false, report.closable ? 5000 : 100));
-  EXPECT_FALSE(finder.FindProcessByName(app).IsOpen());
+  const std::string app_path = client_.File(app);
+  EXPECT_TRUE(finder.CloseProcess(app_path, false, report.closable ? 5000 : 100));
+  EXPECT_FALSE(finder.FindProcess(app_path).IsOpen());
 }
 
 TEST_F(SilentCheckTest, SilentUpdateIsFetchedInstalledAndRemembered) {
@@ -191,6 +192,45 @@ TEST_F(SilentCheckTest, WithoutWindowsACheckNowRunGoesOnAsABackgroundCheck) {
   }
   EXPECT_THAT(log, Not(HasSubstr("Downloading files\r\n")));
   EXPECT_EQ(test_support::ReadWholeFile(client_.File("new.dll")), "");
+}
+
+TEST_F(SilentCheckTest, AStoppedInstallationIsUndoneBeforeTheCheckAndAnUndoneOneHoldsItBack) {
+  WriteWholeFile(share_.File("update.xml"), Document("2.0"));
+  const std::string folder = test_support::JoinPath(temp_.path(), "VelloroFiles");
+  ASSERT_EQ(platform::MakeDirectory(folder), platform::MakeDirectoryResult::kCreated);
+  const std::string backup = test_support::JoinPath(folder, "UpdateFile1.bak");
+  const std::string journal = test_support::JoinPath(folder, "InstallJournal");
+  // As a run killed after it had replaced app.dll leaves it.
+  WriteWholeFile(backup, "client copy");
+  WriteWholeFile(client_.File("app.dll"), "new copy");
+  WriteWholeFile(
+      journal, "VelloroInstallJournal 1\nR\t" + client_.File("app.dll") + "\t" + backup + "\nB\n");
+  std::string log = RunClient({"Background"});
+  const size_t repair = log.find(
+      "\r\nPutting back the files of an installation that was stopped part-way\r\n"
+      "\tPut back:\t" +
+      client_.File("app.dll") +
+      "\r\n"
+      "\tThe files replaced so far were put back\r\n");
+  const size_t check = log.find("\r\nChecking requirement for update\r\n");
+  ASSERT_NE(repair, std::string::npos) << log;
+  EXPECT_LT(repair, check) << log;
+  EXPECT_EQ(test_support::ReadWholeFile(client_.File("app.dll")), "client copy");
+  EXPECT_EQ(platform::LookUpPath(journal), platform::PathKind::kMissing);
+
+  // A backup that is gone with its file: nothing can put it back, and no new installation may
+  // replace the journal that tells of it.
+  WriteWholeFile(
+      journal, "VelloroInstallJournal 1\nR\t" + client_.File("lost.dll") + "\t" + backup + "\nB\n");
+  log = RunClient({"Background"});
+  EXPECT_THAT(log, HasSubstr("\tUnable to put back:\t" + client_.File("lost.dll") +
+                             "\r\n\tBackup location:\t" + backup +
+                             "\r\n\tNot every file could be put back; the download folder keeps "
+                             "the backups of those that were not\r\n"
+                             "\tThe update waits until the files of the stopped installation can "
+                             "be put back\r\n"));
+  EXPECT_THAT(log, Not(HasSubstr("Checking requirement")));
+  EXPECT_EQ(platform::LookUpPath(journal), platform::PathKind::kFile);
 }
 
 TEST_F(SilentCheckTest, BackupShareIsUsedWhenThePrimaryIsMissing) {

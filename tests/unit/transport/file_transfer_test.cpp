@@ -11,10 +11,12 @@
 #include <memory>
 #include <string>
 
+#include "platform/file_find.h"
 #include "platform/file_system.h"
 #include "platform/file_times.h"
 #include "support/captured_log.h"
 #include "support/crc32.h"
+#include "support/file_guards.h"
 #include "support/host_fakes.h"
 #include "support/test_files.h"
 #include "transport/network_file_downloader.h"
@@ -141,6 +143,21 @@ TEST_F(FileTransferTest, FetchesVerifiesAndStampsTheFile) {
             "\tFile download success:\tsub/app.dll, " + std::to_string(Crc(bytes)) + "\r\n");
   EXPECT_TRUE(boxes_.shown.empty());
   EXPECT_EQ(meter_.done_bytes(), bytes.size());
+}
+
+TEST_F(FileTransferTest, ALinkPlantedInPlaceOfTheDownloadIsNeverWrittenThrough) {
+  ScopedTempFolder elsewhere;
+  const std::string target = elsewhere.File("precious");
+  WriteWholeFile(target, "not to be overwritten");
+  if (!test_support::MakeSymbolicLink(target, LocalFile()))
+    GTEST_SKIP() << "no symbolic links here (Windows grants them to administrators only)";
+  PutOnShare("app.dll", "library bytes");
+  ASSERT_TRUE(Transfer("sub/app.dll", 13, Crc("library bytes")));
+  EXPECT_EQ(ReadWholeFile(target), "not to be overwritten");
+  EXPECT_EQ(ReadWholeFile(LocalFile()), "library bytes");
+  const std::optional<platform::FoundFile> found = platform::FindFile(LocalFile());
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->size, 13u) << "a file of its own now, not the link";
 }
 
 TEST_F(FileTransferTest, WithoutExpectedCrcNothingIsComputedOrLogged) {

@@ -94,7 +94,7 @@ TEST_F(WizardWalkTest, AWholeUpdateWithLicenceAndTheRestartDeclined) {
   EXPECT_THAT(view_.Calls("MoveOutOfSight"), testing::SizeIs(1));
   EXPECT_EQ(Installed("new.dll"), std::string(1536, 'x'));
   EXPECT_EQ(Installed("three.bin"), std::string(3000, 'x'));
-  EXPECT_THAT(host_.closes, ElementsAre("app.exe asking 5000"));
+  EXPECT_THAT(host_.closes, ElementsAre(client_.File("app.exe") + " asking 5000"));
   EXPECT_THAT(host_.relaunches, IsEmpty()) << "the user declined the restart";
   const std::string log = Log();
   EXPECT_THAT(log, HasSubstr("\tFile transfer status:\tSuccess\r\n"));

@@ -1,0 +1,263 @@
+#include "platform/service_control.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/environment.h"
+#include "platform/posix/unique_fd.h"
+
+namespace platform {
+namespace {
+
+constexpr char kDefaultSystemctl[] = "/usr/bin/systemctl";
+// A systemctl that hangs (a manager that does not answer) must not hold the update for ever.
+constexpr auto kRunLimit = std::chrono::seconds(30);
+constexpr size_t kMaxUnitName = 255;
+
+constexpr std::array<std::string_view, 11> kUnitSuffixes = {
+    "service", "socket", "device", "mount", "automount", "swap",
+    "target",  "path",   "timer",  "slice", "scope"};
+
+std::string SystemctlPath() {
+  const std::optional<std::string> configured = EnvironmentValue("VELLORO_SYSTEMCTL");
+  return configured && !configured->empty() ? *configured : std::string(kDefaultSystemctl);
+}
+
+// The characters systemd allows in unit names. Anything else in a name from the update
+// description is refused before it reaches systemctl.
+bool IsUnitName(std::string_view name) {
+  if (name.empty() || name.size() > kMaxUnitName)
+    return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ':' ||
+           c == '_' || c == '.' || c == '-' || c == '@' || c == '\\';
+  });
+}
+
+// A Windows service name names a service: without a unit suffix it is NAME.service.
+std::string UnitOf(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos &&
+      std::find(kUnitSuffixes.begin(), kUnitSuffixes.end(),
+                std::string_view(name).substr(dot + 1)) != kUnitSuffixes.end()) {
+    return name;
+  }
+  return name + ".service";
+}
+
+struct RunResult {
+  bool ran = false;  // started and ended within the limit
+  int error = 0;     // why it did not
+  int exit_code = -1;
+  std::string output;
+};
+
+// Reads the child's output until it closes it or the limit passes; false on the limit.
+bool ReadUntilClosed(int fd, std::string& output) {
+  const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+  char buffer[4096];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+      return false;
+    pollfd entry{fd, POLLIN, 0};
+    const int ready = poll(&entry, 1, static_cast<int>(std::min<int64_t>(left.count(), INT_MAX)));
+    if (ready < 0 && errno == EINTR)
+      continue;
+    if (ready <= 0)
+      return false;
+    const ssize_t count = read(fd, buffer, sizeof(buffer));
+    if (count < 0 && errno == EINTR)
+      continue;
+    if (count <= 0)
+      return true;
+    output.append(buffer, static_cast<size_t>(count));
+  }
+}
+
+// systemctl with the arguments, without a shell: its output read, its error output and input
+// the null device.
+RunResult RunSystemctl(std::vector<std::string> arguments) {
+  RunResult result;
+  std::string program = SystemctlPath();
+  std::vector<char*> argv;
+  argv.push_back(program.data());
+  for (std::string& argument : arguments)
+    argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    result.error = errno;
+    return result;
+  }
+  const UniqueHandle read_end(ends[0]);
+  UniqueHandle write_end(ends[1]);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  pid_t pid = 0;
+  const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  write_end.Reset();
+  if (error != 0) {
+    result.error = error;
+    return result;
+  }
+  const bool closed = ReadUntilClosed(posix::Fd(read_end), result.output);
+  if (!closed)
+    kill(pid, SIGKILL);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!closed) {
+    result.error = ETIMEDOUT;
+    return result;
+  }
+  result.ran = true;
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+// Options first: never a pager, never a password prompt that would wait for a user.
+std::vector<std::string> Command(std::initializer_list<std::string> options, std::string verb,
+                                 const std::string& unit) {
+  std::vector<std::string> arguments = {"--no-pager", "--no-ask-password"};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  arguments.push_back(std::move(verb));
+  // Whatever the name looks like, it is not an option.
+  arguments.emplace_back("--");
+  arguments.push_back(unit);
+  return arguments;
+}
+
+// The value of KEY=VALUE in systemctl show's output; none when the key is missing.
+std::optional<std::string> ShownValue(const std::string& output, std::string_view key) {
+  size_t start = 0;
+  while (start < output.size()) {
+    size_t end = output.find('\n', start);
+    if (end == std::string::npos)
+      end = output.size();
+    const std::string_view line(output.data() + start, end - start);
+    if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == '=')
+      return std::string(line.substr(key.size() + 1));
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<ServiceState> StateOf(std::string_view active, std::string_view freezer) {
+  if (active == "inactive" || active == "failed")
+    return ServiceState::kStopped;
+  if (active == "activating")
+    return ServiceState::kStartPending;
+  if (active == "deactivating")
+    return ServiceState::kStopPending;
+  if (active != "active" && active != "reloading")
+    return std::nullopt;
+  if (freezer == "frozen")
+    return ServiceState::kPaused;
+  if (freezer == "freezing")
+    return ServiceState::kPausePending;
+  if (freezer == "thawing")
+    return ServiceState::kContinuePending;
+  return ServiceState::kRunning;
+}
+
+class SystemdUnit final : public IService {
+ public:
+  explicit SystemdUnit(std::string unit) : unit_(std::move(unit)) {}
+
+  bool Control(ServiceControlCode code) override {
+    switch (code) {
+      case ServiceControlCode::kStop:
+        return Succeeds(Command({"--no-block"}, "stop", unit_));
+      case ServiceControlCode::kPause:
+        return Succeeds(Command({}, "freeze", unit_));
+      case ServiceControlCode::kContinue:
+        return Succeeds(Command({}, "thaw", unit_));
+    }
+    return false;
+  }
+
+  bool Start() override { return Succeeds(Command({"--no-block"}, "start", unit_)); }
+
+  std::optional<ServiceState> QueryState() override {
+    const RunResult shown =
+        RunSystemctl(Command({"--property=ActiveState", "--property=FreezerState"}, "show", unit_));
+    if (!shown.ran || shown.exit_code != 0)
+      return std::nullopt;
+    const std::optional<std::string> active = ShownValue(shown.output, "ActiveState");
+    if (!active)
+      return std::nullopt;
+    return StateOf(*active, ShownValue(shown.output, "FreezerState").value_or(""));
+  }
+
+ private:
+  static bool Succeeds(std::vector<std::string> arguments) {
+    const RunResult run = RunSystemctl(std::move(arguments));
+    return run.ran && run.exit_code == 0;
+  }
+
+  std::string unit_;
+};
+
+class SystemdManager final : public IServiceManager {
+ public:
+  ServiceOpening Open(const std::string& name) override {
+    ServiceOpening opening;
+    if (!IsUnitName(name)) {
+      opening.error = EINVAL;
+      return opening;
+    }
+    std::string unit = UnitOf(name);
+    const RunResult shown = RunSystemctl(Command({"--property=LoadState"}, "show", unit));
+    if (!shown.ran) {
+      opening.error = static_cast<uint32_t>(shown.error);
+      return opening;
+    }
+    const std::optional<std::string> load_state = ShownValue(shown.output, "LoadState");
+    if (shown.exit_code != 0 || !load_state) {
+      // systemctl ran but could not ask the manager (no systemd on this machine).
+      opening.error = EIO;
+      return opening;
+    }
+    if (*load_state == "not-found") {
+      opening.error = ENOENT;
+      return opening;
+    }
+    opening.service = std::make_unique<SystemdUnit>(std::move(unit));
+    return opening;
+  }
+};
+
+}  // namespace
+
+ServiceManagerOpening OpenLocalServiceManager() {
+  ServiceManagerOpening opening;
+  if (access(SystemctlPath().c_str(), X_OK) != 0) {
+    opening.error = static_cast<uint32_t>(errno);
+    return opening;
+  }
+  opening.manager = std::make_unique<SystemdManager>();
+  return opening;
+}
+
+}  // namespace platform

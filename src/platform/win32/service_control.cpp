@@ -1,0 +1,81 @@
+#include "platform/service_control.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+#include "platform/win32/wide.h"
+
+namespace platform {
+namespace {
+
+// Service handles close with CloseServiceHandle, not CloseHandle.
+struct ServiceHandleCloser {
+  void operator()(SC_HANDLE handle) const { CloseServiceHandle(handle); }
+};
+
+using UniqueServiceHandle = std::unique_ptr<std::remove_pointer_t<SC_HANDLE>, ServiceHandleCloser>;
+
+class WindowsService final : public IService {
+ public:
+  explicit WindowsService(UniqueServiceHandle handle) : handle_(std::move(handle)) {}
+
+  bool Control(ServiceControlCode code) override {
+    SERVICE_STATUS status = {};
+    return ControlService(handle_.get(), static_cast<DWORD>(code), &status) != FALSE;
+  }
+
+  bool Start() override { return StartServiceW(handle_.get(), 0, nullptr) != FALSE; }
+
+  std::optional<ServiceState> QueryState() override {
+    SERVICE_STATUS_PROCESS status = {};
+    DWORD needed = 0;
+    if (!QueryServiceStatusEx(handle_.get(), SC_STATUS_PROCESS_INFO,
+                              reinterpret_cast<BYTE*>(&status), sizeof(status), &needed)) {
+      return std::nullopt;
+    }
+    if (status.dwCurrentState < SERVICE_STOPPED || status.dwCurrentState > SERVICE_PAUSED)
+      return std::nullopt;
+    return static_cast<ServiceState>(status.dwCurrentState);
+  }
+
+ private:
+  UniqueServiceHandle handle_;
+};
+
+class WindowsServiceManager final : public IServiceManager {
+ public:
+  explicit WindowsServiceManager(UniqueServiceHandle handle) : handle_(std::move(handle)) {}
+
+  ServiceOpening Open(const std::string& name) override {
+    ServiceOpening opening;
+    UniqueServiceHandle service(
+        OpenServiceW(handle_.get(), win32::ToWide(name).c_str(), SERVICE_ALL_ACCESS));
+    if (service == nullptr) {
+      opening.error = GetLastError();
+      return opening;
+    }
+    opening.service = std::make_unique<WindowsService>(std::move(service));
+    return opening;
+  }
+
+ private:
+  UniqueServiceHandle handle_;
+};
+
+}  // namespace
+
+ServiceManagerOpening OpenLocalServiceManager() {
+  ServiceManagerOpening opening;
+  UniqueServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
+  if (manager == nullptr) {
+    opening.error = GetLastError();
+    return opening;
+  }
+  opening.manager = std::make_unique<WindowsServiceManager>(std::move(manager));
+  return opening;
+}
+
+}  // namespace platform

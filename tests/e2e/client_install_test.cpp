@@ -1,0 +1,252 @@
+// The real client installing a release from a share folder into an application folder of its
+// own: an installation that fails part-way, or that is killed part-way, leaves the application
+// as the old release.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client_fixture.h"
+#include "platform/file_find.h"
+#include "platform/file_system.h"
+#include "platform/process.h"
+#include "support/crc32.h"
+#include "support/file_guards.h"
+#include "support/test_files.h"
+
+namespace {
+
+using e2e_test::Count;
+using e2e_test::Find;
+using test_support::JoinPath;
+using test_support::ReadWholeFile;
+using test_support::WriteWholeFile;
+using testing::HasSubstr;
+using testing::Not;
+
+// Relative path (with "/") to bytes.
+using Release = std::map<std::string, std::string>;
+
+void Take(const std::string& folder, const std::string& prefix, Release& release) {
+  const std::optional<std::vector<platform::FolderEntry>> entries = platform::ListFolder(folder);
+  ASSERT_TRUE(entries.has_value()) << folder;
+  for (const platform::FolderEntry& entry : *entries) {
+    if (entry.is_directory)
+      Take(JoinPath(folder, entry.name), prefix + entry.name + "/", release);
+    else
+      release[prefix + entry.name] = ReadWholeFile(JoinPath(folder, entry.name));
+  }
+}
+
+// Every file below `folder`, byte for byte.
+Release Take(const std::string& folder) {
+  Release release;
+  Take(folder, "", release);
+  return release;
+}
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", value);
+  return text;
+}
+
+class ClientInstallTest : public e2e_test::ClientFixture {
+ protected:
+  void SetUp() override {
+    ClientFixture::SetUp();
+    Set("primary.config.scheme", "file:");
+    Set("primary.config.host", share_.File("update.xml"));
+    Set("status_file", "Status.xml");
+  }
+
+  [[nodiscard]] std::string App() const { return client_.File("app"); }
+  [[nodiscard]] std::string InApp(const std::string& name) const { return JoinPath(App(), name); }
+
+  // The old release in the application folder, its folders made as needed.
+  void Lay(const Release& release) {
+    (void)platform::MakeDirectory(App());
+    for (const auto& [name, bytes] : release) {
+      const std::string path = InApp(name);
+      const size_t slash = name.rfind('/');
+      if (slash != std::string::npos)
+        (void)platform::MakeDirectory(InApp(name.substr(0, slash)));
+      WriteWholeFile(path, bytes);
+    }
+  }
+
+  // A silent release of `files` on the share, in list order, each with its size and CRC.
+  void Publish(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::string list;
+    for (const auto& [name, bytes] : files) {
+      WriteWholeFile(share_.File(Flat(name)), bytes);
+      const size_t slash = name.rfind('/');
+      const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash);
+      const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
+      list += "<Directory Name=\"" + (folder.empty() ? App() : InApp(folder)) + "\"><File Name=\"" +
+              file + "\" Src=\"" + Flat(folder) + (folder.empty() ? "" : "_") + "\" Size=\"" +
+              std::to_string(bytes.size()) + "\" CRC=\"" +
+              Hex(support::Crc32Update(0, bytes.data(), bytes.size())) + "\"/></Directory>";
+    }
+    WriteWholeFile(share_.File("update.xml"),
+                   "<Velloro><UpdateVersion>2.0</UpdateVersion><UpdateType>Silent</UpdateType>"
+                   "<FileList>" +
+                       list + "</FileList></Velloro>");
+  }
+
+  // The share keeps every file at its top, folders joined to the name with "_".
+  static std::string Flat(std::string name) {
+    for (char& c : name) {
+      if (c == '/')
+        c = '_';
+    }
+    return name;
+  }
+
+  test_support::ScopedTempFolder share_;
+};
+
+TEST_F(ClientInstallTest, AFileThatCannotBePlacedLeavesTheOldReleaseByteForByte) {
+  const Release old_release = {{"one.dll", "old one"},
+                               {"two.dll", "old two, longer"},
+                               {"locked/three.dll", "old three"},
+                               {"four.dll", "old four"}};
+  Lay(old_release);
+  Publish({{"one.dll", "new one"},
+           {"two.dll", "new two"},
+           {"locked/three.dll", "new three, longer"},
+           {"four.dll", "new four"}});
+
+  // The third file is out of the client's reach: held open without sharing under Windows,
+  // unchangeable on Linux (root ignores modes, so it takes the immutable flag then).
+  const std::string three = InApp("locked/three.dll");
+  const std::string locked = InApp("locked");
+  intptr_t held = -1;
+  bool immutable = false;
+  if (test_support::IsWindows()) {
+    held = test_support::HoldWithoutSharing(three);
+    ASSERT_NE(held, -1);
+  } else if (test_support::RunsAsRoot()) {
+    immutable = test_support::SetImmutable(three, true);
+    if (!immutable)
+      GTEST_SKIP() << "root ignores modes, and this file system has no immutable flag";
+  } else {
+    ASSERT_TRUE(test_support::SetMode(three, 0444));
+    ASSERT_TRUE(test_support::SetMode(locked, 0555));
+  }
+  const std::string log = RunClient();
+  if (held != -1)
+    test_support::ReleaseHeld(held);
+  if (immutable) {
+    ASSERT_TRUE(test_support::SetImmutable(three, false));
+  }
+  if (!test_support::IsWindows() && !test_support::RunsAsRoot()) {
+    ASSERT_TRUE(test_support::SetMode(locked, 0755));
+    ASSERT_TRUE(test_support::SetMode(three, 0644));
+  }
+
+  const size_t moving = Find(log, "\tMoving files to directories\r\n");
+  const size_t error = Find(log, "\tError moving file:\t", moving);
+  Find(log,
+       "\tPut back:\t" + InApp("two.dll") + "\r\n\tPut back:\t" + InApp("one.dll") +
+           "\r\n\tThe files replaced so far were put back\r\n",
+       error);
+  EXPECT_THAT(log, Not(HasSubstr("Update was successful!")));
+  EXPECT_THAT(log, Not(HasSubstr("Put back:\t" + InApp("four.dll")))) << "never reached";
+  EXPECT_EQ(Take(App()), old_release);
+
+  // With the obstacle gone the next run installs the whole release.
+  const std::string next = RunClient();
+  Find(next, "\r\nUpdate was successful!\r\n");
+  EXPECT_EQ(Take(App()), (Release{{"one.dll", "new one"},
+                                  {"two.dll", "new two"},
+                                  {"locked/three.dll", "new three, longer"},
+                                  {"four.dll", "new four"}}));
+}
+
+// Each journal record is a line; the count of changes recorded, and whether it says complete.
+struct JournalState {
+  bool exists = false;
+  size_t changes = 0;
+  bool complete = false;
+};
+
+JournalState ReadJournalState(const std::string& path) {
+  JournalState state;
+  state.exists = platform::LookUpPath(path) == platform::PathKind::kFile;
+  const std::string text = ReadWholeFile(path);
+  state.changes = Count(text, "\nR\t") + Count(text, "\nA\t");
+  state.complete = text.find("\nC\n") != std::string::npos;
+  return state;
+}
+
+TEST_F(ClientInstallTest, AClientKilledWhileItInstallsIsRepairedByTheNextRun) {
+  // Many files, all of them already downloaded, so that the run goes straight to a long
+  // installation; each change waits for its journal record to reach the disk.
+  constexpr int kFiles = 300;
+  Release old_release;
+  std::vector<std::pair<std::string, std::string>> new_release;
+  for (int i = 1; i <= kFiles; ++i) {
+    const std::string name = "file" + std::to_string(i) + ".dat";
+    old_release[name] = "old " + std::to_string(i);
+    new_release.emplace_back(name, "new copy " + std::to_string(i));
+  }
+  Publish(new_release);
+  const std::string client = EmbedClient();
+  const std::string journal = JoinPath(DownloadFolder(), "InstallJournal");
+
+  // The kill must land after the first change and before the last: tried until it does.
+  bool landed = false;
+  for (int attempt = 1; attempt <= 10 && !landed; ++attempt) {
+    platform::RemoveTree(App());
+    platform::RemoveTree(DownloadFolder());
+    (void)platform::RemoveFile(client_.File("Status.xml"));
+    Lay(old_release);
+    ASSERT_EQ(platform::MakeDirectory(DownloadFolder()), platform::MakeDirectoryResult::kCreated);
+    for (int i = 1; i <= kFiles; ++i) {
+      WriteWholeFile(JoinPath(DownloadFolder(), "UpdateFile" + std::to_string(i)),
+                     new_release[i - 1].second);
+    }
+    platform::ChildProcess process = platform::ChildProcess::Start(client, {"/Background"});
+    ASSERT_TRUE(process.IsStarted());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline && !process.Wait(0)) {
+      if (ReadJournalState(journal).changes >= 3)
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    process.Terminate();
+    (void)process.Wait(10000);
+    const JournalState state = ReadJournalState(journal);
+    landed = state.exists && state.changes > 0 && !state.complete;
+    std::printf("attempt %d: journal %s, %zu changes%s\n", attempt, state.exists ? "left" : "gone",
+                state.changes, state.complete ? ", complete" : "");
+  }
+  ASSERT_TRUE(landed) << "the kill never landed during the installation";
+  const std::string killed_log = ClientLog();
+  EXPECT_THAT(killed_log, HasSubstr("\tMoving files to directories\r\n"));
+  EXPECT_THAT(killed_log, Not(HasSubstr("Update was successful!")));
+  EXPECT_NE(Take(App()), old_release) << "left half updated";
+
+  // The next run puts the old files back before its check; the document is away this time, so
+  // that nothing is installed after the repair.
+  ASSERT_TRUE(platform::MoveFileNoReplace(share_.File("update.xml"), share_.File("away.xml")));
+  const std::string log = RunClient();
+  const size_t repair =
+      Find(log, "\r\nPutting back the files of an installation that was stopped part-way\r\n");
+  const size_t done = Find(log, "\tThe files replaced so far were put back\r\n", repair);
+  Find(log, "\r\nUpdate will not be undertaken\r\n", done);
+  EXPECT_GT(Count(log, "\tPut back:\t"), 0u);
+  EXPECT_THAT(log, Not(HasSubstr("Unable to put back")));
+  EXPECT_EQ(Take(App()), old_release);
+  EXPECT_FALSE(DownloadFolderExists());
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#include "support/file_guards.h"
+
+#include <windows.h>
+
+#include "support/text.h"
+
+namespace test_support {
+namespace {
+
+std::wstring Wide(const std::string& text) {
+  const std::u16string wide = support::Utf8ToUtf16(text);
+  return std::wstring(wide.begin(), wide.end());
+}
+
+}  // namespace
+
+bool MakeSymbolicLink(const std::string& target, const std::string& link) {
+  return CreateSymbolicLinkW(Wide(link).c_str(), Wide(target).c_str(), 0) != FALSE;
+}
+
+bool RunsAsRoot() {
+  return false;
+}
+
+uint32_t EffectiveUser() {
+  return 0;
+}
+
+uint32_t ModeOf(const std::string&) {
+  return 0;
+}
+
+bool SetOwner(const std::string&, uint32_t, uint32_t) {
+  return false;
+}
+
+bool SetMode(const std::string&, uint32_t) {
+  return false;
+}
+
+bool SetImmutable(const std::string&, bool) {
+  return false;
+}
+
+intptr_t HoldWithoutSharing(const std::string& path) {
+  const HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return handle == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<intptr_t>(handle);
+}
+
+void ReleaseHeld(intptr_t handle) {
+  if (handle != -1)
+    CloseHandle(reinterpret_cast<HANDLE>(handle));
+}
+
+}  // namespace test_support

@@ -1,0 +1,347 @@
+// An installation that fails, or that was stopped part-way, leaves the client's files as they
+// were: over real folders, with the journal the installation really writes.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "item_test_fixture.h"
+#include "items/file_installation.h"
+#include "items/install_journal.h"
+#include "platform/file_find.h"
+#include "platform/file_system.h"
+#include "support/scoped_environment.h"
+#include "support/test_files.h"
+
+namespace items {
+namespace {
+
+using items_test::LogLines;
+using test_support::JoinPath;
+using test_support::ReadWholeFile;
+using test_support::WriteWholeFile;
+
+using Snapshot = std::map<std::string, std::string>;
+
+// Every file below `folder` with its bytes, and every folder as "name/".
+void Take(const std::string& folder, const std::string& prefix, Snapshot& snapshot) {
+  const std::optional<std::vector<platform::FolderEntry>> entries = platform::ListFolder(folder);
+  ASSERT_TRUE(entries.has_value()) << folder;
+  for (const platform::FolderEntry& entry : *entries) {
+    const std::string path = JoinPath(folder, entry.name);
+    if (entry.is_directory) {
+      snapshot[prefix + entry.name + "/"] = "";
+      Take(path, prefix + entry.name + "/", snapshot);
+    } else {
+      snapshot[prefix + entry.name] = ReadWholeFile(path);
+    }
+  }
+}
+
+Snapshot Take(const std::string& folder) {
+  Snapshot snapshot;
+  Take(folder, "", snapshot);
+  return snapshot;
+}
+
+std::string LibraryName(const std::string& base) {
+  return base + (test_support::IsWindows() ? ".dll" : ".so");
+}
+
+class RollbackTest : public items_test::ItemTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(platform::MakeDirectory(client_), platform::MakeDirectoryResult::kCreated);
+    ASSERT_EQ(platform::MakeDirectory(download_folder_), platform::MakeDirectoryResult::kCreated);
+    for (const auto& [name, bytes] : old_release_)
+      WriteWholeFile(JoinPath(client_, name), bytes);
+  }
+
+  // An entry for the client file `name`, downloaded as UpdateFile<number> unless `bytes` is
+  // empty (then it never arrived).
+  FileEntry Entry(const std::string& name, int number, const std::string& bytes) {
+    FileEntry entry;
+    entry.local_path = JoinPath(client_, name);
+    entry.temporary_name = "UpdateFile" + std::to_string(number);
+    entry.download_needed = true;
+    entry.size = static_cast<int32_t>(bytes.size());
+    if (!bytes.empty())
+      WriteWholeFile(Download(number), bytes);
+    return entry;
+  }
+
+  [[nodiscard]] std::string Download(int number) const {
+    return JoinPath(download_folder_, "UpdateFile" + std::to_string(number));
+  }
+  // As the installation names it, for the log.
+  [[nodiscard]] std::string Backup(int number) const {
+    return download_folder_ + "\\UpdateFile" + std::to_string(number) + ".bak";
+  }
+  [[nodiscard]] std::string Client(const std::string& name) const {
+    return JoinPath(client_, name);
+  }
+  [[nodiscard]] std::string JournalFile() const { return JoinPath(download_folder_, kJournalName); }
+  [[nodiscard]] bool Exists(const std::string& path) const {
+    return platform::LookUpPath(path) != platform::PathKind::kMissing;
+  }
+
+  bool Install(const std::vector<FileEntry>& files) {
+    mark_ = LogMark();
+    return InstallFiles(files, download_folder_, {log_, file_managers_});
+  }
+  bool Repair() {
+    mark_ = LogMark();
+    return RepairInstallation(download_folder_, {log_, file_managers_});
+  }
+
+  const std::string client_ = folder_.File("app");
+  const std::string download_folder_ = folder_.File("VelloroFiles");
+  const Snapshot old_release_ = {{"a.txt", "old a"}, {"b.txt", "old b"}, {"c", "old c"}};
+  size_t mark_ = 0;
+};
+
+enum class Failure { kBackup, kPlacement, kRegistration };
+
+struct RollbackCase {
+  const char* name;
+  size_t failing;  // index into the list: a.txt, b.txt, n.txt (new), c (a library)
+  Failure failure;
+  std::vector<std::string> undo_lines;  // after the failure's own lines
+};
+
+TEST_F(RollbackTest, AFailureAtAnyEntryPutsBackWhatTheRunChanged) {
+  const std::string library =
+      ReadWholeFile(JoinPath(test_support::TestProgramsFolder(), LibraryName("no_register")));
+  const std::string all_back = "The files replaced so far were put back";
+  const std::vector<RollbackCase> cases = {
+      {"first, nothing changed yet", 0, Failure::kBackup, {}},
+      {"middle",
+       1,
+       Failure::kPlacement,
+       {"Put back:\t" + Client("b.txt"), "Put back:\t" + Client("a.txt"), all_back}},
+      {"last",
+       3,
+       Failure::kRegistration,
+       {"Put back:\t" + Client("c"), "Removed the added file:\t" + Client("n.txt"),
+        "Put back:\t" + Client("b.txt"), "Put back:\t" + Client("a.txt"), all_back}},
+  };
+  for (const RollbackCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<FileEntry> files = {Entry("a.txt", 1, "new a"), Entry("b.txt", 2, "new b"),
+                                    Entry("n.txt", 3, "added"), Entry("c", 4, library)};
+    files[3].register_server = true;
+    const FileEntry& failing = files[c.failing];
+    const int number = static_cast<int>(c.failing) + 1;
+    std::string failure_lines;
+    if (c.failure == Failure::kBackup) {
+      // A folder with something in it where the backup should go.
+      const std::string in_the_way = Download(number) + ".bak";
+      ASSERT_EQ(platform::MakeDirectory(in_the_way), platform::MakeDirectoryResult::kCreated);
+      WriteWholeFile(JoinPath(in_the_way, "inside"), "x");
+      failure_lines = LogLines({"Copy to backup",
+                                "Error moving file:\t" + failing.local_path + ", " +
+                                    std::to_string(platform::ReadAttributes(failing.local_path)),
+                                "Backup location:\t" + Backup(number), ""});
+    } else if (c.failure == Failure::kPlacement) {
+      ASSERT_TRUE(platform::RemoveFile(Download(number)));
+      failure_lines =
+          LogLines({"Copy to destination",
+                    "Error moving file:\t" + download_folder_ + "\\" + failing.temporary_name,
+                    "File destination:\t" + failing.local_path, ""});
+    } else {
+      failure_lines = LogLines({"Unable to register:\t" + failing.local_path});
+    }
+
+    EXPECT_FALSE(Install(files));
+    std::string expected = LogLines({"Moving files to directories"}) + failure_lines;
+    for (const std::string& line : c.undo_lines)
+      expected += LogLines({line});
+    EXPECT_EQ(LogSince(mark_), expected);
+    EXPECT_EQ(Take(client_), old_release_) << "byte for byte as before";
+    EXPECT_FALSE(Exists(JournalFile())) << "nothing is left to undo";
+    for (size_t later = c.failing + 1; later < files.size(); ++later)
+      EXPECT_TRUE(Exists(Download(static_cast<int>(later) + 1))) << "kept for the next run";
+    platform::RemoveTree(download_folder_);
+    ASSERT_EQ(platform::MakeDirectory(download_folder_), platform::MakeDirectoryResult::kCreated);
+  }
+}
+
+TEST_F(RollbackTest, ABackupThatCannotBePutBackIsNamedAndTheNextRunFinishesTheJob) {
+  // The second entry's download is a folder, which takes a.txt's place; nothing can then put a
+  // file back over it.
+  std::vector<FileEntry> files = {Entry("a.txt", 1, "new a"), Entry("a.txt", 2, ""),
+                                  Entry("x.txt", 3, "")};
+  ASSERT_EQ(platform::MakeDirectory(Download(2)), platform::MakeDirectoryResult::kCreated);
+  WriteWholeFile(JoinPath(Download(2), "inside"), "a folder's content");
+
+  EXPECT_FALSE(Install(files));
+  const std::string log = LogSince(mark_);
+  const std::string undo =
+      LogLines({"Unable to put back:\t" + Client("a.txt"), "Backup location:\t" + Backup(2),
+                "Unable to put back:\t" + Client("a.txt"), "Backup location:\t" + Backup(1),
+                "Not every file could be put back; the download folder keeps the backups of "
+                "those that were not"});
+  ASSERT_GE(log.size(), undo.size());
+  EXPECT_EQ(log.substr(log.size() - undo.size()), undo) << log;
+  EXPECT_EQ(ReadWholeFile(JoinPath(download_folder_, "UpdateFile1.bak")), "old a");
+  EXPECT_TRUE(Exists(JournalFile())) << "kept for the next run";
+
+  // The next run tries again; once the folder is out of the way, both backups go back, the
+  // later first, so that the oldest copy is what stays.
+  EXPECT_FALSE(Repair());
+  platform::RemoveTree(Client("a.txt"));
+  EXPECT_TRUE(Repair());
+  EXPECT_EQ(LogSince(mark_),
+            "\r\nPutting back the files of an installation that was stopped part-way\r\n" +
+                LogLines({"Put back:\t" + Client("a.txt"), "Put back:\t" + Client("a.txt"),
+                          "The files replaced so far were put back"}));
+  EXPECT_EQ(Take(client_), old_release_);
+  EXPECT_FALSE(Exists(JournalFile()));
+}
+
+// What a run killed during the installation leaves: a.txt replaced, then one more step under
+// way, and the journal that the installation writes.
+struct KilledCase {
+  const char* name;
+  bool new_file;  // the step under way adds n.txt instead of replacing b.txt
+  bool recorded_backup;
+  // kCopied: b.txt was in use, so its backup is a copy and b.txt itself is untouched.
+  enum Progress { kNone, kPartCopy, kMoved, kCopied, kPlaced } progress;
+  std::vector<std::string> undo_lines;
+};
+
+TEST_F(RollbackTest, TheNextRunUndoesAnInstallationThatWasKilled) {
+  const std::string b = Client("b.txt");
+  const std::string a_back = "Put back:\t" + Client("a.txt");
+  const std::string all_back = "The files replaced so far were put back";
+  const std::vector<KilledCase> cases = {
+      {"before the backup", false, false, KilledCase::kNone, {a_back, all_back}},
+      {"while copying the backup", false, false, KilledCase::kPartCopy, {a_back, all_back}},
+      {"backup moved, not yet recorded",
+       false,
+       false,
+       KilledCase::kMoved,
+       {"Put back:\t" + b, a_back, all_back}},
+      {"while copying the new file",
+       false,
+       true,
+       KilledCase::kPartCopy,
+       {"Put back:\t" + b, a_back, all_back}},
+      {"backup copied, nothing placed yet", false, true, KilledCase::kCopied, {a_back, all_back}},
+      {"new file recorded, not placed", true, false, KilledCase::kNone, {a_back, all_back}},
+      {"new file placed",
+       true,
+       false,
+       KilledCase::kPlaced,
+       {"Removed the added file:\t" + Client("n.txt"), a_back, all_back}},
+  };
+  for (const KilledCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::RemoveTree(download_folder_);
+    ASSERT_EQ(platform::MakeDirectory(download_folder_), platform::MakeDirectoryResult::kCreated);
+    WriteWholeFile(Download(3), "still to install");
+    {
+      InstallJournal journal(file_managers_.GetFileManager());
+      ASSERT_TRUE(journal.Start(JournalFile()));
+      ASSERT_TRUE(journal.Replacing(Client("a.txt"), Backup(1)));
+      ASSERT_TRUE(platform::MoveFileNoReplace(Client("a.txt"), Backup(1)));
+      ASSERT_TRUE(journal.BackedUp());
+      WriteWholeFile(Client("a.txt"), "new a");
+      if (c.new_file) {
+        ASSERT_TRUE(journal.Adding(Client("n.txt")));
+        if (c.progress == KilledCase::kPlaced) {
+          WriteWholeFile(Client("n.txt"), "added");
+        }
+      } else {
+        ASSERT_TRUE(journal.Replacing(b, Backup(2)));
+        if (c.progress == KilledCase::kPartCopy && !c.recorded_backup)
+          WriteWholeFile(JoinPath(download_folder_, "UpdateFile2.bak"), "ol");
+        if (c.progress == KilledCase::kCopied) {
+          ASSERT_TRUE(platform::CopyFileReplacing(b, Backup(2)));
+        } else if (c.progress == KilledCase::kMoved || c.recorded_backup) {
+          ASSERT_TRUE(platform::MoveFileNoReplace(b, Backup(2)));
+        }
+        if (c.recorded_backup) {
+          ASSERT_TRUE(journal.BackedUp());
+        }
+        if (c.progress == KilledCase::kPartCopy && c.recorded_backup)
+          WriteWholeFile(b, "ne");
+      }
+    }  // killed: the journal ends here
+
+    EXPECT_TRUE(Repair());
+    std::string expected =
+        "\r\nPutting back the files of an installation that was stopped part-way\r\n";
+    for (const std::string& line : c.undo_lines)
+      expected += LogLines({line});
+    EXPECT_EQ(LogSince(mark_), expected);
+    EXPECT_EQ(Take(client_), old_release_);
+    EXPECT_FALSE(Exists(JournalFile()));
+    EXPECT_EQ(ReadWholeFile(Download(3)), "still to install") << "downloads are kept";
+    EXPECT_TRUE(Repair()) << "nothing more to do";
+    EXPECT_EQ(LogSince(mark_), "") << "and nothing said";
+  }
+}
+
+TEST_F(RollbackTest, JournalsThatAreCutShortCompleteOrUnreadable) {
+  // The record under way when the machine stopped is cut short: what came before counts.
+  WriteWholeFile(JournalFile(), "VelloroInstallJournal 1\nA\t" + Client("n.txt") + "\nR\t/x");
+  WriteWholeFile(Client("n.txt"), "added");
+  EXPECT_TRUE(Repair());
+  EXPECT_FALSE(Exists(Client("n.txt")));
+  EXPECT_EQ(Take(client_), old_release_);
+
+  // Killed before its first record: nothing had changed.
+  WriteWholeFile(JournalFile(), "VelloroInst");
+  EXPECT_TRUE(Repair());
+  EXPECT_EQ(LogSince(mark_),
+            "\r\nPutting back the files of an installation that was stopped part-way\r\n" +
+                LogLines({"No file had been changed yet"}));
+
+  // Everything was installed; only the folder was still to go.
+  WriteWholeFile(JournalFile(),
+                 "VelloroInstallJournal 1\nR\t" + Client("a.txt") + "\t" + Backup(1) + "\nB\nC\n");
+  WriteWholeFile(JoinPath(download_folder_, "UpdateFile1.bak"), "old a");
+  WriteWholeFile(Client("a.txt"), "new a");
+  EXPECT_TRUE(Repair());
+  EXPECT_EQ(LogSince(mark_),
+            LogLines({"The last installation had completed; its download folder is removed"}));
+  EXPECT_EQ(ReadWholeFile(Client("a.txt")), "new a") << "installed, and it stays";
+  EXPECT_FALSE(Exists(download_folder_));
+
+  // Something else under the journal's name is never acted on, and the run waits.
+  ASSERT_EQ(platform::MakeDirectory(download_folder_), platform::MakeDirectoryResult::kCreated);
+  WriteWholeFile(JournalFile(), "not a journal\nA\t" + Client("a.txt") + "\n");
+  EXPECT_FALSE(Repair());
+  EXPECT_EQ(LogSince(mark_), LogLines({"Unreadable installation journal:\t" + download_folder_ +
+                                       "\\" + kJournalName}));
+  EXPECT_EQ(ReadWholeFile(Client("a.txt")), "new a");
+}
+
+TEST_F(RollbackTest, PathsWithTabsAndLineBreaksSurviveTheJournal) {
+  // Only the text goes through the journal; no such file is made.
+  const std::string odd = "odd\t%41\r\nname.txt";
+  {
+    InstallJournal journal(file_managers_.GetFileManager());
+    ASSERT_TRUE(journal.Start(JournalFile()));
+    ASSERT_TRUE(journal.Replacing(Client(odd), Backup(1)));
+    ASSERT_TRUE(journal.BackedUp());
+    ASSERT_TRUE(journal.Adding(Client("n.txt")));
+  }
+  const std::optional<JournalContent> content =
+      ReadJournal(*file_managers_.GetFileManager(), JournalFile());
+  ASSERT_TRUE(content.has_value());
+  ASSERT_EQ(content->steps.size(), 2u);
+  EXPECT_EQ(content->steps[0].destination, Client(odd));
+  EXPECT_EQ(content->steps[0].backup, Backup(1));
+  EXPECT_TRUE(content->steps[0].backed_up);
+  EXPECT_EQ(content->steps[1].destination, Client("n.txt"));
+  EXPECT_EQ(content->steps[1].backup, "");
+  EXPECT_FALSE(content->complete);
+}
+
+}  // namespace
+}  // namespace items
