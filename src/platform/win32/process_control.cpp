@@ -170,7 +170,7 @@ bool ProcessLister::EntryPoints::WalkNativeList(
 namespace {
 
 // The user a token stands for, as a SID copied out of the token's information.
-std::vector<BYTE> TokenUser(HANDLE process) {
+std::vector<BYTE> UserOfToken(HANDLE process) {
   HANDLE token_handle = nullptr;
   if (!OpenProcessToken(process, TOKEN_QUERY, &token_handle))
     return {};
@@ -211,8 +211,8 @@ bool RunsFileAsThisUser(uint32_t process_id, const std::string& executable_path)
                            static_cast<int>(wanted.size()), TRUE) != CSTR_EQUAL) {
     return false;
   }
-  const std::vector<BYTE> owner = TokenUser(AsHandle(process));
-  const std::vector<BYTE> ours = TokenUser(GetCurrentProcess());
+  const std::vector<BYTE> owner = UserOfToken(AsHandle(process));
+  const std::vector<BYTE> ours = UserOfToken(GetCurrentProcess());
   return !owner.empty() && owner == ours;
 }
 
