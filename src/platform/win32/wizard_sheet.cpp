@@ -387,6 +387,9 @@ void EndSheet(HWND window, int32_t result) {
   // Cancel button that a page has disabled.
   EnableWindow(GetDlgItem(sheet, IDCANCEL), TRUE);
   CallOriginal(*state, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  // The sheet's loop looks at its end only once a message has been posted to it: a run ended
+  // from a message sent by another thread would wait for the user's next move.
+  PostMessageW(sheet, WM_NULL, 0, 0);
 }
 
 ISheetHandler* SheetHandlerOf(HWND window) {
