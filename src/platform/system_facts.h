@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -35,6 +36,13 @@ struct HostFacts {
 
 // GetProfileInt("General", "Language", 0) on Windows; 0 on Linux.
 [[nodiscard]] uint32_t ProfileLanguage();
+
+// The user's interface languages as Windows language identifiers, most preferred first: on
+// Windows the user's UI language (GetUserDefaultUILanguage); on Linux the languages of
+// LANGUAGE (unless the locale is "C" or "POSIX"), then that of the locale (the first of LC_ALL,
+// LC_MESSAGES and LANG that is set). Languages without a Windows identifier are left out; the
+// list may be empty.
+[[nodiscard]] std::vector<uint32_t> UserUiLanguages();
 
 // The thread's locale identifier (GetThreadLocale). Linux maps the language of LC_MESSAGES /
 // LANG to the Windows identifier of that language (0x409 for en_US), 0x409 when unknown.

@@ -32,6 +32,16 @@ bool MatchesSwitch(const std::string& word, const std::string& switch_name) {
 
 }  // namespace
 
+std::string TestDocumentPath(const std::string& command_line) {
+  const size_t skipped = kTestModeWord.size() + 1;
+  std::string path = command_line.size() > skipped ? command_line.substr(skipped) : std::string();
+  const size_t start = path.find_first_not_of(" \"");
+  path.erase(0, start == std::string::npos ? path.size() : start);
+  while (!path.empty() && path.back() == '"')
+    path.pop_back();
+  return path;
+}
+
 RunContext::RunContext(const config::ClientConfiguration& configuration, clientlog::ClientLog& log)
     : configuration_(configuration), log_(log) {}
 

@@ -4,6 +4,7 @@
 // application. The entry point sets them once, before any other thread starts; everyone else
 // only reads them.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ namespace session {
 // The first word of the command lines with which the vendor tool starts test runs.
 inline constexpr std::string_view kTestModeWord = "testMode";
 
+// The test document a "testMode" command line names: the text after "testMode" and one more
+// character, without leading spaces and quotes and without trailing quotes.
+[[nodiscard]] std::string TestDocumentPath(const std::string& command_line);
+
 class RunContext {
  public:
   RunContext(const config::ClientConfiguration& configuration, clientlog::ClientLog& log);
@@ -33,6 +38,9 @@ class RunContext {
   RunMode run_mode = RunMode::kStandard;
   std::string command_line;
   int32_t show_command = 0;
+  // Set by the tray menu's Schedule command while a window runs: the scheduler window follows
+  // the run.
+  std::atomic<int32_t> scheduler_afterwards{0};
 
  private:
   const config::ClientConfiguration& configuration_;

@@ -1,5 +1,7 @@
 #include "session/string_table.h"
 
+#include "session/string_table_languages.h"
+
 namespace session {
 namespace {
 
@@ -53,13 +55,88 @@ const StringEntry* Find(std::span<const StringEntry> entries, uint32_t id) {
   return nullptr;
 }
 
+constexpr uint32_t kCarried[] = {
+    kLanguageDanish,
+    kLanguageGerman,
+    kLanguageEnglishUs,
+    kLanguageFrench,
+    kLanguageHungarian,
+    kLanguageItalian,
+    kLanguageKorean,
+    kLanguageDutch,
+    kLanguagePolish,
+    kLanguageThai,
+    kLanguageTurkish,
+    kLanguageVietnamese,
+    kLanguageChineseSimplified,
+    kLanguageSpanish,
+};
+
+constexpr uint32_t PrimaryLanguage(uint32_t language) {
+  return language & 0x3FF;
+}
+
+// Chinese of Taiwan, Hong Kong and Macao is written in the traditional characters, which the
+// simplified table does not have: those users get English, as for any other language.
+constexpr bool TraditionalChinese(uint32_t language) {
+  constexpr uint32_t kChinese = 0x04;
+  return PrimaryLanguage(language) == kChinese && language != 0x04 && language != 0x804 &&
+         language != 0x1004;
+}
+
 }  // namespace
 
 std::span<const StringEntry> LanguageStrings(uint32_t language) {
-  // The translations are added here, one table per language.
-  if (language == kLanguageEnglishUs)
-    return kEnglish;
-  return {};
+  switch (language) {
+    case kLanguageDanish:
+      return DanishStrings();
+    case kLanguageGerman:
+      return GermanStrings();
+    case kLanguageEnglishUs:
+      return kEnglish;
+    case kLanguageFrench:
+      return FrenchStrings();
+    case kLanguageHungarian:
+      return HungarianStrings();
+    case kLanguageItalian:
+      return ItalianStrings();
+    case kLanguageKorean:
+      return KoreanStrings();
+    case kLanguageDutch:
+      return DutchStrings();
+    case kLanguagePolish:
+      return PolishStrings();
+    case kLanguageThai:
+      return ThaiStrings();
+    case kLanguageTurkish:
+      return TurkishStrings();
+    case kLanguageVietnamese:
+      return VietnameseStrings();
+    case kLanguageChineseSimplified:
+      return ChineseSimplifiedStrings();
+    case kLanguageSpanish:
+      return SpanishStrings();
+    default:
+      return {};
+  }
+}
+
+std::span<const uint32_t> CarriedLanguages() {
+  return kCarried;
+}
+
+uint32_t ChooseLanguage(std::span<const uint32_t> preferred) {
+  for (const uint32_t language : preferred) {
+    for (const uint32_t carried : kCarried) {
+      if (carried == language)
+        return carried;
+    }
+    for (const uint32_t carried : kCarried) {
+      if (PrimaryLanguage(carried) == PrimaryLanguage(language) && !TraditionalChinese(language))
+        return carried;
+    }
+  }
+  return kLanguageEnglishUs;
 }
 
 std::string StringTable::Text(uint32_t id) const {

@@ -3,9 +3,8 @@
 // The client's own texts, by the identifiers the pages and dialogs use. The texts may hold
 // variables ("%ApplicationName%") that ScreenTexts replaces; "\r\n" is a line break.
 //
-// Every identifier exists in each language the client carries. Only English is here so far;
-// the translations join the table through LanguageStrings, and a language the client does not
-// carry (or an identifier missing from a translation) falls back to English.
+// Every identifier exists in each of the fourteen languages the client carries; a language the
+// client does not carry falls back to English.
 
 #include <cstdint>
 #include <span>
@@ -62,8 +61,15 @@ struct StringEntry {
   std::string_view text;
 };
 
-// The entries of one language; empty for a language that has no translation yet.
+// The entries of one language the client carries (by its exact identifier); empty for others.
 [[nodiscard]] std::span<const StringEntry> LanguageStrings(uint32_t language);
+// The Windows language identifiers of the languages the client carries.
+[[nodiscard]] std::span<const uint32_t> CarriedLanguages();
+
+// The first of the user's languages (in order of preference) that the client carries: the same
+// identifier, else one of the same primary language (the low ten bits: German of Austria
+// takes German), else English.
+[[nodiscard]] uint32_t ChooseLanguage(std::span<const uint32_t> preferred);
 
 class StringTable {
  public:

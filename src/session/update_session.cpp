@@ -80,6 +80,7 @@ bool Velloro::CheckForUpdate() {
   if (answer_computed_.exchange(1) != 0)
     return answer_ != 0;
   answer_ = RunCheck() ? 1 : 0;
+  check_done_ = 1;
   return answer_ != 0;
 }
 

@@ -108,7 +108,10 @@ class Velloro {
   void SetTestDocument(const std::string& path_or_url);
 
   // What the last description read announced; the defaults until the check has read one.
+  // Read it only once check_done() is set, or on the thread that runs the check.
   [[nodiscard]] const UpdateDescription& description() const { return description_; }
+  // The final page's choice, when the description left it to the user.
+  void SetRestartType(RestartType restart_type) { description_.restart_type = restart_type; }
 
   // Starts the download run, which reports to `notify_window` (null for none). A silent update
   // runs it on this thread and returns when it has ended; otherwise it runs on a thread of its
@@ -116,6 +119,9 @@ class Velloro {
   void StartDownload(INotifyWindow* notify_window);
   // Returns once a download run on its own thread has ended (at once when there is none).
   void WaitForDownloadRun();
+  // Nobody follows the download run any more (the wizard has closed): it stops before the next
+  // file, without success. A file being fetched is finished first.
+  void StopDownloadRun();
   // The finishing step after a successful download run: closes the main application, installs
   // the items, fires "OnUpdateProcessComplete", tells a silent update's user, restarts the main
   // application when the description asks for it and records the new version. True when the
@@ -128,6 +134,8 @@ class Velloro {
   [[nodiscard]] int32_t description_read() const { return description_read_; }
   [[nodiscard]] int32_t test_document() const { return test_document_; }
   [[nodiscard]] const std::string& test_document_path() const { return test_document_path_; }
+  // Set once the first CheckForUpdate has returned.
+  [[nodiscard]] int32_t check_done() const { return check_done_; }
 
   std::atomic<int32_t> transfer_succeeded{0};
 
@@ -169,6 +177,8 @@ class Velloro {
   std::atomic<int32_t> server_found_{0};
   std::atomic<int32_t> answer_computed_{0};
   std::atomic<int32_t> answer_{0};
+  std::atomic<int32_t> check_done_{0};
+  std::atomic<int32_t> stop_requested_{0};
   INotifyWindow* notify_window_ = nullptr;
   std::atomic<int32_t> download_started_{0};
   std::thread download_thread_;

@@ -45,6 +45,10 @@ void Velloro::WaitForDownloadRun() {
     download_thread_.join();
 }
 
+void Velloro::StopDownloadRun() {
+  stop_requested_ = 1;
+}
+
 void Velloro::DownloadRun() {
   const intptr_t owner = notify_window_ != nullptr ? notify_window_->Handle() : 0;
   transport::CFileTransfer transfer(
@@ -72,6 +76,10 @@ void Velloro::DownloadRun() {
     if (file.already_downloaded &&
         transfer.MatchesDownloaded(list.DownloadFolder(), file.temporary_name, file.crc, sha256)) {
       continue;
+    }
+    if (stop_requested_ != 0) {
+      parts_.log.LogLine("Download stopped: the update wizard was closed");
+      return;
     }
     // The page copies the path during the call.
     const std::u16string local_path = support::Utf8ToUtf16(file.local_path);

@@ -8,6 +8,7 @@
 #include "platform/host_application.h"
 #include "platform/message_box.h"
 #include "platform/program_entry.h"
+#include "platform/window_host.h"
 #include "startup/client_process.h"
 #include "startup/client_run.h"
 
@@ -17,8 +18,10 @@ int RunClientProgram(const std::string& command_line, int32_t show_command) {
   const std::unique_ptr<HostApplication> application = CreateSystemHostApplication();
   const std::unique_ptr<Clock> clock = CreateSystemClock();
   SystemMessageBoxHost message_boxes;
+  const std::unique_ptr<IWindowHost> windows = CreateSystemWindowHost(*clock);
   startup::ClientProcess process(config::LoadClientConfiguration(), ClientPaths::OfThisProcess(),
-                                 {*application, *clock, message_boxes}, config::LoadReleaseKey());
+                                 {*application, *clock, message_boxes, *windows},
+                                 config::LoadReleaseKey());
   // Every part reports by results; whatever still escapes ends the run here, said in the log.
   try {
     startup::RunClientProcess(process, command_line, show_command);

@@ -1,5 +1,7 @@
 #include "startup/client_process.h"
 
+#include "platform/system_facts.h"
+
 namespace startup {
 
 ClientProcess::ClientProcess(const config::ClientConfiguration& record,
@@ -15,13 +17,19 @@ ClientProcess::ClientProcess(const config::ClientConfiguration& record,
       run_context(configuration, log),
       status(configuration, log, file_managers, run_context, paths.client_folder, host.clock),
       variables(configuration, system_info, status, paths, log),
-      screen_texts(variables),
+      screen_texts(variables,
+                   session::StringTable(session::ChooseLanguage(platform::UserUiLanguages()))),
       download_items(system_info, log, file_managers, paths, host.clock),
       servers(configuration,
               {log, [this](const std::string& text) { return variables.ReplaceVariables(text); },
                &status, &credentials_prompt}),
       main_application(configuration, log, paths, run_context, host.application),
-      message_window(log) {}
+      wizard_parts{host.windows, configuration,  log,        run_context, screen_texts,
+                   status,       download_items, rate_meter, host.clock,  windows_shared},
+      message_window(wizard_parts, [this] {
+        return session_ && session_->check_done() != 0 &&
+               session_->description().update_type == session::UpdateType::kCritical;
+      }) {}
 
 ClientProcess::~ClientProcess() = default;
 

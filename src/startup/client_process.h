@@ -25,11 +25,13 @@
 #include "transport/server_selection.h"
 #include "transport/transfer_rate_meter.h"
 #include "ui/message_window.h"
+#include "ui/wizard_parts.h"
 
 namespace platform {
 class Clock;
 class HostApplication;
 class IMessageBoxHost;
+class IWindowHost;
 }  // namespace platform
 
 namespace startup {
@@ -40,6 +42,8 @@ struct HostServices {
   platform::HostApplication& application;
   const platform::Clock& clock;
   platform::IMessageBoxHost& message_boxes;
+  // Where the wizard and the message window are shown (property sheets, a terminal, a script).
+  platform::IWindowHost& windows;
 };
 
 struct ClientProcess {
@@ -73,6 +77,9 @@ struct ClientProcess {
   // Creates the downloaders on first use.
   transport::ServerSelection servers;
   session::MainApplication main_application;
+  ui::WindowsShared windows_shared;
+  // What the wizard and the message window work with.
+  ui::WizardParts wizard_parts;
   ui::MessageWindow message_window;
 
  private:

@@ -10,17 +10,16 @@
 #include "platform/private_folder.h"
 #include "platform/runtime_folder.h"
 #include "platform/system_facts.h"
+#include "platform/window_host.h"
 #include "startup/client_process.h"
 #include "startup/instance_mutex.h"
 #include "support/text.h"
+#include "ui/page_manager.h"
 
 namespace startup {
 namespace {
 
 using session::RunMode;
-
-// Where the wizard will take over.
-constexpr char kWizardNotBuilt[] = "The update wizard is not available in this client";
 
 void LaunchMainApplication(ClientProcess& process) {
   if (!process.main_application.Launch())
@@ -79,6 +78,13 @@ std::string TestDocumentPath(const std::string& command_line) {
   return path;
 }
 
+// The wizard over the process's objects. True when it reached its files-ready page.
+bool RunWizard(ClientProcess& process) {
+  ui::PageManager wizard(process.wizard_parts, process.Session());
+  wizard.Run();
+  return wizard.files_ready() != 0;
+}
+
 // An installation that was stopped part-way is undone before anything else looks at the
 // application's files; only the holder of the instance mutex may, since no installation can be
 // running then. False when something could not be put back: a new installation would replace
@@ -112,9 +118,19 @@ bool RepairStoppedInstallation(ClientProcess& process) {
 // the update run restarts the main application itself.
 bool RunUpdate(ClientProcess& process) {
   const session::RunContext& context = process.run_context;
-  const bool silent_check =
+  const platform::IWindowHost& windows = process.host.windows;
+  const bool can_show = windows.CanShowWindows();
+  bool silent_check =
       context.run_mode == RunMode::kCheckBackground ||
       (context.run_mode == RunMode::kStandard && process.configuration.check_before_launch == 0);
+  if (!can_show && !silent_check && context.run_mode != RunMode::kScheduler) {
+    // Nobody to ask: no questions, as in a background check.
+    process.log.LogLine("The update wizard cannot be shown (" + windows.NoWindowsReason() +
+                        "): the run goes on as a background check");
+    if (context.run_mode == RunMode::kTest)
+      process.Session().SetTestDocument(session::TestDocumentPath(context.command_line));
+    silent_check = true;
+  }
   if (silent_check) {
     if (!process.Session().CheckForUpdate())
       return false;
@@ -124,16 +140,18 @@ bool RunUpdate(ClientProcess& process) {
       (void)process.Session().CompleteUpdate();
       return false;
     }
+    if (!can_show) {
+      process.log.LogLine(
+          "The update is not installed: it needs the user's consent in the update wizard, which "
+          "cannot be shown (" +
+          windows.NoWindowsReason() + ")");
+      return false;
+    }
   } else if (context.run_mode == RunMode::kScheduler) {
     process.log.LogLine("The scheduler window is not available in this client");
     return false;
-  } else if (context.run_mode == RunMode::kTest) {
-    // The wizard's check in test mode, until the wizard runs it on its own thread.
-    process.Session().SetTestDocument(TestDocumentPath(context.command_line));
-    (void)process.Session().CheckForUpdate();
   }
-  process.log.LogLine(kWizardNotBuilt);
-  return false;
+  return RunWizard(process);
 }
 
 }  // namespace
@@ -196,6 +214,8 @@ void RunClientProcess(ClientProcess& process, const std::string& command_line,
       process.configuration.check_before_launch != 0) {
     LaunchMainApplication(process);
   }
+  if (context.scheduler_afterwards != 0)
+    process.log.LogLine("The scheduler window is not available in this client");
   mutex.Release();
 }
 

@@ -11,6 +11,7 @@
 
 #include "config/record_fields.h"
 #include "platform/client_paths.h"
+#include "platform/window_host.h"
 #include "platform/xml_dom.h"
 #include "startup/client_process.h"
 #include "support/captured_log.h"
@@ -50,7 +51,7 @@ class FtpSessionTest : public testing::Test {
       // A client in the scratch folder, where its status file goes too.
       startup::ClientProcess process(
           record_, platform::ClientPaths::Of(folder_.File("update-client"), temp_.File("")),
-          {host_, clock_, message_boxes_});
+          {host_, clock_, message_boxes_, windows_});
       process.log.Open(folder_.File("ClientLog.txt"), false);
       const transport::ServerPair pair = transport::BuildServerPair(
           process.configuration, transport::ServerPairKind::kPrimary,
@@ -82,6 +83,7 @@ class FtpSessionTest : public testing::Test {
   test_support::RecordingHostApplication host_;
   test_support::ManualClock clock_;
   test_support::RecordingMessageBoxes message_boxes_;
+  platform::NoWindowHost windows_{"a test without windows"};
 };
 
 TEST_F(FtpSessionTest, FileToFetch) {

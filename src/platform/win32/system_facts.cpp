@@ -86,6 +86,10 @@ uint32_t ProfileLanguage() {
   return GetProfileIntW(L"General", L"Language", 0);
 }
 
+std::vector<uint32_t> UserUiLanguages() {
+  return {GetUserDefaultUILanguage()};
+}
+
 uint32_t ThreadLocaleId() {
   return GetThreadLocale();
 }

@@ -9,6 +9,7 @@
 #include "platform/code_page.h"
 #include "platform/paths.h"
 #include "platform/system_facts.h"
+#include "support/scoped_environment.h"
 #include "support/test_files.h"
 
 namespace platform {
@@ -176,6 +177,38 @@ TEST(SystemFactsTest, OfThisMachine) {
   }
   EXPECT_FALSE(info.UserName().empty());
   EXPECT_NE(platform::ThreadLocaleId(), 0u);
+}
+
+TEST(SystemFactsTest, UserInterfaceLanguages) {
+  if (OnWindows()) {
+    const std::vector<uint32_t> languages = platform::UserUiLanguages();
+    ASSERT_EQ(languages.size(), 1u);
+    EXPECT_NE(languages[0], 0u);
+    return;
+  }
+  const struct {
+    const char* language;
+    const char* all;
+    const char* messages;
+    const char* lang;
+    std::vector<uint32_t> expected;
+  } cases[] = {
+      {"", "", "", "da_DK.UTF-8", {0x406}},
+      {"", "", "hu_HU", "de_DE", {0x40E}},
+      {"", "th_TH.UTF-8", "hu_HU", "", {0x41E}},
+      {"vi:xx:fr_CA", "", "", "pl_PL.UTF-8", {0x42A, 0xC0C, 0x415}},
+      {"de", "C", "", "", {}},  // the C locale ignores LANGUAGE
+      {"", "", "", "", {}},
+      {"", "", "", "xx_YY", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + "|" + c.all + "|" + c.messages + "|" + c.lang);
+    const test_support::ScopedEnvironment language("LANGUAGE", c.language);
+    const test_support::ScopedEnvironment all("LC_ALL", c.all);
+    const test_support::ScopedEnvironment messages("LC_MESSAGES", c.messages);
+    const test_support::ScopedEnvironment lang("LANG", c.lang);
+    EXPECT_EQ(platform::UserUiLanguages(), c.expected);
+  }
 }
 
 // Resolving the host name must not ask a name server: run only where the hosts file has it.

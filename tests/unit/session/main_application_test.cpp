@@ -13,15 +13,15 @@
 #include <thread>
 #include <vector>
 
-#include "support/close_probes.h"
 #include "config/client_configuration.h"
 #include "config/record_fields.h"
-#include "platform/process_control.h"
 #include "platform/client_paths.h"
 #include "platform/host_application.h"
+#include "platform/process_control.h"
 #include "session/main_application.h"
 #include "session/run_context.h"
 #include "support/captured_log.h"
+#include "support/close_probes.h"
 #include "support/scoped_environment.h"
 
 namespace session {
@@ -65,8 +65,8 @@ class MainApplicationTest : public testing::Test {
   MainApplication& Application(const std::string& name) {
     record_ = {};
     EXPECT_EQ(config::SetRecordField(record_, "main_executable", name), std::nullopt);
-    application_ = std::make_unique<MainApplication>(record_, log_.log(), client_, context_,
-                                                     *host_);
+    application_ =
+        std::make_unique<MainApplication>(record_, log_.log(), client_, context_, *host_);
     return *application_;
   }
   // The command line that makes the probe report to `ready_file` and then run on.

@@ -55,7 +55,8 @@ TEST(RunContextTest, ParseCommandLineChoosesTheRunMode) {
     SCOPED_TRACE(c.command_line);
     config::ClientConfiguration record{};
     ASSERT_EQ(config::SetRecordField(record, "check_now_switch", c.check_now_switch), std::nullopt);
-    ASSERT_EQ(config::SetRecordField(record, "check_background_switch", c.check_background_switch), std::nullopt);
+    ASSERT_EQ(config::SetRecordField(record, "check_background_switch", c.check_background_switch),
+              std::nullopt);
     test_support::ScopedTempFolder folder;
     const std::string log_path = folder.File("log.txt");
     {

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "config/client_configuration.h"
 #include "log/client_log.h"
@@ -77,6 +79,20 @@ TEST_F(ScreenTextsTest, FallbacksLineBreaksAndVariables) {
   EXPECT_EQ(texts_.GetString(kIdsRestartAutomatically), "Restart Ledger Pro automatically");
 }
 
+TEST_F(ScreenTextsTest, StringsComeInTheTablesLanguageWithTheirVariablesReplaced) {
+  const ScreenTexts german(replacer_, StringTable(kLanguageGerman));
+  EXPECT_EQ(german.GetString(kIdsUpdateAvailableBalloon),
+            "Ein Update für Ledger Pro ist jetzt verfügbar!");
+  EXPECT_EQ(german.UpdateNotNeeded().substr(0, 21), "Sie verwenden bereits");
+  // The description's own texts are not translated.
+  DescriptionTexts texts;
+  texts.welcome = "Welcome to %ApplicationName%";
+  ScreenTexts korean(replacer_, StringTable(kLanguageKorean));
+  korean.UseTexts(texts);
+  EXPECT_EQ(korean.Welcome(), "Welcome to Ledger Pro");
+  EXPECT_EQ(korean.GetString(kIdsApplicationName), "Ledger Pro");
+}
+
 TEST_F(ScreenTextsTest, GettersOfAnEmptyDescription) {
   EXPECT_EQ(texts_.Welcome(),
             "An update of Ledger Pro is now available!\r\n\r\nTo update the application to the "
@@ -117,34 +133,89 @@ TEST_F(ScreenTextsTest, TextsOfTheDescriptionInUse) {
   EXPECT_EQ(texts_.Reason(), "");
 }
 
-TEST(StringTableTest, EveryLanguageHasEveryString) {
-  const uint32_t languages[] = {kLanguageDanish,
-                                kLanguageGerman,
-                                kLanguageEnglishUs,
-                                kLanguageFrench,
-                                kLanguageHungarian,
-                                kLanguageItalian,
-                                kLanguageKorean,
-                                kLanguageDutch,
-                                kLanguagePolish,
-                                kLanguageThai,
-                                kLanguageTurkish,
-                                kLanguageVietnamese,
-                                kLanguageChineseSimplified,
-                                kLanguageSpanish,
-                                1049 /* not carried */};
-  for (uint32_t language : languages) {
-    SCOPED_TRACE(language);
-    const StringTable table(language);
-    for (uint32_t id = 224; id <= 248; ++id) {
-      if (id == 234)
-        EXPECT_EQ(table.Text(id), "");
-      else
-        EXPECT_FALSE(table.Text(id).empty()) << id;
-    }
+size_t Count(std::string_view text, std::string_view part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts(1);
+  for (const char c : text) {
+    if (c == separator)
+      parts.emplace_back();
+    else
+      parts.back() += c;
   }
-  EXPECT_EQ(StringTable().Text(kIdsScheduleChoices), "Daily,Weekly,Monthly,Never!");
+  return parts;
+}
+
+// Each translation has every identifier of the English table once, keeps its variables and
+// line breaks, says something of its own, and keeps the choice list's four items.
+TEST(StringTableTest, EveryLanguageTranslatesEveryStringAndKeepsItsShape) {
+  const std::span<const StringEntry> english = LanguageStrings(kLanguageEnglishUs);
+  ASSERT_EQ(english.size(), 24u);
+  ASSERT_EQ(CarriedLanguages().size(), 14u);
+  for (const uint32_t language : CarriedLanguages()) {
+    SCOPED_TRACE(language);
+    const std::span<const StringEntry> table = LanguageStrings(language);
+    ASSERT_EQ(table.size(), english.size());
+    for (const StringEntry& original : english) {
+      SCOPED_TRACE(original.id);
+      size_t found = 0;
+      std::string_view text;
+      for (const StringEntry& entry : table) {
+        if (entry.id == original.id) {
+          ++found;
+          text = entry.text;
+        }
+      }
+      ASSERT_EQ(found, 1u);
+      EXPECT_FALSE(text.empty());
+      EXPECT_EQ(support::Utf16ToUtf8(support::Utf8ToUtf16(std::string(text))), text)
+          << "whole UTF-8";
+      for (const std::string_view kept : {"%ApplicationName%", "%CompanyName%", "\r\n"})
+        EXPECT_EQ(Count(text, kept), Count(original.text, kept)) << kept << ": " << text;
+      EXPECT_EQ(Count(text, "%"), Count(original.text, "%")) << text;
+      if (language != kLanguageEnglishUs && original.id != kIdsApplicationName) {
+        EXPECT_NE(text, original.text);
+      }
+    }
+    const std::vector<std::string> choices =
+        Split(StringTable(language).Text(kIdsScheduleChoices), ',');
+    ASSERT_EQ(choices.size(), 4u);
+    for (const std::string& choice : choices)
+      EXPECT_FALSE(choice.empty());
+  }
+  EXPECT_TRUE(LanguageStrings(1049).empty()) << "Russian is not carried";
+  EXPECT_EQ(StringTable(1049).Text(kIdsScheduleChoices), "Daily,Weekly,Monthly,Never!");
   EXPECT_EQ(StringTable().Text(223), "");
+  EXPECT_EQ(StringTable().Text(234), "");
+}
+
+TEST(StringTableTest, TheUsersFirstCarriedLanguageIsChosen) {
+  const struct {
+    std::vector<uint32_t> preferred;
+    uint32_t chosen;
+  } cases[] = {
+      {{}, kLanguageEnglishUs},
+      {{0x407}, kLanguageGerman},
+      {{0xC07}, kLanguageGerman},         // German of Austria
+      {{0x80A}, kLanguageSpanish},        // Spanish of Mexico
+      {{0x809}, kLanguageEnglishUs},      // English of Britain
+      {{0x419, 0x40C}, kLanguageFrench},  // Russian is not carried, French is
+      {{0x804}, kLanguageChineseSimplified},
+      {{0x1004}, kLanguageChineseSimplified},  // Singapore
+      {{0x404}, kLanguageEnglishUs},           // traditional characters
+      {{0x41E}, kLanguageThai},
+      {{0x42A}, kLanguageVietnamese},
+      {{0x411}, kLanguageEnglishUs},  // Japanese
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ChooseLanguage(c.preferred), c.chosen)
+        << (c.preferred.empty() ? 0 : c.preferred.front());
+  }
 }
 
 }  // namespace

@@ -199,6 +199,20 @@ TEST_F(DownloadRunTest, NormalRunReportsToTheWindowFromItsOwnThread) {
   EXPECT_EQ(Fetched(3), files_[2].bytes);
 }
 
+TEST_F(DownloadRunTest, ARunNobodyFollowsStopsBeforeItsNextFile) {
+  Publish("Normal");
+  ASSERT_TRUE(Session().CheckForUpdate());
+  RecordingNotifyWindow window(Session());
+  // As after a wizard closed by its user.
+  Session().StopDownloadRun();
+  Session().StartDownload(&window);
+  Session().WaitForDownloadRun();
+  EXPECT_EQ(Session().transfer_succeeded.load(), 0);
+  EXPECT_THAT(log_.Entries(), HasSubstr("\tDownload stopped: the update wizard was closed\r\n"));
+  EXPECT_THAT(log_.Entries(), Not(HasSubstr("Download file")));
+  EXPECT_EQ(Fetched(1), "(missing)");
+}
+
 TEST_F(DownloadRunTest, FailureStopsTheRunAndTheNextRunFetchesOnlyWhatIsMissing) {
   Publish("Normal", "two.bin");
   ASSERT_TRUE(Session().CheckForUpdate());

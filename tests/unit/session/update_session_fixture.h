@@ -16,6 +16,7 @@
 #include "config/record_fields.h"
 #include "config/release_key.h"
 #include "platform/client_paths.h"
+#include "platform/window_host.h"
 #include "platform/xml_dom.h"
 #include "session/update_session.h"
 #include "startup/client_process.h"
@@ -72,7 +73,8 @@ class VelloroFixture : public testing::Test {
     const platform::ClientPaths paths =
         platform::ClientPaths::Of(client_folder_->File("update-client"), temp_.File(""));
     process_ = std::make_unique<startup::ClientProcess>(
-        record_, paths, startup::HostServices{host_, clock_, message_boxes_}, release_key_);
+        record_, paths, startup::HostServices{host_, clock_, message_boxes_, windows_},
+        release_key_);
     const std::string log_path = client_folder_->File("client.log");
     process_->log.Open(log_path, false);
     process_->log.LogSection("Entries");
@@ -98,6 +100,7 @@ class VelloroFixture : public testing::Test {
   test_support::ManualClock clock_;
   test_support::RecordingMessageBoxes message_boxes_;
   test_support::RecordingHostApplication host_;
+  platform::NoWindowHost windows_{"a test without windows"};
   std::unique_ptr<test_support::ScopedTempFolder> client_folder_;
   std::unique_ptr<startup::ClientProcess> process_;
   test_support::LogFileReader log_;

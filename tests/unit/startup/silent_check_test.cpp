@@ -15,6 +15,7 @@
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "platform/process_finder.h"
+#include "platform/window_host.h"
 #include "startup/client_process.h"
 #include "startup/client_run.h"
 #include "startup/instance_mutex.h"
@@ -116,8 +117,10 @@ TEST_F(SilentCheckTest, StandardModeLaunchesFirstThenFindsAnUpdate) {
   EXPECT_THAT(log, HasSubstr("\tRemote version :\t2.0\r\n"));
   EXPECT_THAT(log, HasSubstr("\r\nProcessing...\r\n"));
   EXPECT_THAT(log, HasSubstr("new.dll"));
-  // A needed update of the normal type goes on in the wizard.
-  EXPECT_THAT(log, HasSubstr("\tThe update wizard is not available in this client\r\n"));
+  // A needed update of the normal type goes on in the wizard, which a client without a terminal
+  // (or, on Windows, without its windows) cannot show.
+  EXPECT_THAT(log, HasSubstr("\tThe update is not installed: it needs the user's consent in the "
+                             "update wizard, which cannot be shown ("));
   EXPECT_EQ(log.find("Unable to launch", launch + launch_lines.size()), std::string::npos)
       << "launched once";
 }
@@ -164,6 +167,31 @@ TEST_F(SilentCheckTest, SilentUpdateIsFetchedInstalledAndRemembered) {
   const std::string next = RunClient({"Background"});
   EXPECT_THAT(next, HasSubstr("\tCurrent version:\t2.0\r\n\tRemote version :\t2.0\r\n"
                               "\tA software update is not available\r\n"));
+}
+
+// Started without a terminal (or, on Windows, without the wizard's windows): no questions, as
+// in a background check, and a normal update is not installed but said to be waiting.
+TEST_F(SilentCheckTest, WithoutWindowsACheckNowRunGoesOnAsABackgroundCheck) {
+  settings_.push_back("check_now_switch=Now");
+  WriteWholeFile(share_.File("update.xml"), Document("2.0"));
+  WriteWholeFile(share_.File("new.dll"), "version");
+  const std::string log = RunClient({"Now"});
+  const size_t fallback = log.find("\tThe update wizard cannot be shown (");
+  const size_t check = log.find("\tRemote version :\t2.0\r\n");
+  const size_t not_installed = log.find(
+      "\tThe update is not installed: it needs the user's consent in the update "
+      "wizard, which cannot be shown (");
+  ASSERT_NE(fallback, std::string::npos) << log;
+  ASSERT_NE(check, std::string::npos) << log;
+  ASSERT_NE(not_installed, std::string::npos) << log;
+  EXPECT_LT(fallback, check);
+  EXPECT_LT(check, not_installed);
+  EXPECT_THAT(log.substr(fallback), HasSubstr("): the run goes on as a background check\r\n"));
+  if (!test_support::IsWindows()) {
+    EXPECT_THAT(log, HasSubstr("(standard input or output is not a terminal)"));
+  }
+  EXPECT_THAT(log, Not(HasSubstr("Downloading files\r\n")));
+  EXPECT_EQ(test_support::ReadWholeFile(client_.File("new.dll")), "");
 }
 
 TEST_F(SilentCheckTest, AStoppedInstallationIsUndoneBeforeTheCheckAndAnUndoneOneHoldsItBack) {
@@ -260,7 +288,7 @@ class InstanceRetryTest : public testing::Test {
   std::vector<uint32_t> Run(const std::string& command_line, std::string& log) {
     test_support::ManualClock clock;
     {
-      ClientProcess process(record_, paths_, {host_, clock, message_boxes_});
+      ClientProcess process(record_, paths_, {host_, clock, message_boxes_, windows_});
       RunClientProcess(process, command_line, 1);
     }
     log = test_support::LogFileText(client_.File("ClientLog.txt"));
@@ -278,6 +306,7 @@ class InstanceRetryTest : public testing::Test {
       temp_.File(""));
   test_support::RecordingHostApplication host_;
   test_support::RecordingMessageBoxes message_boxes_;
+  platform::NoWindowHost windows_{"a test without windows"};
   InstanceMutex held_{InstanceMutexName(paths_.client_base_name)};
   config::ClientConfiguration record_{};
 };

@@ -1,0 +1,125 @@
+#include "ui/page_manager_layout.h"
+
+#include "config/client_configuration.h"
+#include "log/client_log.h"
+#include "platform/window_templates.h"
+#include "session/run_context.h"
+#include "session/screen_texts.h"
+#include "ui/wizard_messages.h"
+
+namespace ui {
+namespace {
+
+constexpr uint32_t kBalloonTimeoutMs = 30000;
+
+}  // namespace
+
+PageManagerLayout::PageManagerLayout(const WizardParts& parts) : parts_(parts) {
+  keep_hidden_ =
+      parts_.run_context.run_mode == session::RunMode::kCheckBackground && !SchedulerAfterwards()
+          ? 1
+          : 0;
+}
+
+bool PageManagerLayout::SchedulerAfterwards() const {
+  return parts_.run_context.scheduler_afterwards != 0;
+}
+
+void PageManagerLayout::OnCreated(platform::WindowId sheet) {
+  sheet_ = sheet;
+  parts_.view.SetText(sheet_, platform::kWindowItself,
+                      parts_.screen_texts.GetString(session::kIdsApplicationName));
+  if (CriticalAtCreation()) {
+    parts_.log.LogLine("Critical update: disabling close buttons");
+    parts_.view.EnableWindowMenuItem(sheet_, platform::kScClose, false);
+    parts_.view.SetEnabled(sheet_, platform::kIdCancel, false);
+  }
+  parts_.view.SetTimer(sheet_, kIdtShowWizard, kShowWizardMs);
+}
+
+void PageManagerLayout::OnPageReady(platform::WindowId page) {
+  const config::ClientConfiguration& record = parts_.configuration;
+  const std::string application = config::SlotText(record.application_name);
+  if (icons_set_ == 0 && !SchedulerAfterwards()) {
+    icons_set_ = 1;
+    parts_.view.SetIcons(sheet_, platform::kIconWindow);
+    platform::TrayIcon icon;
+    icon.icon_id = platform::kIconTray;
+    icon.tooltip = config::SlotText(record.company_name) + " " + application;
+    icon.balloon = {{}, {}, platform::BalloonIcon::kNone, kBalloonTimeoutMs, true};
+    icon.callback_message = kWmuTrayNotify;
+    icon.menu_id = platform::kIconTray;
+    (void)parts_.view.AddTrayIcon(sheet_, icon);
+    if (parts_.run_context.run_mode == session::RunMode::kCheckBackground) {
+      TrayBalloon(parts_.screen_texts.GetString(session::kIdsUpdateAvailableBalloon),
+                  kBalloonTimeoutMs, false);
+    }
+  }
+  if (placed_ == 0) {
+    placed_ = 1;
+    parts_.view.PlaceWindow(sheet_, record.always_on_top != 0);
+  }
+  parts_.view.SetLink(sheet_, parts_.screen_texts.GetString(session::kIdsVisitCompany),
+                      config::SlotText(record.company_url));
+}
+
+void PageManagerLayout::TrayBalloon(const std::string& text, uint32_t timeout_ms, bool no_sound) {
+  parts_.view.ShowBalloon(sheet_, {text, config::SlotText(parts_.configuration.application_name),
+                                   platform::BalloonIcon::kUser, timeout_ms, no_sound});
+}
+
+bool PageManagerLayout::OnCommand(int32_t command) {
+  if (command == kIdTrayOpen) {
+    Open();
+    return true;
+  }
+  if (command == kIdTraySchedule) {
+    TrayBalloon(
+        "Please wait. The scheduler will be launched automatically after the update completes.", 0,
+        false);
+    parts_.run_context.scheduler_afterwards = 1;
+    return true;
+  }
+  return false;
+}
+
+bool PageManagerLayout::OnSysCommand(uint32_t command) {
+  if (command != platform::kScMinimize)
+    return false;
+  if (parts_.shared.minimize_balloon_shown.exchange(1) == 0) {
+    TrayBalloon(config::SlotText(parts_.configuration.application_name) + " update manager", 0,
+                false);
+  }
+  parts_.view.ShowWindow(sheet_, platform::kSwHide);
+  return true;
+}
+
+void PageManagerLayout::OnTimer(uint32_t timer_id) {
+  if (timer_id != kIdtShowWizard)
+    return;
+  parts_.view.KillTimer(sheet_, kIdtShowWizard);
+  Open();
+}
+
+void PageManagerLayout::Open() {
+  keep_hidden_ = 0;
+  if (!parts_.view.IsVisible(sheet_))
+    parts_.view.ShowWindow(sheet_, platform::kSwShow);
+  else if (parts_.view.IsMinimized(sheet_))
+    parts_.view.ShowWindow(sheet_, platform::kSwRestore);
+  parts_.view.BringToForeground(sheet_);
+}
+
+intptr_t PageManagerLayout::OnMessage(uint32_t message, uintptr_t wparam, intptr_t lparam) {
+  if (message == kWmuPageReady)
+    OnPageReady(static_cast<platform::WindowId>(wparam));
+  else if (message == kWmuQuit)
+    parts_.view.Post(sheet_, platform::kWmQuit, 0, 0);
+  return 0;
+}
+
+bool PageManagerLayout::MayShow() {
+  return keep_hidden_ == 0 || SchedulerAfterwards();
+}
+
+}  // namespace ui

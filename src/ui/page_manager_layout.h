@@ -1,0 +1,52 @@
+#pragma once
+
+// What every window of the wizard family does, the wizard itself and the stand-alone message
+// window alike: its caption, the critical form, the tray icon and its balloons, the keep-hidden
+// rule of background runs, the first placement, the company link, the 30-minute show timer,
+// minimising to the tray and the tray menu's commands.
+
+#include <cstdint>
+
+#include "platform/window_host.h"
+#include "ui/wizard_parts.h"
+
+namespace ui {
+
+class PageManagerLayout : public platform::ISheetHandler {
+ public:
+  // A background run (without the scheduler to follow) keeps the window hidden until the user
+  // opens it from the tray or 30 minutes have passed.
+  explicit PageManagerLayout(const WizardParts& parts);
+
+  void OnCreated(platform::WindowId sheet) override;
+  bool OnCommand(int32_t command) override;
+  bool OnSysCommand(uint32_t command) override;
+  void OnTimer(uint32_t timer_id) override;
+  intptr_t OnMessage(uint32_t message, uintptr_t wparam, intptr_t lparam) override;
+  [[nodiscard]] bool MayShow() override;
+
+  [[nodiscard]] platform::WindowId sheet() const { return sheet_; }
+  [[nodiscard]] int32_t keep_hidden() const { return keep_hidden_; }
+
+ protected:
+  // A page has been initialised for the first time (WMU_PAGE_READY).
+  virtual void OnPageReady(platform::WindowId page);
+  // Whether the update is known to be critical as the window is created: then it cannot be
+  // closed nor cancelled.
+  [[nodiscard]] virtual bool CriticalAtCreation() const = 0;
+
+  const WizardParts& parts_;
+
+ private:
+  // The tray's Open: shows the window, restores it or brings it to the front.
+  void Open();
+  void TrayBalloon(const std::string& text, uint32_t timeout_ms, bool no_sound);
+  [[nodiscard]] bool SchedulerAfterwards() const;
+
+  platform::WindowId sheet_ = 0;
+  int32_t icons_set_ = 0;
+  int32_t keep_hidden_ = 0;
+  int32_t placed_ = 0;
+};
+
+}  // namespace ui

@@ -1,0 +1,55 @@
+#pragma once
+
+// What the windows of the user interface work with: the view they drive and the process-wide
+// objects they read and change. All of it outlives every window.
+
+#include <atomic>
+#include <cstdint>
+
+namespace config {
+struct ClientConfiguration;
+}
+namespace clientlog {
+class ClientLog;
+}
+namespace items {
+class DownloadItems;
+}
+namespace platform {
+class Clock;
+class IWindowHost;
+}  // namespace platform
+namespace session {
+class ClientStatus;
+class RunContext;
+class ScreenTexts;
+}  // namespace session
+namespace transport {
+class TransferRateMeter;
+}
+
+namespace ui {
+
+// What the windows of one process share besides the run context.
+struct WindowsShared {
+  // The minimise balloon is shown once per process.
+  std::atomic<int32_t> minimize_balloon_shown{0};
+};
+
+struct WizardParts {
+  platform::IWindowHost& view;
+  const config::ClientConfiguration& configuration;
+  clientlog::ClientLog& log;
+  session::RunContext& run_context;
+  const session::ScreenTexts& screen_texts;
+  session::ClientStatus& status;
+  // The phases of the pages.
+  items::DownloadItems& items;
+  // Written by the download run, read by the download page's timer.
+  transport::TransferRateMeter& rate_meter;
+  // The check's least time on screen.
+  const platform::Clock& clock;
+  WindowsShared& shared;
+};
+
+}  // namespace ui
