@@ -189,6 +189,22 @@ TEST_F(HttpDownloaderTest, UntrustedCertificateIsASecurityError) {
             "HTTPS request\r\n");
 }
 
+// The code's meaning, not "Unknown system error code", on both targets.
+TEST_F(HttpDownloaderTest, CertificateForAnotherHostIsExplained) {
+  HTTPFileDownloader downloader(Pair("https://", "list.xml", "misnamed_https_port"), Services(),
+                                Options());
+  EXPECT_FALSE(downloader.Connect());
+  const std::string logged = log_.Entries();
+  EXPECT_EQ(logged.rfind("\tHttpSendRequest error in ConnectAndManageCredentials:\t", 0), 0u)
+      << logged;
+  EXPECT_EQ(logged.find("Unknown"), std::string::npos) << logged;
+  if (!test_support::IsWindows()) {
+    EXPECT_EQ(logged,
+              "\tHttpSendRequest error in ConnectAndManageCredentials:\tThe host name in the "
+              "certificate is invalid or does not match\r\n");
+  }
+}
+
 TEST_F(HttpDownloaderTest, ClosedPortFailsTheSend) {
   HTTPFileDownloader downloader(Pair("http://", "list.xml", "closed_port"), Services(), Options());
   EXPECT_FALSE(downloader.Connect());
