@@ -30,4 +30,9 @@ namespace test_support {
 [[nodiscard]] intptr_t HoldWithoutSharing(const std::string& path);
 void ReleaseHeld(intptr_t handle);
 
+// Linux: limits every file this process writes to `bytes` (RLIMIT_FSIZE, as `ulimit -f`), with
+// SIGXFSZ ignored so that a write past the limit fails with EFBIG instead of ending the
+// process. Only for a child process of a test (a death test's statement).
+[[nodiscard]] bool LimitFileSizeOfThisProcess(uint64_t bytes);
+
 }  // namespace test_support

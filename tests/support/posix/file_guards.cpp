@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,5 +54,12 @@ intptr_t HoldWithoutSharing(const std::string&) {
 }
 
 void ReleaseHeld(intptr_t) {}
+
+bool LimitFileSizeOfThisProcess(uint64_t bytes) {
+  if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR)
+    return false;
+  const struct rlimit limit = {bytes, bytes};
+  return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
 
 }  // namespace test_support

@@ -53,4 +53,8 @@ void ReleaseHeld(intptr_t handle) {
     CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
 
+bool LimitFileSizeOfThisProcess(uint64_t) {
+  return false;
+}
+
 }  // namespace test_support
