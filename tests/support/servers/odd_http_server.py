@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Loopback HTTP server for replies nginx will not send: chunked without Content-Length, a body
 shorter than announced and one longer than announced, one that stops and holds the connection
-("/stall"), any status for "/status/NNN" (a short
+("/stall"), one that sends chunks without end (any path with "/endless" in it), any status for "/status/NNN" (a short
 body, no challenge), and, used as a proxy, a 407 for every request to a path ending in
 "/always-407".
 
@@ -73,6 +73,16 @@ class Handler(socketserver.StreamRequestHandler):
             head = b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
             body = b"".join(b"%x\r\n%s\r\n" % (len(p), p) for p in CHUNKED_PIECES) + b"0\r\n\r\n"
             self.wfile.write(head + body)
+        elif "/endless" in path:
+            # Chunks until the client goes away: only a reader that stops on its own ends it.
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n"
+                             b"Connection: close\r\n\r\n")
+            chunk = b"%x\r\n%s\r\n" % (4096, b"<" * 4096)
+            try:
+                while True:
+                    self.wfile.write(chunk)
+            except OSError:
+                return
         elif path.endswith("/always-407"):
             # As a proxy that refuses every credential it is given.
             self.wfile.write(b"HTTP/1.1 407 Proxy Authentication Required\r\n"
