@@ -2,7 +2,8 @@
 
 // The folder of the client's sockets and lock files on Linux: $VELLORO_RUNTIME_DIR, else
 // $XDG_RUNTIME_DIR/velloro, else /tmp/velloro-UID. The pipe and the named mutex both find
-// their files here, so a client and a permission manager of the same user meet.
+// their files here, so two clients of the same user meet. (The permission manager serves every
+// user and has a folder of its own, service_folder.h.)
 
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@ namespace platform::posix {
 
 // `name` in the runtime folder.
 [[nodiscard]] std::string RuntimeFilePath(std::string_view name);
+
+// `name` as a file name: letters, digits, "-", "_" and "." stand as they are; every other byte
+// becomes "%XX", so distinct names stay distinct and none can leave the folder.
+[[nodiscard]] std::string EscapedFileName(std::string_view name);
 
 // Makes the runtime folder (mode 0700) when it is missing; its parent must exist. False when it
 // cannot be made, or when the folder below /tmp is not a real folder of this user (someone else
