@@ -75,6 +75,9 @@ class ClientLog {
   void Write(const std::string& text);
   void WriteLocked(const std::u16string& text);
   void SectionLocked(const std::string& text);
+  // After a write the file manager could not make: the file reopened with the standard
+  // manager, positioned at its end. False when that is not possible (or was tried before).
+  bool ContinueDirectlyLocked();
 
   PermissionManager::FileManagerFactory& file_managers_;
   std::mutex mutex_;
@@ -83,6 +86,7 @@ class ClientLog {
   std::string path_;
   std::optional<platform::HarnessControl> harness_control_;
   bool first_section_written_ = false;
+  bool continued_directly_ = false;
   ResponseTextSource response_text_;
 };
 

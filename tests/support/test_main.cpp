@@ -9,6 +9,14 @@ int main(int argc, char** argv) {
   if (!platform::EnvironmentValue("VELLORO_PROBE_SITES")) {
     platform::SetEnvironmentValue("VELLORO_PROBE_SITES", "http://127.0.0.1:9/");
   }
+  // The permission manager's machine-wide places are never the machine's own in a test: a test
+  // that installs a service or serves the pipe names a folder and a systemctl of its own, and
+  // everything else finds no unit folder, no manager to run and no service folder.
+  for (const char* name :
+       {"VELLORO_SYSTEMD_UNIT_DIR", "VELLORO_SYSTEMCTL", "VELLORO_SERVICE_RUNTIME_DIR"}) {
+    if (!platform::EnvironmentValue(name))
+      platform::SetEnvironmentValue(name, "/nonexistent/velloro-test-machine");
+  }
   // Each test runs in a program of its own, so none may count on another to have set up COM.
   platform::EnsureComForThisThread();
   testing::InitGoogleTest(&argc, argv);

@@ -1,7 +1,8 @@
 #include "platform/named_pipe.h"
 
-#include <tlhelp32.h>
 #include <windows.h>
+// After <windows.h>, which it needs.
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <utility>
