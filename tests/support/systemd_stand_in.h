@@ -26,6 +26,10 @@ class SystemdStandIn {
   [[nodiscard]] std::string UnitFolder() const { return folder_.File("units"); }
   // Each call's arguments without the leading options, joined by spaces: "enable -- NAME".
   [[nodiscard]] std::vector<std::string> Calls() const;
+  // What the processes that "start" ran wrote to their output and error output.
+  [[nodiscard]] std::string Output() const {
+    return ReadWholeFile(folder_.File("service-output.txt"));
+  }
   // Whether the process that "start" ran for the unit (NAME.service) still runs.
   [[nodiscard]] bool Running(const std::string& unit) const;
 
