@@ -98,8 +98,9 @@ bool RemoveTree(const std::string& path);
 // Gives `file` the access rules of `folder`: its DACL on Windows. On Linux the file takes the
 // folder's owner and group (as far as the process may give them) and the folder's read and write
 // bits for owner, group and others; it keeps its execute bits where it stays readable (and gets
-// them there when it starts like a program: ELF or "#!"), and a read-only file stays read-only.
-// False when the folder's rules cannot be read or the file's cannot be written.
+// them there when it starts like a program: ELF or "#!"), a read-only file stays read-only, and
+// in a folder without its owner's write bit the file keeps its owner's write bit. False when the
+// folder's rules cannot be read or the file's cannot be written.
 bool CopyFolderSecurity(const std::string& folder, const std::string& file);
 
 // The calling thread's last system error code: GetLastError on Windows, errno on Linux.

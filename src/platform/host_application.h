@@ -27,11 +27,12 @@ class HostApplication {
  public:
   virtual ~HostApplication() = default;
 
-  // Closes the first running process whose executable file name (without folder) is
-  // `executable_name`, any letter case: with `wait_first` it first waits, without limit, until
-  // the process ends by itself; then it asks the process to close and, when it has not ended
-  // within `timeout_ms`, ends it. True when a process was found (and is now closed).
-  virtual bool CloseInstance(const std::string& executable_name, bool wait_first,
+  // Closes the first running process of the program file at `executable_path` that runs as
+  // this user (programs of the same name elsewhere, and other users' instances, are left
+  // alone): with `wait_first` it first waits, without limit, until the process ends by itself;
+  // then it asks the process to close and, when it has not ended within `timeout_ms`, ends it.
+  // True when a process was found (and is now closed).
+  virtual bool CloseInstance(const std::string& executable_path, bool wait_first,
                              uint32_t timeout_ms) = 0;
   // Starts `path` as the shell does, with `parameters` as its command line and `show_command`
   // for its first window, and waits until it is idle for input (at most 10 s).

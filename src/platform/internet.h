@@ -222,6 +222,13 @@ class InternetSession {
   std::shared_ptr<internet_detail::Session> session_;
 };
 
+// How long a transfer may receive nothing before it gives up: 60 seconds, or the whole number
+// of seconds (at least 1) in the environment variable kReceiveTimeoutVariable. Both targets
+// wait this long, for a reply and for each piece of a body.
+inline constexpr char kReceiveTimeoutVariable[] = "VELLORO_RECEIVE_TIMEOUT";
+inline constexpr uint32_t kDefaultReceiveTimeoutSeconds = 60;
+[[nodiscard]] uint32_t ReceiveTimeoutSeconds();
+
 // The calling thread's error code of its last failed internet operation.
 [[nodiscard]] uint32_t InternetLastError();
 // The calling thread's last FTP server reply (InternetGetLastResponseInfo), lines separated by

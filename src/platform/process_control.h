@@ -59,6 +59,12 @@ class ProcessLister {
 // GetCurrentProcessId, getpid.
 [[nodiscard]] uint32_t CurrentProcessId();
 
+// Whether the process runs the program file at `executable_path` as the user this process runs
+// as. Windows: its full image path is that path (any letter case) and its token's user is ours.
+// Linux: /proc/PID/exe is that file (the same device and inode) and the process is ours. False
+// when the process cannot be asked (another user's, or gone).
+[[nodiscard]] bool RunsFileAsThisUser(uint32_t process_id, const std::string& executable_path);
+
 struct ShellStartResult;
 
 // Whether a start the system refuses may show the system's error box. The box waits for the

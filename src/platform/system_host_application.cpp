@@ -14,9 +14,9 @@ class SystemHostApplication final : public HostApplication {
  public:
   explicit SystemHostApplication(ProcessListing listing) : finder_(listing) {}
 
-  bool CloseInstance(const std::string& executable_name, bool wait_first,
+  bool CloseInstance(const std::string& executable_path, bool wait_first,
                      uint32_t timeout_ms) override {
-    return finder_.CloseProcessByName(executable_name, wait_first, timeout_ms);
+    return finder_.CloseProcess(executable_path, wait_first, timeout_ms);
   }
 
   LaunchResult Launch(const std::string& path, const std::string& parameters,

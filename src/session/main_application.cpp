@@ -48,7 +48,7 @@ bool MainApplication::Relaunch() {
 
 void MainApplication::CloseInstances(bool wait_first) {
   for (int call = 0; call < kMaximumCloseCalls; ++call) {
-    if (!host_.CloseInstance(executable_name_, wait_first, kCloseTimeoutMs))
+    if (!host_.CloseInstance(path_, wait_first, kCloseTimeoutMs))
       return;
   }
 }

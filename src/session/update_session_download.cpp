@@ -62,15 +62,24 @@ void Velloro::DownloadRun() {
   }
   Send(kWmuDownloadTotals, files.size(), static_cast<intptr_t>(list.TotalBytes()));
   for (const items::FileEntry& file : files) {
-    if (file.already_downloaded || !file.download_needed)
+    if (!file.download_needed)
       continue;
+    // Only a signed description's checksums are to be trusted over its CRC alone.
+    const std::optional<platform::Sha256Digest> sha256 =
+        document_signed_ ? file.sha256 : std::nullopt;
+    // A file left by an earlier run is used only while it still passes the checks it would
+    // have to pass now: a run that failed on a checksum leaves the whole bad file behind.
+    if (file.already_downloaded &&
+        transfer.MatchesDownloaded(list.DownloadFolder(), file.temporary_name, file.crc, sha256)) {
+      continue;
+    }
     // The page copies the path during the call.
     const std::u16string local_path = support::Utf8ToUtf16(file.local_path);
     Send(kWmuDownloadFile, reinterpret_cast<uintptr_t>(local_path.c_str()), file.size);
     parts_.log.LogTextNumber("Download file", file.remote_path, static_cast<uint32_t>(file.size));
     parts_.clock.Sleep(kWaitBeforeFileMs);
     if (!transfer.TransferFile(list.DownloadFolder(), file.remote_path, file.temporary_name,
-                               static_cast<uint32_t>(file.size), file.crc)) {
+                               static_cast<uint32_t>(file.size), file.crc, sha256)) {
       Post(kWmQuit, 0, 0);
       parts_.log.LogLine("File transfer error occured");
       return;

@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 
+#include "config/release_key.h"
 #include "platform/clock.h"
 #include "platform/host_application.h"
 #include "platform/message_box.h"
@@ -17,7 +18,7 @@ int RunClientProgram(const std::string& command_line, int32_t show_command) {
   const std::unique_ptr<Clock> clock = CreateSystemClock();
   SystemMessageBoxHost message_boxes;
   startup::ClientProcess process(config::LoadClientConfiguration(), ClientPaths::OfThisProcess(),
-                                 {*application, *clock, message_boxes});
+                                 {*application, *clock, message_boxes}, config::LoadReleaseKey());
   // Every part reports by results; whatever still escapes ends the run here, said in the log.
   try {
     startup::RunClientProcess(process, command_line, show_command);

@@ -7,9 +7,10 @@
 #include <random>
 #include <sstream>
 
-#include "platform/process_finder.h"
+#include "platform/process_control.h"
 #include "support/background_program.h"
 #include "support/scoped_environment.h"
+#include "support/text.h"
 
 namespace test_support {
 
@@ -42,16 +43,18 @@ CloseProbes::~CloseProbes() {
     child.Terminate();
     (void)child.Wait(10000);
   }
-  // Probes that a test started some other way, as a launched main application.
-  const platform::ProcessFinder finder;
+  // Probes that a test started some other way, as a launched main application: every process
+  // of a copy's name, wherever it runs from (the names are the run's own).
+  const platform::ProcessLister lister;
   for (const std::string& name : names_) {
-    for (int i = 0; i < 10; ++i) {
-      platform::ProcessHandle process = finder.FindProcessByName(name);
-      if (!process.IsOpen())
-        break;
-      process.Terminate();
-      (void)process.Wait(10000);
-    }
+    (void)lister.ForEachProcess([&name](const platform::ProcessEntry& entry) {
+      if (support::EqualsIgnoreCase(entry.file_name, name)) {
+        platform::ProcessHandle process = platform::ProcessHandle::Open(entry.process_id);
+        process.Terminate();
+        (void)process.Wait(10000);
+      }
+      return false;
+    });
   }
 }
 
@@ -82,13 +85,18 @@ std::string CloseProbes::NewReadyFile() {
 
 CloseProbes::Started CloseProbes::Start(const std::string& file_name, const std::string& mode,
                                         uint32_t lifetime_ms) {
+  return StartAt(PathOf(file_name), mode, lifetime_ms);
+}
+
+CloseProbes::Started CloseProbes::StartAt(const std::string& path, const std::string& mode,
+                                          uint32_t lifetime_ms) {
   const std::string ready_file = NewReadyFile();
-  children_.push_back(platform::ChildProcess::Start(
-      PathOf(file_name), {mode, ready_file, std::to_string(lifetime_ms)}));
+  children_.push_back(
+      platform::ChildProcess::Start(path, {mode, ready_file, std::to_string(lifetime_ms)}));
   Started started{&children_.back(), {}};
-  EXPECT_TRUE(started.child->IsStarted()) << file_name;
+  EXPECT_TRUE(started.child->IsStarted()) << path;
   started.report = ReadProbeReport(ready_file);
-  EXPECT_TRUE(started.report.written) << file_name << " never got ready";
+  EXPECT_TRUE(started.report.written) << path << " never got ready";
   return started;
 }
 

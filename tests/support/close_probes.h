@@ -60,6 +60,9 @@ class CloseProbes {
   };
   [[nodiscard]] Started Start(const std::string& file_name, const std::string& mode,
                               uint32_t lifetime_ms = kProbeLifetimeMs);
+  // The same for a copy anywhere (a copy of a copy of this object, say).
+  [[nodiscard]] Started StartAt(const std::string& path, const std::string& mode,
+                                uint32_t lifetime_ms = kProbeLifetimeMs);
 
  private:
   test_support::ScopedTempFolder folder_;

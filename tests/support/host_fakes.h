@@ -49,9 +49,9 @@ class RecordingMessageBoxes final : public platform::IMessageBoxHost {
 // Closes and starts are recorded; the first `running_instances` closes find an instance.
 class RecordingHostApplication final : public platform::HostApplication {
  public:
-  bool CloseInstance(const std::string& executable_name, bool wait_first,
+  bool CloseInstance(const std::string& executable_path, bool wait_first,
                      uint32_t timeout_ms) override {
-    closes.push_back(executable_name + (wait_first ? " waiting " : " asking ") +
+    closes.push_back(executable_path + (wait_first ? " waiting " : " asking ") +
                      std::to_string(timeout_ms));
     return static_cast<int>(closes.size()) <= running_instances;
   }

@@ -23,8 +23,8 @@ enum class StopSpeed {
   // Windows: the stop takes 1.5 seconds; Linux: the stand-in shows the unit deactivating to
   // the next three state queries.
   kSlow,
-  // Longer than any wait of the items on a clock that does not sleep: 5 seconds; the next
-  // thousand queries.
+  // Longer than any wait of the items on a clock that does not sleep: Windows: until the test
+  // uninstalls the service (at most a minute); Linux: the next thousand queries.
   kVerySlow,
 };
 

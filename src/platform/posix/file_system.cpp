@@ -424,6 +424,10 @@ bool CopyFolderSecurity(const std::string& folder, const std::string& file) {
   mode |= executable & ((folder_info.st_mode & 0444) >> 2);
   if ((file_info.st_mode & 0222) == 0)
     mode &= ~mode_t{0222};
+  // A folder its owner keeps read-only does not make the owner's files read-only: the next
+  // update could not replace them.
+  else if ((folder_info.st_mode & 0200) == 0)
+    mode |= file_info.st_mode & 0200;
   return ::chmod(target.c_str(), mode) == 0;
 }
 

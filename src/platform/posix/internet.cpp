@@ -17,8 +17,6 @@ thread_local uint32_t g_last_error = 0;
 thread_local std::string g_last_response;
 
 constexpr long kConnectTimeoutSeconds = 30;
-// A transfer that moves less than a byte a second for this long has stalled.
-constexpr long kStallSeconds = 60;
 
 void InitialiseCurlOnce() {
   static std::once_flag once;
@@ -105,7 +103,8 @@ void ApplyCommonOptions(CURL* easy, const Session& session) {
   curl_easy_setopt(easy, CURLOPT_USERAGENT, session.agent.c_str());
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  // A transfer that moves less than a byte a second for this long has stalled.
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(ReceiveTimeoutSeconds()));
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   const char* from_environment = std::getenv("VELLORO_CA_BUNDLE");

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -127,6 +128,18 @@ bool PollState(uint32_t process_id, uint32_t timeout_ms) {
 
 uint32_t CurrentProcessId() {
   return static_cast<uint32_t>(getpid());
+}
+
+bool RunsFileAsThisUser(uint32_t process_id, const std::string& executable_path) {
+  const std::string folder = "/proc/" + std::to_string(process_id);
+  struct stat process {};
+  struct stat image {};
+  struct stat file {};
+  // The folder belongs to the process's effective user; the link resolves to the running file.
+  return ::stat(folder.c_str(), &process) == 0 && process.st_uid == ::geteuid() &&
+         ::stat((folder + "/exe").c_str(), &image) == 0 &&
+         ::stat(posix::SystemPath(executable_path).c_str(), &file) == 0 &&
+         image.st_dev == file.st_dev && image.st_ino == file.st_ino;
 }
 
 struct ProcessLister::EntryPoints {};

@@ -57,6 +57,21 @@ InternetSession::~InternetSession() = default;
 InternetSession::InternetSession(InternetSession&& other) noexcept = default;
 InternetSession& InternetSession::operator=(InternetSession&& other) noexcept = default;
 
+namespace {
+
+// A server that stops sending mid-file must not hold the client for longer than the setting.
+// The options are set on every handle: not every WinINet passes a session's values down to the
+// connections and requests opened from it.
+void SetTransferTimeouts(HINTERNET handle) {
+  DWORD timeout_ms = ReceiveTimeoutSeconds() * 1000;
+  for (const DWORD option : {INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT,
+                             INTERNET_OPTION_SEND_TIMEOUT}) {
+    InternetSetOptionW(handle, option, &timeout_ms, sizeof timeout_ms);
+  }
+}
+
+}  // namespace
+
 InternetSession InternetSession::Open(const std::string& agent, const ProxySetting& proxy) {
   const std::wstring wide_agent = ToWide(agent);
   const std::wstring server = ToWide(proxy.server);
@@ -71,6 +86,7 @@ InternetSession InternetSession::Open(const std::string& agent, const ProxySetti
     KeepLastError();
     return session;
   }
+  SetTransferTimeouts(handle);
   session.session_ = std::make_shared<internet_detail::Session>();
   session.session_->handle = std::make_unique<internet_detail::Handle>(handle);
   return session;
@@ -105,6 +121,7 @@ std::shared_ptr<internet_detail::Connection> Connect(
     KeepLastError();
     return nullptr;
   }
+  SetTransferTimeouts(handle);
   auto connection = std::make_shared<internet_detail::Connection>();
   connection->session = session;
   connection->handle = std::make_unique<internet_detail::Handle>(handle);
@@ -156,6 +173,7 @@ InternetRequest InternetConnection::OpenRequest(const std::string& verb, const s
     KeepLastError();
     return {};
   }
+  SetTransferTimeouts(handle);
   auto request = std::make_unique<internet_detail::Request>();
   request->connection = connection_;
   request->handle = std::make_unique<internet_detail::Handle>(handle);

@@ -7,6 +7,7 @@
 #include <winternl.h>
 
 #include <string_view>
+#include <vector>
 
 #include "platform/code_page.h"
 #include "platform/win32/handle.h"
@@ -164,6 +165,55 @@ bool ProcessLister::EntryPoints::WalkNativeList(
   }
   heap_free(heap, 0, buffer);
   return true;
+}
+
+namespace {
+
+// The user a token stands for, as a SID copied out of the token's information.
+std::vector<BYTE> UserOfToken(HANDLE process) {
+  HANDLE token_handle = nullptr;
+  if (!OpenProcessToken(process, TOKEN_QUERY, &token_handle))
+    return {};
+  const UniqueHandle token = win32::OwnHandle(token_handle);
+  DWORD size = 0;
+  GetTokenInformation(AsHandle(token), TokenUser, nullptr, 0, &size);
+  std::vector<BYTE> information(size);
+  if (size == 0 ||
+      !GetTokenInformation(AsHandle(token), TokenUser, information.data(), size, &size)) {
+    return {};
+  }
+  const SID* sid = static_cast<SID*>(reinterpret_cast<TOKEN_USER*>(information.data())->User.Sid);
+  const BYTE* first = reinterpret_cast<const BYTE*>(sid);
+  return std::vector<BYTE>(first, first + GetLengthSid(const_cast<SID*>(sid)));
+}
+
+std::wstring FullPath(const std::wstring& path) {
+  wchar_t buffer[MAX_PATH * 2] = {};
+  const DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH * 2, buffer, nullptr);
+  if (length == 0 || length >= MAX_PATH * 2)
+    return path;
+  return std::wstring(buffer, length);
+}
+
+}  // namespace
+
+bool RunsFileAsThisUser(uint32_t process_id, const std::string& executable_path) {
+  const UniqueHandle process =
+      win32::OwnHandle(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id));
+  if (!process.IsValid())
+    return false;
+  wchar_t image[MAX_PATH * 2] = {};
+  DWORD size = MAX_PATH * 2;
+  if (!QueryFullProcessImageNameW(AsHandle(process), 0, image, &size))
+    return false;
+  const std::wstring wanted = FullPath(win32::ToWide(executable_path));
+  if (CompareStringOrdinal(image, static_cast<int>(size), wanted.c_str(),
+                           static_cast<int>(wanted.size()), TRUE) != CSTR_EQUAL) {
+    return false;
+  }
+  const std::vector<BYTE> owner = UserOfToken(AsHandle(process));
+  const std::vector<BYTE> ours = UserOfToken(GetCurrentProcess());
+  return !owner.empty() && owner == ours;
 }
 
 ProcessHandle ProcessHandle::Open(uint32_t process_id) {

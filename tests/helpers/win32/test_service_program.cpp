@@ -14,6 +14,7 @@
 namespace {
 
 std::string event_file;
+constexpr DWORD kHoldUntilReleased = 0xFFFFFFFF;
 DWORD stop_ms = 0;
 SERVICE_STATUS_HANDLE status_handle = nullptr;
 SERVICE_STATUS status = {};
@@ -68,7 +69,15 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
   Record("start");
   Report(SERVICE_RUNNING);
   WaitForSingleObject(stop_event, INFINITE);
-  Sleep(stop_ms);
+  if (stop_ms == kHoldUntilReleased) {
+    // Stopping until the test lets go (a file beside the events), at most a minute: however
+    // slowly a loaded machine runs the test's queries, the stop is still pending.
+    const std::string release = event_file + ".release";
+    for (int i = 0; i < 600 && GetFileAttributesA(release.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
+      Sleep(100);
+  } else {
+    Sleep(stop_ms);
+  }
   Report(SERVICE_STOPPED);
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Loopback HTTP server for replies nginx will not send: chunked without Content-Length, a body
-shorter than announced and one longer than announced, any status for "/status/NNN" (a short
+shorter than announced and one longer than announced, one that stops and holds the connection
+("/stall"), any status for "/status/NNN" (a short
 body, no challenge), and, used as a proxy, a 407 for every request to a path ending in
 "/always-407".
 
@@ -9,6 +10,7 @@ body, no challenge), and, used as a proxy, a 407 for every request to a path end
 Binds 127.0.0.1 on a free port, writes the port to PORT_FILE and serves until killed.
 """
 import socket
+import time
 import socketserver
 import sys
 
@@ -38,6 +40,12 @@ class Handler(socketserver.StreamRequestHandler):
             # Announces 100 bytes, sends 10, closes.
             self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n"
                              b"0123456789")
+        elif path == "/stall":
+            # Announces 100 bytes, sends 10 and then nothing, holding the connection open.
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n"
+                             b"0123456789")
+            self.wfile.flush()
+            time.sleep(600)
         elif path == "/long":
             # Announces 10 bytes, sends 30.
             self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\n"

@@ -20,7 +20,7 @@ std::string StopMs(StopSpeed stop_speed) {
     case StopSpeed::kSlow:
       return "1500";
     case StopSpeed::kVerySlow:
-      return "5000";
+      return "4294967295";  // held until Uninstall releases it
   }
   return "0";
 }
@@ -66,6 +66,8 @@ void TestService::Uninstall() {
   const Handle service = OpenTestService(manager, name_);
   if (service == nullptr)
     return;
+  // A service held in its stop lets go now.
+  WriteWholeFile(folder_.File("events.txt") + ".release", "");
   SERVICE_STATUS status = {};
   ControlService(service.get(), SERVICE_CONTROL_CONTINUE, &status);
   ControlService(service.get(), SERVICE_CONTROL_STOP, &status);

@@ -309,7 +309,8 @@ TEST_F(ExecuteItemsTest, ProgramFilesTagLocatesTheProgramAndStaysLiteralInParame
                       " OnWelcomeScreen"}));
   // The program has ended by itself; nothing of it may hold the folder.
   const platform::ProcessFinder finder;
-  for (int i = 0; i < 500 && finder.FindProcessByName(name).IsOpen(); ++i)
+  const std::string path = test_support::JoinPath(installed.path(), name);
+  for (int i = 0; i < 500 && finder.FindProcess(path).IsOpen(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 

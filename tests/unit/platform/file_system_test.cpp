@@ -341,6 +341,10 @@ TEST(CopyFolderSecurity, LinuxFileTakesTheFolderModes) {
        "ELF\x02"},
       {P(0755), P(0444), P(0555), "#!/bin/sh\n"},
       {P(0755), P(0644), P(0644), "#"},
+      // A read-only folder leaves its files' owner their write bit (and nobody else one).
+      {P(0555), P(0644), P(0644)},
+      {P(0555), P(0664), P(0644)},
+      {P(0555), P(0444), P(0444)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.folder));

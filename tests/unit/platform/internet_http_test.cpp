@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
 #include "platform/internet.h"
 #include "platform/paths.h"
+#include "support/scoped_environment.h"
 #include "support/test_files.h"
 #include "unit/platform/internet_fixture.h"
 
@@ -104,6 +106,23 @@ TEST_F(InternetHttpTest, BodyOfWrongLengthIsBoundedByWhatWasAnnouncedAndSent) {
   body.clear();
   ASSERT_TRUE(ReadBody(longer, body));
   EXPECT_EQ(body, "0123456789");
+}
+
+// A server that stops sending mid-body is given up on after the receive time-out, the same on
+// both targets (the setting is read when the session opens).
+TEST_F(InternetHttpTest, AStalledBodyIsGivenUpAfterTheReceiveTimeOut) {
+  const test_support::ScopedEnvironment timeout(platform::kReceiveTimeoutVariable, "2");
+  session_ = platform::InternetSession::Open(internet_test::kAgent);
+  InternetRequest request = Get("/stall", servers_.Port("odd_http_port"));
+  ASSERT_TRUE(request.Send());
+  const auto start = std::chrono::steady_clock::now();
+  std::string body;
+  EXPECT_FALSE(ReadBody(request, body)) << "a stall is no end of the body";
+  const auto waited = std::chrono::steady_clock::now() - start;
+  // WinINet waits to fill the whole buffer, so the piece read before the stall may be dropped.
+  EXPECT_EQ(std::string("0123456789").rfind(body, 0), 0u) << body;
+  EXPECT_GE(waited, std::chrono::seconds(1));
+  EXPECT_LT(waited, std::chrono::seconds(20)) << "the server holds the connection for minutes";
 }
 
 TEST_F(InternetHttpTest, LargeFileIsReadInPiecesWithConstantMemory) {

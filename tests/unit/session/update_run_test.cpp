@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/paths.h"
 #include "session/notify_window.h"
 #include "support/test_files.h"
 #include "support/text.h"
@@ -240,6 +241,25 @@ TEST_F(DownloadRunTest, FailureStopsTheRunAndTheNextRunFetchesOnlyWhatIsMissing)
     EXPECT_TRUE(Fetched(i + 1) == files_[i].bytes) << i;
 }
 
+// A file left complete by an earlier run is checked again when the download run comes to it:
+// one changed since the check (the wizard may wait for hours) is fetched again, not installed.
+TEST_F(DownloadRunTest, ALeftOverFileChangedAfterTheCheckIsFetchedAgain) {
+  Publish("Silent");
+  ASSERT_EQ(platform::MakeDirectory(DownloadFolder()), platform::MakeDirectoryResult::kCreated);
+  const std::string left = test_support::JoinPath(DownloadFolder(), "UpdateFile1");
+  WriteWholeFile(left, files_[0].bytes);
+  ASSERT_TRUE(Session().CheckForUpdate());
+  EXPECT_THAT(log_.Fresh(), HasSubstr("\tFile already downloaded\r\n"));
+  WriteWholeFile(left, std::string(files_[0].bytes.size(), '?'));
+  Session().StartDownload(nullptr);
+  EXPECT_EQ(Session().transfer_succeeded, 1);
+  EXPECT_THAT(log_.Fresh(),
+              HasSubstr("\tDownloaded file does not match; it is fetched again:\t" +
+                        platform::NormalizePath(left) + "\r\n\tDownload file:\tone.bin, 10\r\n"));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(Fetched(i + 1) == files_[i].bytes) << i;
+}
+
 TEST_F(DownloadRunTest, SilentFailureShowsNoMessageBox) {
   Publish("Silent", "one.bin");
   ASSERT_TRUE(Session().CheckForUpdate());
@@ -317,9 +337,10 @@ TEST_F(CompleteUpdateTest, SilentUpdateClosesInstallsTellsRestartsAndRemembers) 
             "\tMoving files to directories\r\n\r\nUpdate was successful!\r\n"
             "\tSample is up to date\r\n"
             "\tRestarting the main application\r\n");
-  // Two instances ran: each call closes one, the third finds none.
-  EXPECT_THAT(host_.closes,
-              ElementsAre("app.exe waiting 5000", "app.exe waiting 5000", "app.exe waiting 5000"));
+  // Two instances ran: each call closes one, the third finds none. The host is given the
+  // program file itself, not only its name.
+  const std::string waiting = client_folder_->File("app.exe") + " waiting 5000";
+  EXPECT_THAT(host_.closes, ElementsAre(waiting, waiting, waiting));
   for (size_t i = 0; i < files_.size(); ++i)
     EXPECT_TRUE(ReadWholeFile(Local(i)) == files_[i].bytes) << i;
   EXPECT_EQ(platform::LookUpPath(DownloadFolder()), platform::PathKind::kMissing);
@@ -334,25 +355,15 @@ TEST_F(CompleteUpdateTest, WhatTheDocumentSaysAboutClosingAndRestarting) {
     const char* update_type;
     const char* restart;
     int running;
-    std::vector<std::string> closes;
+    size_t closes;  // each asking, of the client's own program file
     bool restarted;
   };
-  const std::string asking = "app.exe asking 5000";
   const Case cases[] = {
-      {"a normal update asks and forces",
-       "Normal",
-       "<Restart>Automatic</Restart>",
-       1,
-       {asking, asking},
-       true},
-      {"no restart", "Normal", "<Restart>No restart</Restart>", 0, {asking}, false},
-      {"the application keeps running",
-       "Normal",
-       "<Restart>Do not terminate EXE</Restart>",
-       1,
-       {},
+      {"a normal update asks and forces", "Normal", "<Restart>Automatic</Restart>", 1, 2, true},
+      {"no restart", "Normal", "<Restart>No restart</Restart>", 0, 1, false},
+      {"the application keeps running", "Normal", "<Restart>Do not terminate EXE</Restart>", 1, 0,
        false},
-      {"at most eleven instances", "Normal", "", 50, std::vector<std::string>(11, asking), false},
+      {"at most eleven instances", "Normal", "", 50, 11, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -364,11 +375,11 @@ TEST_F(CompleteUpdateTest, WhatTheDocumentSaysAboutClosingAndRestarting) {
     host_.running_instances = c.running;
     Download(c.update_type, c.restart);
     EXPECT_TRUE(Session().CompleteUpdate());
-    EXPECT_EQ(host_.closes, c.closes);
+    const std::string asking = client_folder_->File("app.exe") + " asking 5000";
+    EXPECT_EQ(host_.closes, std::vector<std::string>(c.closes, asking));
     EXPECT_EQ(host_.relaunches.size(), c.restarted ? 1u : 0u);
     const std::string log = log_.Fresh();
-    EXPECT_EQ(log.find("Not terminating the main application") != std::string::npos,
-              c.closes.empty());
+    EXPECT_EQ(log.find("Not terminating the main application") != std::string::npos, c.closes == 0);
     // Only a silent update says it is done.
     EXPECT_EQ(log.substr(log.find("Update was successful!\r\n")),
               std::string("Update was successful!\r\n") +

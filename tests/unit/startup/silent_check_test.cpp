@@ -137,8 +137,9 @@ TEST_F(SilentCheckTest, StandardModeStartsTheMainApplicationWithTheClientsComman
   EXPECT_THAT(report.arguments, testing::ElementsAre("--open", "my doc.txt", "say \"hi\""));
   // Not a child of this process, which can still wait for it to close.
   const platform::ProcessFinder finder;
-  EXPECT_TRUE(finder.CloseProcessByName(app, false, report.closable ? 5000 : 100));
-  EXPECT_FALSE(finder.FindProcessByName(app).IsOpen());
+  const std::string app_path = client_.File(app);
+  EXPECT_TRUE(finder.CloseProcess(app_path, false, report.closable ? 5000 : 100));
+  EXPECT_FALSE(finder.FindProcess(app_path).IsOpen());
 }
 
 TEST_F(SilentCheckTest, SilentUpdateIsFetchedInstalledAndRemembered) {
