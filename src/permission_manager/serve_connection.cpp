@@ -29,7 +29,7 @@ class Connection {
   IClientFileManager* File(uint32_t number) const;
   template <typename Payload>
   Payload Take() const {
-    Payload payload;
+    Payload payload{};
     std::memcpy(&payload, payload_.data(), sizeof(payload));
     return payload;
   }
@@ -115,7 +115,7 @@ bool Connection::Write() {
   if (file == nullptr)
     return false;
   // The data is what one read brings: the client writes it as one write of its own.
-  std::array<uint8_t, kMaxPipeData> data;
+  std::array<uint8_t, kMaxPipeData> data{};
   const std::optional<size_t> count = pipe_.ReadSome(data.data(), data.size());
   if (!count)
     return false;
@@ -128,7 +128,7 @@ bool Connection::Read() {
   if (file == nullptr || payload.count > kMaxPipeData)
     return false;
   // The count and the bytes go as one write.
-  std::array<uint8_t, sizeof(uint32_t) + kMaxPipeData> reply;
+  std::array<uint8_t, sizeof(uint32_t) + kMaxPipeData> reply{};
   const uint32_t count = file->ReadFile(reply.data() + sizeof(uint32_t), payload.count);
   std::memcpy(reply.data(), &count, sizeof(count));
   return Reply(reply.data(), sizeof(uint32_t) + count);

@@ -20,7 +20,7 @@ namespace {
 
 // Larger than any request or reply of the permission manager (a write request of 8200 bytes):
 // a longer message is no message of ours.
-constexpr size_t kMessageLimit = 16 * 1024;
+constexpr size_t kMessageLimit = size_t{16} * 1024;
 constexpr int kBacklog = 64;
 
 // "\\.\pipe\NAME" -> NAME; the socket carries the pipe's last name.

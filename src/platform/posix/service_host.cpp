@@ -15,18 +15,22 @@ bool RunAsService(const std::string& name, ServiceHooks hooks) {
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGTERM);
   sigaddset(&stop_signals, SIGINT);
+  // How the service's end wakes the waiter.
+  sigaddset(&stop_signals, SIGUSR2);
   sigset_t previous;
   pthread_sigmask(SIG_BLOCK, &stop_signals, &previous);
 
   std::atomic<bool> finished{false};
   std::thread waiter([&] {
     int signal_number = 0;
-    while (sigwait(&stop_signals, &signal_number) == 0 && !finished.load())
-      hooks.stop();
+    while (sigwait(&stop_signals, &signal_number) == 0 && !finished.load()) {
+      if (signal_number != SIGUSR2)
+        hooks.stop();
+    }
   });
   hooks.run();
   finished = true;
-  pthread_kill(waiter.native_handle(), SIGTERM);
+  pthread_kill(waiter.native_handle(), SIGUSR2);
   waiter.join();
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return true;
