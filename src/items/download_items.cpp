@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "items/directory_tags.h"
+#include "items/install_lock.h"
 
 namespace items {
 
@@ -24,6 +25,9 @@ DownloadItems::DownloadItems(platform::SystemInfo& system_info, clientlog::Clien
                              PermissionManager::IPermissionManagerActivation* permission_manager)
     : log_(log),
       permission_manager_(permission_manager),
+      clock_(clock),
+      application_folder_(translate_tag("<ApplicationDir>")),
+      install_lock_wait_ms_(kInstallLockWaitMs),
       file_(system_info, log, file_managers, translate_tag),
       execute_(system_info, log, translate_tag, clock),
       service_(system_info, log, clock, std::move(open_service_manager)),
@@ -51,6 +55,12 @@ int DownloadItems::RunPhase(const std::string& phase) {
 }
 
 bool DownloadItems::Install() {
+  // Held until the registry items are written: another client's installation must not start
+  // on what this one changes.
+  const std::optional<platform::FileLock> lock =
+      LockForInstallation(application_folder_, log_, clock_, install_lock_wait_ms_);
+  if (!lock)
+    return false;
   if (permission_manager_ != nullptr && !permission_manager_->ActivatePermissionManager(false))
     log_.LogLine("Vista privilege elevation has failed!");
   const bool files_installed = file_.Apply("");

@@ -57,11 +57,18 @@ class DownloadItems {
   // Fires a phase: the execution items of the phase, then its service items. Non-zero when
   // either step succeeded.
   int RunPhase(const std::string& phase);
-  // The installation step of the update run: the permission manager activated where needed
-  // (its failure logged, the installation goes on with the user's rights), the file list, then
-  // the shortcuts, then (when both succeeded) the registry items, and the permission manager
-  // released. The result is the file list's.
+  // The installation step of the update run, under the lock of the application folder (the
+  // folder of "<ApplicationDir>"), which another installation may hold for a while: the
+  // permission manager activated where needed (its failure logged, the installation goes on
+  // with the user's rights), the file list, then the shortcuts, then (when both succeeded) the
+  // registry items, and the permission manager released. The result is the file list's; false
+  // without any change when the lock cannot be had.
   bool Install();
+  // Where the lock is taken and how long Install waits for it (tests).
+  void SetInstallLock(const std::string& application_folder, uint32_t wait_ms) {
+    application_folder_ = application_folder;
+    install_lock_wait_ms_ = wait_ms;
+  }
 
   // The files to fetch, in download and install order.
   [[nodiscard]] const std::vector<FileEntry>& Files() const { return file_.Files(); }
@@ -80,6 +87,9 @@ class DownloadItems {
 
   clientlog::ClientLog& log_;
   PermissionManager::IPermissionManagerActivation* permission_manager_;
+  const platform::Clock& clock_;
+  std::string application_folder_;
+  uint32_t install_lock_wait_ms_;
   DownloadFile file_;
   DownloadExecute execute_;
   DownloadService service_;

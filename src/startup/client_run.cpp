@@ -2,9 +2,13 @@
 
 #include "items/file_installation.h"
 #include "items/file_version.h"
+#include "items/install_lock.h"
 #include "permission_manager/permission_manager_command.h"
 #include "platform/clock.h"
+#include "platform/file_lock.h"
 #include "platform/platform_session.h"
+#include "platform/private_folder.h"
+#include "platform/runtime_folder.h"
 #include "platform/system_facts.h"
 #include "startup/client_process.h"
 #include "startup/instance_mutex.h"
@@ -41,9 +45,9 @@ bool RunPermissionManagerTask(ClientProcess& process, const std::string& command
 }
 
 // One retry after a second, or after eleven in CheckBackground mode, when another client of
-// the same name runs.
-bool TakeInstanceMutex(ClientProcess& process, InstanceMutex& mutex) {
-  if (mutex.TryTake())
+// the same name runs (`taken` tells the first try, made before the log was opened).
+bool TakeInstanceMutex(ClientProcess& process, InstanceMutex& mutex, bool taken) {
+  if (taken)
     return true;
   process.log.LogLine("Instance already exists");
   process.host.clock.Sleep(kInstanceRetryWaitMs);
@@ -55,6 +59,20 @@ bool TakeInstanceMutex(ClientProcess& process, InstanceMutex& mutex) {
   if (process.run_context.run_mode == RunMode::kCheckNow)
     process.message_window.Show(process.screen_texts.UpdateNotNeeded());
   return false;
+}
+
+// The log's name in the user's temporary folder, for a client folder the user may not write;
+// on Linux in the user's own folder there, since /tmp is open to everyone. Empty when there is
+// no safe place.
+std::string LogFallbackPath(ClientProcess& process, const std::string& log_name) {
+  const size_t separator = log_name.find_last_of("\\/");
+  const std::string file =
+      separator == std::string::npos ? log_name : log_name.substr(separator + 1);
+  if (file.empty())
+    return {};
+  const platform::PrivateFolder folder =
+      platform::PrivateFolderBelow(process.paths.temporary_folder, file);
+  return folder.usable() ? folder.path : std::string();
 }
 
 // The test document named after "testMode" and one more character, without quotes.
@@ -75,10 +93,23 @@ std::string TestDocumentPath(const std::string& command_line) {
 // safely is not read (the check says why).
 bool RepairStoppedInstallation(ClientProcess& process) {
   const platform::PrivateFolder folder = session::DownloadFolder(process.paths.temporary_folder);
-  if (!folder.usable() ||
-      items::RepairInstallation(folder.path, {process.log, process.file_managers})) {
+  if (!folder.usable())
+    return true;
+  // A client of another name may be installing into this folder: a journal seen now may be its
+  // own, in use. A lock file that cannot be opened (a folder we may not write) does not keep the
+  // repair from trying.
+  platform::FileLock::Outcome outcome = platform::FileLock::Outcome::kFailed;
+  uint32_t error = 0;
+  const platform::FileLock lock = platform::FileLock::TryLock(
+      items::InstallLockPath(process.paths.client_folder), outcome, error);
+  if (outcome == platform::FileLock::Outcome::kBusy) {
+    process.log.LogLine(
+        "Another installation is running in the application folder; a stopped one is looked for "
+        "next time");
     return true;
   }
+  if (items::RepairInstallation(folder.path, {process.log, process.file_managers}))
+    return true;
   process.log.LogLine(
       "The update waits until the files of the stopped installation can be put back");
   return false;
@@ -118,15 +149,25 @@ void RunClientProcess(ClientProcess& process, const std::string& command_line,
                       int32_t show_command) {
   const platform::PlatformSession platform_session;
 
+  // Tried before the log opens: a client that runs meanwhile writes the same log, which must
+  // not be emptied under it; this run's entries then follow its.
+  InstanceMutex mutex(InstanceMutexName(process.paths.client_base_name));
+  const bool alone = mutex.TryTake();
   // Test runs from the vendor tool and clients configured without logging write no file.
   const bool no_file = command_line.starts_with(session::kTestModeWord) ||
                        process.configuration.logging_enabled == 0;
-  process.log.Open(process.paths.client_folder + config::SlotText(process.configuration.log_file),
-                   no_file);
+  const std::string log_name = config::SlotText(process.configuration.log_file);
+  process.log.Open(process.paths.client_folder + log_name, no_file,
+                   alone ? clientlog::LogStart::kNewLog : clientlog::LogStart::kAddToRunningLog,
+                   no_file ? std::string() : LogFallbackPath(process, log_name));
   if (!no_file) {
     process.log.LogHeader(items::GetFileVersionString(process.paths.client_path),
                           process.system_info.OsName(), process.host.clock.LocalNow());
   }
+  // Chosen when the instance mutex was tried; a refused one is worth knowing of.
+  const std::string runtime_notice = platform::RuntimeFolderNotice();
+  if (!runtime_notice.empty())
+    process.log.LogPair("The runtime folder cannot be used safely", runtime_notice);
 
   session::RunContext& context = process.run_context;
   context.ParseCommandLine(command_line, show_command);
@@ -153,9 +194,8 @@ void RunClientProcess(ClientProcess& process, const std::string& command_line,
     LaunchMainApplication(process);
   }
 
-  InstanceMutex mutex(InstanceMutexName(process.paths.client_base_name));
   bool files_ready = false;
-  if (TakeInstanceMutex(process, mutex) && RepairStoppedInstallation(process) &&
+  if (TakeInstanceMutex(process, mutex, alone) && RepairStoppedInstallation(process) &&
       process.status.ShouldCheck()) {
     files_ready = RunUpdate(process);
   }
