@@ -11,17 +11,20 @@ namespace items {
 
 DownloadItems::DownloadItems(platform::SystemInfo& system_info, clientlog::ClientLog& log,
                              PermissionManager::FileManagerFactory& file_managers,
-                             const platform::ClientPaths& paths, const platform::Clock& clock)
+                             const platform::ClientPaths& paths, const platform::Clock& clock,
+                             PermissionManager::IPermissionManagerActivation* permission_manager)
     : DownloadItems(
           system_info, log, file_managers,
           [&paths](std::string_view tag) { return TranslateDirTag(tag, paths); }, clock,
-          platform::OpenLocalServiceManager) {}
+          platform::OpenLocalServiceManager, permission_manager) {}
 
 DownloadItems::DownloadItems(platform::SystemInfo& system_info, clientlog::ClientLog& log,
                              PermissionManager::FileManagerFactory& file_managers,
                              const DirTagTranslator& translate_tag, const platform::Clock& clock,
-                             platform::ServiceManagerFactory open_service_manager)
+                             platform::ServiceManagerFactory open_service_manager,
+                             PermissionManager::IPermissionManagerActivation* permission_manager)
     : log_(log),
+      permission_manager_(permission_manager),
       clock_(clock),
       application_folder_(translate_tag("<ApplicationDir>")),
       install_lock_wait_ms_(kInstallLockWaitMs),
@@ -58,13 +61,16 @@ bool DownloadItems::Install() {
       LockForInstallation(application_folder_, log_, clock_, install_lock_wait_ms_);
   if (!lock)
     return false;
-  // Activating the permission manager for this installation comes with the permission manager.
+  if (permission_manager_ != nullptr && !permission_manager_->ActivatePermissionManager(false))
+    log_.LogLine("Vista privilege elevation has failed!");
   const bool files_installed = file_.Apply("");
   const bool shortcuts_made = shortcut_.Apply("");
   if (files_installed && shortcuts_made) {
     (void)registry_.Apply("");
     log_.LogSection("Update was successful!");
   }
+  if (permission_manager_ != nullptr)
+    (void)permission_manager_->ReleasePermissionManager();
   return files_installed;
 }
 

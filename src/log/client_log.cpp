@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "log/system_error_text.h"
+#include "permission_manager/standard_file_management.h"
 #include "platform/file_system.h"
 #include "platform/internet.h"
 #include "support/text.h"
@@ -201,10 +202,32 @@ void ClientLog::Write(const std::string& text) {
 void ClientLog::WriteLocked(const std::u16string& text) {
   if (harness_control_)
     harness_control_->Append(text);
-  if (file_ != nullptr) {
-    // A lost entry is not reported: the log has nobody to tell.
-    (void)file_->WriteFile(text.data(), static_cast<uint32_t>(text.size() * sizeof(char16_t)));
+  if (file_ == nullptr)
+    return;
+  const auto size = static_cast<uint32_t>(text.size() * sizeof(char16_t));
+  // A lost entry is not reported: the log has nobody to tell.
+  if (!file_->WriteFile(text.data(), size) && ContinueDirectlyLocked())
+    (void)file_->WriteFile(text.data(), size);
+}
+
+bool ClientLog::ContinueDirectlyLocked() {
+  // Once only: a log that cannot be written with the user's own rights either stays lost.
+  if (continued_directly_)
+    return false;
+  continued_directly_ = true;
+  // The permission manager that wrote the file has gone (uninstalling it ends it): the rest
+  // goes after what is there, with the user's own rights.
+  auto direct = std::make_unique<PermissionManager::StandardFileManagement>();
+  if (!direct->OpenFile(path_, platform::kGenericRead | platform::kGenericWrite,
+                        platform::kOpenExisting, platform::kFileAttributeNormal)) {
+    return false;
   }
+  // Reading to the end leaves the file's position there, where the next write goes.
+  char buffer[8192];
+  while (direct->ReadFile(buffer, sizeof(buffer)) > 0) {
+  }
+  file_ = std::move(direct);
+  return true;
 }
 
 void ClientLog::SectionLocked(const std::string& text) {

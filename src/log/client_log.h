@@ -91,6 +91,9 @@ class ClientLog {
   void SectionLocked(const std::string& text);
   // Opens `path` as the log file, emptied first for a new log, with its byte-order mark.
   [[nodiscard]] bool OpenFileLocked(const std::string& path, LogStart start);
+  // After a write the file manager could not make: the file reopened with the standard
+  // manager, positioned at its end. False when that is not possible (or was tried before).
+  bool ContinueDirectlyLocked();
 
   PermissionManager::FileManagerFactory& file_managers_;
   std::mutex mutex_;
@@ -101,6 +104,7 @@ class ClientLog {
   std::string fallback_in_use_;
   std::optional<platform::HarnessControl> harness_control_;
   bool first_section_written_ = false;
+  bool continued_directly_ = false;
   ResponseTextSource response_text_;
 };
 

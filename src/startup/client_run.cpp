@@ -26,14 +26,21 @@ void LaunchMainApplication(ClientProcess& process) {
     process.log.LogPair("Unable to launch", process.main_application.Path());
 }
 
-// The permission manager's tasks come with the permission manager; until then a switch for
-// one is said in the log and the run goes on as a standard one.
-void ReportPermissionManagerSwitch(ClientProcess& process, const std::string& command_line) {
+// A permission-manager switch is the run's whole task. True when the command line had one.
+bool RunPermissionManagerTask(ClientProcess& process, const std::string& command_line) {
   using PermissionManager::PermissionManagerAction;
-  if (PermissionManager::ParsePermissionManagerCommand(command_line).action !=
-      PermissionManagerAction::kNone) {
-    process.log.LogLine("The permission manager is not available in this client");
-  }
+  const PermissionManager::PermissionManagerCommand command =
+      PermissionManager::ParsePermissionManagerCommand(command_line);
+  // The service serves the clients beside it, whose logs are this same file: its own entries
+  // end before it serves, or they would land in the middle of theirs.
+  if (command.action == PermissionManagerAction::kRun)
+    process.log.Close();
+  if (!process.permission_manager.PermissionManagerDispatch(command_line))
+    return false;
+  process.log.LogSection("Permission manager tasks invoked");
+  if (command.action == PermissionManagerAction::kUninstall)
+    process.log.LogLine("Removing the scheduled check is not available in this client");
+  return true;
 }
 
 // One retry after a second, or after eleven in CheckBackground mode, when another client of
@@ -182,7 +189,8 @@ void RunClientProcess(ClientProcess& process, const std::string& command_line,
 
   session::RunContext& context = process.run_context;
   context.ParseCommandLine(command_line, show_command);
-  ReportPermissionManagerSwitch(process, command_line);
+  if (RunPermissionManagerTask(process, command_line))
+    return;
 
   if (support::EqualsIgnoreCase(process.main_application.Path(), process.paths.client_path)) {
     process.message_window.Show(

@@ -12,23 +12,8 @@
 namespace platform {
 namespace {
 
-// Letters, digits, "-", "_" and "." stand as they are; every other byte becomes "%XX", so distinct
-// names stay distinct and none can leave the folder.
 std::string LockFileName(const std::string& name) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string file;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-        (byte >= '0' && byte <= '9') || byte == '-' || byte == '_' || byte == '.') {
-      file += c;
-    } else {
-      file += '%';
-      file += kHex[byte >> 4];
-      file += kHex[byte & 0xF];
-    }
-  }
-  return file + ".lock";
+  return posix::EscapedFileName(name) + ".lock";
 }
 
 }  // namespace

@@ -136,6 +136,23 @@ std::string RuntimeFilePath(std::string_view name) {
   return folder.empty() ? std::string() : folder + "/" + std::string(name);
 }
 
+std::string EscapedFileName(std::string_view name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string file;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+        (byte >= '0' && byte <= '9') || byte == '-' || byte == '_' || byte == '.') {
+      file += c;
+    } else {
+      file += '%';
+      file += kHex[byte >> 4];
+      file += kHex[byte & 0xF];
+    }
+  }
+  return file;
+}
+
 }  // namespace platform::posix
 
 namespace platform {

@@ -14,6 +14,7 @@
 #include "platform/internet.h"
 #include "support/captured_log.h"
 #include "support/test_files.h"
+#include "support/test_pipe_server.h"
 #include "support/text.h"
 
 namespace clientlog {
@@ -126,10 +127,14 @@ TEST_F(ClientLogTest, InternetErrorUsesTheServersResponse) {
             "\tLogin:\tAn internet connection error occured: \r\n530 Login incorrect.\r\n");
 }
 
-TEST_F(ClientLogTest, ActiveServiceHasNoAdvice) {
-  factory_.SetPipeReachable(true);
+TEST_F(ClientLogTest, ActiveServiceHasNoAdviceAndWritesThroughIt) {
+  // The log's file is written by the permission manager in this process.
+  const uint32_t number = test_support::UniquePermissionManagerNumber();
+  test_support::TestPipeServer server({.permission_manager_number = number});
+  PermissionManager::FileManagerFactory factory(number);
+  ASSERT_TRUE(factory.PipeReachable());
   {
-    ClientLog log(factory_);
+    ClientLog log(factory);
     log.Open(path_, false);
   }
   EXPECT_EQ(LogText(path_),
