@@ -223,7 +223,8 @@ TEST_F(FaultMatrixTest, AFullDiskStopsTheUpdateWithTheOldRelease) {
         ExpectPutBack(log, "\tError moving file:\t",
                       {PutBackLine("two.dll"), PutBackLine("bin/one.dll")});
       } else {
-        ExpectNothingInstalled(log, "two.dll, " + size, {"\r\nFile download errors\r\n"});
+        ExpectNothingInstalled(log, "two.dll, " + size,
+                               {"\tCritical error; Unable to write the local file:\t"});
       }
     }
     if (application_folder)

@@ -120,8 +120,8 @@ TEST_F(PermissionManagerRightsTest, WithoutTheServiceTheFolderStaysAsItWas) {
   // The standard manager says what it could not do, and leaves the folder as it was.
   const size_t moving = Find(log, "\tMoving files to directories\r\n");
   Find(log,
-       "\tError moving file:\t" + DownloadFolder() + "\\UpdateFile1\r\n\tFile destination:\t" +
-           client_.File("e2e-new.dll") + "\r\n",
+       "\tError moving file:\t" + JoinPath(DownloadFolder(), "UpdateFile1") +
+           "\r\n\tFile destination:\t" + client_.File("e2e-new.dll") + "\r\n",
        moving);
   EXPECT_EQ(platform::LookUpPath(client_.File("e2e-new.dll")), platform::PathKind::kMissing);
 }
