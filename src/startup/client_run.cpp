@@ -11,6 +11,7 @@
 #include "startup/instance_mutex.h"
 #include "support/text.h"
 #include "ui/page_manager.h"
+#include "ui/scheduler_page.h"
 
 namespace startup {
 namespace {
@@ -23,13 +24,21 @@ void LaunchMainApplication(ClientProcess& process) {
 }
 
 // The permission manager's tasks come with the permission manager; until then a switch for
-// one is said in the log and the run goes on as a standard one.
+// one is said in the log and the run goes on as a standard one. Its uninstall still takes the
+// scheduled check away, as the uninstall does.
 void ReportPermissionManagerSwitch(ClientProcess& process, const std::string& command_line) {
   using PermissionManager::PermissionManagerAction;
-  if (PermissionManager::ParsePermissionManagerCommand(command_line).action !=
-      PermissionManagerAction::kNone) {
+  const PermissionManagerAction action =
+      PermissionManager::ParsePermissionManagerCommand(command_line).action;
+  if (action != PermissionManagerAction::kNone)
     process.log.LogLine("The permission manager is not available in this client");
-  }
+  if (action == PermissionManagerAction::kUninstall)
+    ui::RemoveScheduledCheck(process.wizard_parts, process.schedule_parts);
+}
+
+void RunSchedulerWindow(ClientProcess& process) {
+  ui::PageSchedulerOnly window(process.wizard_parts, process.schedule_parts);
+  window.Run();
 }
 
 // One retry after a second, or after eleven in CheckBackground mode, when another client of
@@ -106,7 +115,7 @@ bool RunUpdate(ClientProcess& process) {
       return false;
     }
   } else if (context.run_mode == RunMode::kScheduler) {
-    process.log.LogLine("The scheduler window is not available in this client");
+    RunSchedulerWindow(process);
     return false;
   }
   return RunWizard(process);
@@ -164,7 +173,7 @@ void RunClientProcess(ClientProcess& process, const std::string& command_line,
     LaunchMainApplication(process);
   }
   if (context.scheduler_afterwards != 0)
-    process.log.LogLine("The scheduler window is not available in this client");
+    RunSchedulerWindow(process);
   mutex.Release();
 }
 
