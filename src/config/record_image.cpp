@@ -26,8 +26,6 @@ std::optional<ImageKind> ImageKindOf(std::string_view image) {
   return ImageKind::kPe;
 }
 
-constexpr size_t kTextArea = platform::kRecordSlotSize - platform::kRecordSlotMarkerLength;
-
 template <typename T>
 T ReadLittleEndian(std::string_view image, size_t offset) {
   T value = 0;
@@ -88,9 +86,9 @@ bool PeIsComplete(std::string_view image) {
   return true;
 }
 
-}  // namespace
-
-SlotSearch FindRecordSlot(std::string_view image) {
+// One slot of `size` bytes ending in `marker`, in a complete image; `what` names it for the user.
+SlotSearch FindSlot(std::string_view image, std::string_view marker, size_t size,
+                    const std::string& what, const std::string& missing_hint) {
   SlotSearch search;
   const std::optional<ImageKind> kind = ImageKindOf(image);
   if (!kind) {
@@ -101,34 +99,48 @@ SlotSearch FindRecordSlot(std::string_view image) {
     search.error = "not a complete client executable (the file is cut short or damaged)";
     return search;
   }
-  const size_t marker = image.find(platform::kRecordSlotMarker);
-  if (marker == std::string_view::npos) {
-    search.error = "no configuration record slot found (is this a client executable?)";
+  const size_t at = image.find(marker);
+  if (at == std::string_view::npos) {
+    search.error = "no " + what + " slot found (" + missing_hint + ")";
     return search;
   }
-  if (image.find(platform::kRecordSlotMarker, marker + 1) != std::string_view::npos) {
-    search.error = "more than one configuration record slot found; cannot tell which is used";
+  if (image.find(marker, at + 1) != std::string_view::npos) {
+    search.error = "more than one " + what + " slot found; cannot tell which is used";
     return search;
   }
-  if (marker < kTextArea) {
-    search.error = "the configuration record slot is cut short";
+  const size_t text_area = size - marker.size();
+  if (at < text_area) {
+    search.error = "the " + what + " slot is cut short";
     return search;
   }
   search.found = true;
-  search.location = {*kind, marker - kTextArea};
+  search.location = {*kind, at - text_area, text_area};
   return search;
 }
 
+}  // namespace
+
+SlotSearch FindRecordSlot(std::string_view image) {
+  return FindSlot(image, platform::kRecordSlotMarker, platform::kRecordSlotSize,
+                  "configuration record", "is this a client executable?");
+}
+
+SlotSearch FindKeySlot(std::string_view image) {
+  return FindSlot(image, platform::kKeySlotMarker, platform::kKeySlotSize, "release key",
+                  "the client was built before signed releases");
+}
+
 std::string ReadSlotText(std::string_view image, const SlotLocation& slot) {
-  const std::string_view area = image.substr(slot.offset, kTextArea);
+  const std::string_view area = image.substr(slot.offset, slot.text_area);
   return std::string(area.substr(0, area.find('\0')));
 }
 
 bool WriteSlotText(std::string& image, const SlotLocation& slot, std::string_view text) {
-  if (text.size() > platform::kRecordSlotTextCapacity)
+  // The zero byte after the text always fits.
+  if (text.size() >= slot.text_area)
     return false;
   char* area = image.data() + slot.offset;
-  std::memset(area, 0, kTextArea);
+  std::memset(area, 0, slot.text_area);
   std::memcpy(area, text.data(), text.size());
   return true;
 }

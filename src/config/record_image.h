@@ -1,7 +1,7 @@
 #pragma once
 
-// The record slot inside the bytes of a built client executable (ELF or PE), as the vendor tool
-// reads and rewrites it. See platform/record_slot.h for the slot's layout.
+// The record slot and the release key slot inside the bytes of a built client executable (ELF or
+// PE), as the vendor tool reads and rewrites them. See platform/record_slot.h for their layout.
 
 #include <cstddef>
 #include <string>
@@ -13,7 +13,8 @@ enum class ImageKind { kElf, kPe };
 
 struct SlotLocation {
   ImageKind kind;
-  size_t offset;  // where the slot starts in the file
+  size_t offset;     // where the slot starts in the file
+  size_t text_area;  // the bytes before its marker: the text, its zero byte and zero fill
 };
 
 struct SlotSearch {
@@ -27,6 +28,9 @@ struct SlotSearch {
 // finds the one slot by its marker. More than one marker is an error: the tool could not know which
 // slot the client reads.
 [[nodiscard]] SlotSearch FindRecordSlot(std::string_view image);
+
+// The same checks, then the release key slot. Clients built before signed releases have none.
+[[nodiscard]] SlotSearch FindKeySlot(std::string_view image);
 
 // The stored text: from the slot start up to the first zero byte, never into the marker.
 [[nodiscard]] std::string ReadSlotText(std::string_view image, const SlotLocation& slot);

@@ -50,6 +50,7 @@ void DownloadFile::ReadFile(ItemNodeList& files, const std::string& folder) {
   }
   entry.size = ParseDecimalPrefix(files.Attribute("Size"));
   entry.crc = ParseHexPrefix(files.Attribute("CRC"));
+  entry.sha256 = platform::ParseSha256Hex(files.Attribute("SHA256"));
   const std::string server_crc =
       IsTrueFlag(files.Attribute("ByCRC")) ? files.Attribute("CRC") : std::string();
   if (!rules_.DecideFile(entry, download_folder_, entry.temporary_name, entry.size,

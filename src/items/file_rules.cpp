@@ -104,7 +104,8 @@ bool FileRules::IsAlreadyDownloaded(const std::string& path, int32_t size, uint3
     file->CloseFile();
   } else {
     const transport::FileCrc downloaded =
-        transport::ComputeFileCrc(*file, path, platform::kFileFlagOpenReparsePoint);
+        transport::ComputeFileCrc(*file, path, transport::FileSha256::kSkip,
+                                  platform::kFileFlagOpenReparsePoint);
     if (downloaded.error != 0)
       return false;
     if (downloaded.crc != crc) {

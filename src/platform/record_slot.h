@@ -13,6 +13,11 @@
 // The record text is read up to its zero byte, so the marker at the end is never decoded; it
 // only lets the tool find the block. An unconfigured client starts with a zero byte: an empty
 // record. CMake reads the two values from this file (cmake/record_slot.cmake).
+//
+// Beside it a client reserves a second, smaller block of the same layout for the vendor's
+// release key (Windows: the resource "BINARY" 100): the text of a public key file
+// (config/signing_files.h), or a zero byte first for a client without a key. The record's block
+// stays exactly as it was, so records made by any tool read unchanged.
 
 #include <cstddef>
 #include <string_view>
@@ -26,5 +31,12 @@ inline constexpr size_t kRecordSlotMarkerLength = kRecordSlotMarker.size();
 inline constexpr size_t kRecordSlotTextCapacity = kRecordSlotSize - kRecordSlotMarkerLength - 1;
 
 static_assert(kRecordSlotMarkerLength == 32);
+
+inline constexpr size_t kKeySlotSize = 512;
+inline constexpr std::string_view kKeySlotMarker = "VelloroReleasePublicKeySlot00001";
+inline constexpr size_t kKeySlotMarkerLength = kKeySlotMarker.size();
+inline constexpr size_t kKeySlotTextCapacity = kKeySlotSize - kKeySlotMarkerLength - 1;
+
+static_assert(kKeySlotMarkerLength == 32);
 
 }  // namespace platform

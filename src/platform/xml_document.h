@@ -84,6 +84,8 @@ class XmlDocument {
   [[nodiscard]] bool Load(const std::string& location) { return dom_.Load(location); }
   // The whole document as text.
   [[nodiscard]] bool LoadXml(const std::string& text) { return dom_.LoadXml(text); }
+  // The document's bytes, in the encoding they declare (XmlDomDocument::LoadBytes).
+  [[nodiscard]] bool LoadBytes(std::string_view bytes) { return dom_.LoadBytes(bytes); }
 
   [[nodiscard]] std::optional<XmlNode> DocumentElement() const;
   [[nodiscard]] std::optional<XmlNode> SelectSingleNode(std::string_view path) const;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -92,6 +93,10 @@ class XmlDomDocument {
   [[nodiscard]] bool Load(const std::string& location);
   // The whole document as UTF-8 text; an encoding declaration inside it is ignored.
   [[nodiscard]] bool LoadXml(const std::string& text);
+  // The document's bytes as a file would hold them, parsed as Load parses a file: a byte-order
+  // mark or the encoding the document declares is honoured, UTF-8 without either. What a
+  // check saw of these bytes is what the tree is made of.
+  [[nodiscard]] bool LoadBytes(std::string_view bytes);
 
   // None before a successful load or after a failed one.
   [[nodiscard]] std::optional<XmlDomNode> DocumentElement() const;

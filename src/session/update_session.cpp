@@ -14,6 +14,9 @@ namespace session {
 namespace {
 
 constexpr char kRootName[] = "Velloro";
+constexpr char kUnableToLoadText[] =
+    "Unable to load XML configuration. Check that file exists on server (paste address into IE "
+    "or explorer).";
 constexpr size_t kShownTextUnits = 256;
 
 std::string WithoutTrailingBackslashes(std::string path) {
@@ -40,7 +43,8 @@ platform::PrivateFolder DownloadFolder(const std::string& temporary_folder) {
 
 Velloro::Velloro(VelloroParts parts)
     : parts_(std::move(parts)),
-      tamper_check_(parts_.configuration, parts_.log, parts_.run_context) {
+      tamper_check_(parts_.configuration, parts_.log, parts_.run_context),
+      signature_check_(parts_.release_key, parts_.log, parts_.clock) {
   platform::PrivateFolder folder = DownloadFolder(parts_.temporary_folder);
   download_folder_ = std::move(folder.path);
   download_folder_refusal_ = std::move(folder.refusal);
@@ -86,8 +90,22 @@ bool Velloro::RunCheck() {
     parts_.log.LogSection("Update will not be undertaken");
     return false;
   }
-  std::optional<platform::XmlDocument> document =
-      test_document_ != 0 ? LoadTestDocument() : LoadFromServer();
+  bool refused = false;
+  std::optional<platform::XmlDocument> document;
+  if (test_document_ != 0) {
+    document = LoadTestDocument();
+  } else {
+    transport::IFileDownloader* downloader = parts_.servers.GetDownloader().downloader;
+    if (downloader != nullptr && signature_check_.Required())
+      document = LoadSignedDocument(*downloader, refused);
+    else if (downloader != nullptr)
+      document = LoadFromServer();
+  }
+  // A refused description was read, as one failing its tamper check is; it is not used.
+  if (refused) {
+    description_read_ = 1;
+    return false;
+  }
   if (!document) {
     AbandonUpdate();
     return false;
@@ -101,11 +119,36 @@ std::optional<platform::XmlDocument> Velloro::LoadFromServer() {
   if (downloader == nullptr)
     return std::nullopt;
   std::optional<platform::XmlDocument> document = downloader->LoadDocument();
-  if (!document) {
-    parts_.log.LogLine(
-        "Unable to load XML configuration. Check that file exists on server (paste address "
-        "into IE or explorer).");
+  if (!document)
+    parts_.log.LogLine(kUnableToLoadText);
+  return document;
+}
+
+std::optional<platform::XmlDocument> Velloro::LoadSignedDocument(
+    transport::IFileDownloader& downloader, bool& refused) {
+  const std::optional<std::string> bytes = downloader.LoadDocumentBytes();
+  std::optional<platform::XmlDocument> document;
+  if (bytes) {
+    const std::optional<std::string> signature = downloader.LoadSignatureBytes();
+    if (!signature_check_.VerifySignature(*bytes, signature, downloader.GetSignatureSource())) {
+      refused = true;
+      return std::nullopt;
+    }
+    document = platform::XmlDocument::Create(platform::kDomDocumentClassNames);
+    if (!document) {
+      parts_.log.LogSection("Error creating XMLDOM");
+      return std::nullopt;
+    }
+    // Exactly the bytes whose signature was verified are parsed.
+    if (!document->LoadBytes(*bytes))
+      document.reset();
   }
+  if (!document) {
+    parts_.log.LogPair("Errors try to access", downloader.GetConfigSource());
+    parts_.log.LogLine(kUnableToLoadText);
+    return std::nullopt;
+  }
+  document_signed_ = true;
   return document;
 }
 
@@ -134,6 +177,8 @@ bool Velloro::EvaluateDocument(const platform::XmlDocument& document) {
     }
     return false;
   }
+  if (document_signed_ && !signature_check_.VerifyContent(document))
+    return false;
   if (!tamper_check_.VerifySecureCode(document))
     return false;
   description_ = ReadUpdateDescription(*root, parts_.run_context.run_mode);

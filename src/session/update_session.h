@@ -15,12 +15,14 @@
 
 #include "platform/private_folder.h"
 #include "platform/xml_document.h"
+#include "session/signature_check.h"
 #include "session/tamper_check.h"
 #include "session/update_description.h"
 
 namespace config {
 struct ClientConfiguration;
-}
+struct ReleaseKey;
+}  // namespace config
 namespace clientlog {
 class ClientLog;
 }
@@ -32,6 +34,7 @@ class Clock;
 class IMessageBoxHost;
 }  // namespace platform
 namespace transport {
+class IFileDownloader;
 class ServerSelection;
 class TransferRateMeter;
 }  // namespace transport
@@ -70,6 +73,8 @@ struct VelloroParts {
   IMessageWindow& message_window;
   // The user's temporary folder, ending with a separator: the download folder goes there.
   std::string temporary_folder;
+  // The vendor's key that descriptions must be signed with; none for a client without one.
+  const config::ReleaseKey& release_key;
 };
 
 // The folder the update files are fetched into: "VelloroFiles" in a folder of the user's own
@@ -94,8 +99,8 @@ class Velloro {
   // whole check; later calls, and calls while the first one still runs, get its answer (false
   // until it is known) without any network traffic or log entry.
   bool CheckForUpdate();
-  // Root, tamper and version checks of a loaded document; reads the description and, outside
-  // test mode, the item sections.
+  // Root, tamper and version checks of a loaded document (and, for a signed one, its expiry and
+  // file checksums); reads the description and, outside test mode, the item sections.
   bool EvaluateDocument(const platform::XmlDocument& document);
   // Logs that no update will be made and removes the download folder.
   void AbandonUpdate();
@@ -139,6 +144,10 @@ class Velloro {
   // False, after the log line that says why, when the download folder cannot be used safely.
   bool DownloadFolderUsable(const platform::PrivateFolder& folder);
   std::optional<platform::XmlDocument> LoadFromServer();
+  // The description's bytes, verified against their signature, then parsed; none after a
+  // refusal, with `refused` set.
+  std::optional<platform::XmlDocument> LoadSignedDocument(transport::IFileDownloader& downloader,
+                                                          bool& refused);
   std::optional<platform::XmlDocument> LoadTestDocument();
   // False, with "A software update is not available", unless the description announces a
   // newer version than the installed one (or announces none).
@@ -153,6 +162,9 @@ class Velloro {
 
   VelloroParts parts_;
   TamperCheck tamper_check_;
+  SignatureCheck signature_check_;
+  // Set when the document being evaluated passed the signature check.
+  bool document_signed_ = false;
   std::string download_folder_;
   // Why the download folder cannot be used, as found when the session was made.
   std::string download_folder_refusal_;

@@ -66,8 +66,17 @@ void Velloro::DownloadRun() {
   }
   Send(kWmuDownloadTotals, files.size(), static_cast<intptr_t>(list.TotalBytes()));
   for (const items::FileEntry& file : files) {
-    if (file.already_downloaded || !file.download_needed)
+    if (!file.download_needed)
       continue;
+    // Only a signed description's checksums are to be trusted over its CRC alone.
+    const std::optional<platform::Sha256Digest> sha256 =
+        document_signed_ ? file.sha256 : std::nullopt;
+    // A file left by an earlier run is used only while it still passes the checks it would
+    // have to pass now: a run that failed on a checksum leaves the whole bad file behind.
+    if (file.already_downloaded &&
+        transfer.MatchesDownloaded(list.DownloadFolder(), file.temporary_name, file.crc, sha256)) {
+      continue;
+    }
     if (stop_requested_ != 0) {
       parts_.log.LogLine("Download stopped: the update wizard was closed");
       return;
@@ -78,7 +87,7 @@ void Velloro::DownloadRun() {
     parts_.log.LogTextNumber("Download file", file.remote_path, static_cast<uint32_t>(file.size));
     parts_.clock.Sleep(kWaitBeforeFileMs);
     if (!transfer.TransferFile(list.DownloadFolder(), file.remote_path, file.temporary_name,
-                               static_cast<uint32_t>(file.size), file.crc)) {
+                               static_cast<uint32_t>(file.size), file.crc, sha256)) {
       Post(kWmQuit, 0, 0);
       parts_.log.LogLine("File transfer error occured");
       return;

@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 
+#include "config/release_key.h"
 #include "platform/clock.h"
 #include "platform/host_application.h"
 #include "platform/message_box.h"
@@ -19,7 +20,8 @@ int RunClientProgram(const std::string& command_line, int32_t show_command) {
   SystemMessageBoxHost message_boxes;
   const std::unique_ptr<IWindowHost> windows = CreateSystemWindowHost(*clock);
   startup::ClientProcess process(config::LoadClientConfiguration(), ClientPaths::OfThisProcess(),
-                                 {*application, *clock, message_boxes, *windows});
+                                 {*application, *clock, message_boxes, *windows},
+                                 config::LoadReleaseKey());
   // Every part reports by results; whatever still escapes ends the run here, said in the log.
   try {
     startup::RunClientProcess(process, command_line, show_command);

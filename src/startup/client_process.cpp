@@ -6,10 +6,12 @@
 namespace startup {
 
 ClientProcess::ClientProcess(const config::ClientConfiguration& record,
-                             platform::ClientPaths client_paths, HostServices host_services)
+                             platform::ClientPaths client_paths, HostServices host_services,
+                             config::ReleaseKey release_key)
     : host(host_services),
       paths(std::move(client_paths)),
       configuration(record),
+      release_key(std::move(release_key)),
       rate_meter(host.clock),
       file_managers(configuration.permission_manager_number),
       log(file_managers),
@@ -42,7 +44,7 @@ session::Velloro& ClientProcess::Session() {
     session_ = std::make_unique<session::Velloro>(session::VelloroParts{
         configuration, log, run_context, servers, status, screen_texts, download_items,
         file_managers, rate_meter, host.message_boxes, host.clock, main_application, message_window,
-        paths.temporary_folder});
+        paths.temporary_folder, release_key});
   }
   return *session_;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "config/client_configuration.h"
+#include "config/release_key.h"
 #include "items/download_items.h"
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
@@ -50,8 +51,9 @@ struct HostServices {
 };
 
 struct ClientProcess {
+  // `release_key`: the key descriptions must be signed with; none for a client without one.
   ClientProcess(const config::ClientConfiguration& record, platform::ClientPaths client_paths,
-                HostServices host_services);
+                HostServices host_services, config::ReleaseKey release_key = {});
   ~ClientProcess();
   ClientProcess(const ClientProcess&) = delete;
   ClientProcess& operator=(const ClientProcess&) = delete;
@@ -62,6 +64,7 @@ struct ClientProcess {
   const HostServices host;
   const platform::ClientPaths paths;
   const config::ClientConfiguration configuration;
+  const config::ReleaseKey release_key;
   // Fed by the transfers; the download page reads it.
   transport::TransferRateMeter rate_meter;
   PermissionManager::FileManagerFactory file_managers;

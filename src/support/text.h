@@ -4,6 +4,8 @@
 // exists where a format is UTF-16 (the record's slots, the log file, pipe fields, the text CRC,
 // the Win32 "W" calls).
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -40,5 +42,11 @@ enum class ByteOrder { kLittleEndian, kBigEndian };
 
 // The value of a hexadecimal digit, -1 for any other character.
 [[nodiscard]] int HexDigitValue(char c);
+
+// Two lower-case hexadecimal digits a byte.
+[[nodiscard]] std::string HexText(std::span<const uint8_t> bytes);
+// Exactly two hexadecimal digits (of either case) for each byte of `out`; false, with `out`
+// undefined, for any other text.
+[[nodiscard]] bool ParseHexText(std::string_view text, std::span<uint8_t> out);
 
 }  // namespace support

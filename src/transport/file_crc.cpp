@@ -15,16 +15,24 @@ constexpr uint32_t kPieceSize = 256 * 1024;
 }  // namespace
 
 FileCrc ComputeFileCrc(PermissionManager::IClientFileManager& file_manager, const std::string& path,
-                       uint32_t open_flags) {
+                       FileSha256 sha256, uint32_t open_flags) {
   if (!file_manager.OpenFile(path, platform::kGenericRead, platform::kOpenExisting,
                              platform::kFileFlagSequentialScan | open_flags)) {
-    return {platform::LastErrorCode(), 0};
+    return {platform::LastErrorCode(), 0, std::nullopt};
   }
   FileCrc result;
+  std::optional<platform::Sha256> hash;
+  if (sha256 == FileSha256::kCompute)
+    hash.emplace();
   const auto buffer = std::make_unique<uint8_t[]>(kPieceSize);
-  while (const uint32_t count = file_manager.ReadFile(buffer.get(), kPieceSize))
+  while (const uint32_t count = file_manager.ReadFile(buffer.get(), kPieceSize)) {
     result.crc = support::Crc32Update(result.crc, buffer.get(), count);
+    if (hash)
+      hash->Update(buffer.get(), count);
+  }
   file_manager.CloseFile();
+  if (hash)
+    result.sha256 = hash->Finish();
   return result;
 }
 

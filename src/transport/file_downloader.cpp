@@ -47,6 +47,20 @@ void IFileDownloader::NormaliseServers() {
   files.passive = config.passive;
 }
 
+std::string IFileDownloader::ReadOpenFile(size_t limit) {
+  std::string bytes;
+  char piece[kDownloadPieceSize];
+  while (bytes.size() < limit) {
+    const auto wanted = static_cast<uint32_t>(std::min<size_t>(sizeof piece, limit - bytes.size()));
+    const uint32_t count = ReadDownloadFile(piece, wanted);
+    if (count == 0)
+      break;
+    bytes.append(piece, count);
+  }
+  CloseDownloadFile();
+  return bytes;
+}
+
 std::string JoinHostAndPort(const std::string& host_path, const std::string& port) {
   std::string host = WithForwardSlashes(host_path);
   if (port.empty())

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "config/signing_files.h"
 #include "platform/file_system.h"
 #include "platform/xml_document.h"
 #include "transport/server_block.h"
@@ -22,6 +23,8 @@ namespace transport {
 // What the downloaders read from a server at a time: the transfer's buffer, and the pieces in
 // which a document is fetched.
 inline constexpr uint32_t kDownloadPieceSize = 8192;
+// The most of a signature file that is read: one byte more than any signature file holds.
+inline constexpr size_t kSignatureReadLimit = config::kMaxSigningFileSize + 1;
 
 // Replaces the variables in a host path (the session's variable replacement).
 using VariableTransform = std::function<std::string(const std::string&)>;
@@ -51,6 +54,17 @@ class IFileDownloader {
   // The update description document; none when it cannot be had. Catches the DOM's failures
   // itself.
   [[nodiscard]] virtual std::optional<platform::XmlDocument> LoadDocument() = 0;
+  // The update description document's bytes exactly as they arrived, for a check that must see
+  // what is then parsed (platform::XmlDocument::LoadBytes); none when they cannot be had.
+  [[nodiscard]] virtual std::optional<std::string> LoadDocumentBytes() = 0;
+  // The detached signature beside the document, GetSignatureSource(), from the same server:
+  // at most kSignatureReadLimit bytes of it, enough to tell a text that is too long; none when
+  // it cannot be had.
+  [[nodiscard]] virtual std::optional<std::string> LoadSignatureBytes() = 0;
+  // The document's location with ".sig" added.
+  [[nodiscard]] std::string GetSignatureSource() {
+    return GetConfigSource() + config::kSignatureSuffix;
+  }
   // Opens a file given relative to the update files source, closing the previous one first.
   [[nodiscard]] virtual bool OpenDownloadFile(const std::string& relative_path) = 0;
   // Bytes read into `buffer`; 0 at the end of the file, on failure or without an open file.
@@ -81,6 +95,10 @@ class IFileDownloader {
   [[nodiscard]] const ServerPair& servers() const { return servers_; }
 
  protected:
+  // At most `limit` bytes of the open file, read with ReadDownloadFile until it gives none;
+  // the file is closed after.
+  [[nodiscard]] std::string ReadOpenFile(size_t limit);
+
   std::string config_source_;  // empty until first asked
   std::string files_source_;   // empty until first asked
   ServerPair servers_;

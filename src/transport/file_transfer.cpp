@@ -48,6 +48,14 @@ class WriteBatch {
   size_t used_ = 0;
 };
 
+std::string LocalPath(const std::string& download_folder, const std::string& temporary_name) {
+  return platform::NormalizePath(download_folder + "\\" + temporary_name);
+}
+
+FileSha256 Sha256Wanted(const std::optional<platform::Sha256Digest>& expected_sha256) {
+  return expected_sha256 ? FileSha256::kCompute : FileSha256::kSkip;
+}
+
 }  // namespace
 
 CFileTransfer::CFileTransfer(intptr_t owner_window, FailureBoxes failure_boxes,
@@ -57,8 +65,9 @@ CFileTransfer::CFileTransfer(intptr_t owner_window, FailureBoxes failure_boxes,
 bool CFileTransfer::TransferFile(const std::string& download_folder,
                                  const std::string& relative_path,
                                  const std::string& temporary_name, uint32_t expected_size,
-                                 uint32_t expected_crc) {
-  const std::string local_path = platform::NormalizePath(download_folder + "\\" + temporary_name);
+                                 uint32_t expected_crc,
+                                 const std::optional<platform::Sha256Digest>& expected_sha256) {
+  const std::string local_path = LocalPath(download_folder, temporary_name);
   if (expected_size == 0)
     return true;
 
@@ -78,9 +87,26 @@ bool CFileTransfer::TransferFile(const std::string& download_folder,
     DumpFailure(downloader->GetErrorText(), relative_path, expected_size, received.actual_size);
     return false;
   }
-  if (expected_crc == 0)
+  if (expected_crc == 0 && !expected_sha256)
     return true;
-  return VerifyCrc(*file, local_path, relative_path, expected_crc);
+  return VerifyChecksums(*file, local_path, relative_path, expected_crc, expected_sha256);
+}
+
+bool CFileTransfer::MatchesDownloaded(
+    const std::string& download_folder, const std::string& temporary_name, uint32_t expected_crc,
+    const std::optional<platform::Sha256Digest>& expected_sha256) {
+  if (expected_crc == 0 && !expected_sha256)
+    return true;
+  const std::string local_path = LocalPath(download_folder, temporary_name);
+  const FileCrc found = ComputeFileCrc(*services_.file_managers.GetFileManager(), local_path,
+                                       Sha256Wanted(expected_sha256),
+                                       platform::kFileFlagOpenReparsePoint);
+  if (found.error == 0 && (expected_crc == 0 || found.crc == expected_crc) &&
+      (!expected_sha256 || found.sha256 == expected_sha256)) {
+    return true;
+  }
+  services_.log.LogPair("Downloaded file does not match; it is fetched again", local_path);
+  return false;
 }
 
 bool CFileTransfer::CreateLocalFile(PermissionManager::IClientFileManager& file,
@@ -151,10 +177,13 @@ CFileTransfer::Received CFileTransfer::Receive(IFileDownloader& downloader,
   }
 }
 
-bool CFileTransfer::VerifyCrc(PermissionManager::IClientFileManager& file,
-                              const std::string& local_path, const std::string& relative_path,
-                              uint32_t expected_crc) {
-  const FileCrc detected = ComputeFileCrc(file, local_path, platform::kFileFlagOpenReparsePoint);
+bool CFileTransfer::VerifyChecksums(PermissionManager::IClientFileManager& file,
+                                    const std::string& local_path, const std::string& relative_path,
+                                    uint32_t expected_crc,
+                                    const std::optional<platform::Sha256Digest>& expected_sha256) {
+  // One read for both checks.
+  const FileCrc detected = ComputeFileCrc(file, local_path, Sha256Wanted(expected_sha256),
+                                          platform::kFileFlagOpenReparsePoint);
   const uint32_t detected_crc = detected.crc;
   if (detected.error != 0) {
     const std::string text =
@@ -163,16 +192,28 @@ bool CFileTransfer::VerifyCrc(PermissionManager::IClientFileManager& file,
     ShowError(text, "File Error");
     return false;
   }
-  if (detected_crc == expected_crc) {
-    services_.log.LogTextNumber("File download success", relative_path, detected_crc);
-    return true;
+  if (expected_crc != 0 && detected_crc != expected_crc) {
+    services_.log.LogSection("File CRC error. Exiting.");
+    services_.log.LogPair("File", relative_path);
+    services_.log.LogNumber("Expected CRC", expected_crc);
+    services_.log.LogNumber("Detected CRC", detected_crc);
+    ShowError("File CRC errors detected. See log file for details. Exiting.", "File Error");
+    return false;
   }
-  services_.log.LogSection("File CRC error. Exiting.");
-  services_.log.LogPair("File", relative_path);
-  services_.log.LogNumber("Expected CRC", expected_crc);
-  services_.log.LogNumber("Detected CRC", detected_crc);
-  ShowError("File CRC errors detected. See log file for details. Exiting.", "File Error");
-  return false;
+  if (expected_sha256 && detected.sha256 != expected_sha256) {
+    services_.log.LogSection("File SHA-256 error. Exiting.");
+    services_.log.LogPair("File", relative_path);
+    services_.log.LogPair("Expected SHA-256", platform::Sha256Hex(*expected_sha256));
+    services_.log.LogPair("Detected SHA-256",
+                          detected.sha256 ? platform::Sha256Hex(*detected.sha256) : "");
+    ShowError("File SHA-256 errors detected. See log file for details. Exiting.", "File Error");
+    return false;
+  }
+  if (expected_crc != 0)
+    services_.log.LogTextNumber("File download success", relative_path, detected_crc);
+  if (expected_sha256)
+    services_.log.LogPair("File SHA-256 verified", relative_path);
+  return true;
 }
 
 void CFileTransfer::DumpFailure(const std::string& error_text, const std::string& relative_path,

@@ -2,7 +2,8 @@
 
 // Fetches one update file from the file server into the download folder and proves that what
 // arrived is what the update description promised: the announced size and, when given, the
-// CRC-32. Every failure is logged, told to the user unless the run is silent, and returned as
+// CRC-32 and the SHA-256 (of a signed release), both computed on one read of the file. Every
+// failure is logged, told to the user unless the run is silent, and returned as
 // false; a partly written file stays in the download folder, where the next run's file list
 // sees it as incomplete and fetches it again.
 
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/crypto.h"
 #include "transport/file_downloader.h"
 
 namespace clientlog {
@@ -53,12 +55,20 @@ class CFileTransfer {
   CFileTransfer& operator=(const CFileTransfer&) = delete;
 
   // Fetches `relative_path` (below the update files source) into the download folder as
-  // `temporary_name`. True when the file is complete and, unless `expected_crc` is 0, its CRC
-  // matches. An expected size of 0 succeeds at once without creating anything.
-  [[nodiscard]] bool TransferFile(const std::string& download_folder,
-                                  const std::string& relative_path,
-                                  const std::string& temporary_name, uint32_t expected_size,
-                                  uint32_t expected_crc);
+  // `temporary_name`. True when the file is complete, unless `expected_crc` is 0 its CRC
+  // matches and, when `expected_sha256` is given, its SHA-256 does. An expected size of 0
+  // succeeds at once without creating anything.
+  [[nodiscard]] bool TransferFile(
+      const std::string& download_folder, const std::string& relative_path,
+      const std::string& temporary_name, uint32_t expected_size, uint32_t expected_crc,
+      const std::optional<platform::Sha256Digest>& expected_sha256 = {});
+
+  // Whether a file an earlier run left complete in the download folder still has the
+  // checksums the description gives (true when it gives none); a file that fails a check, or
+  // was changed meanwhile, must be fetched again. Logs a mismatch.
+  [[nodiscard]] bool MatchesDownloaded(
+      const std::string& download_folder, const std::string& temporary_name, uint32_t expected_crc,
+      const std::optional<platform::Sha256Digest>& expected_sha256);
 
   // Logs the failure with a dump of the chunk last read and, unless quiet, shows it.
   void DumpFailure(const std::string& error_text, const std::string& relative_path,
@@ -78,8 +88,9 @@ class CFileTransfer {
   [[nodiscard]] Received Receive(IFileDownloader& downloader,
                                  PermissionManager::IClientFileManager& file,
                                  uint32_t expected_size);
-  bool VerifyCrc(PermissionManager::IClientFileManager& file, const std::string& local_path,
-                 const std::string& relative_path, uint32_t expected_crc);
+  bool VerifyChecksums(PermissionManager::IClientFileManager& file, const std::string& local_path,
+                       const std::string& relative_path, uint32_t expected_crc,
+                       const std::optional<platform::Sha256Digest>& expected_sha256);
   void ShowError(const std::string& text, const std::string& caption);
 
   intptr_t owner_window_;

@@ -138,28 +138,39 @@ bool FTPFileDownloader::OpenDownloadFile(const std::string& relative_path) {
   return true;
 }
 
+std::string FTPFileDownloader::ConfigPath() const {
+  const std::string& host_path = servers_.config.host_path;
+  return PathAfterHost(host_path).value_or(host_path);
+}
+
+std::optional<std::string> FTPFileDownloader::ReadConfigServerFile(const std::string& path,
+                                                                   size_t limit) {
+  if (!FtpOpen(path, config_connection_))
+    return std::nullopt;
+  return ReadOpenFile(limit);
+}
+
+std::optional<std::string> FTPFileDownloader::LoadDocumentBytes() {
+  return ReadConfigServerFile(ConfigPath(), std::string::npos);
+}
+
+std::optional<std::string> FTPFileDownloader::LoadSignatureBytes() {
+  return ReadConfigServerFile(ConfigPath() + config::kSignatureSuffix, kSignatureReadLimit);
+}
+
 std::optional<platform::XmlDocument> FTPFileDownloader::LoadDocument() {
-  clientlog::ClientLog& log = services_.log;
   std::optional<platform::XmlDocument> document =
       platform::XmlDocument::Create({"Microsoft.XMLDOM"});
   if (!document) {
-    log.LogSection("Error creating XMLDOM");
+    services_.log.LogSection("Error creating XMLDOM");
     return std::nullopt;
   }
-  const std::string& host_path = servers_.config.host_path;
-  if (!FtpOpen(PathAfterHost(host_path).value_or(host_path), config_connection_))
-    return std::nullopt;
-  std::string bytes;
-  char piece[kDownloadPieceSize];
-  uint32_t bytes_read = 0;
-  while ((bytes_read = ReadDownloadFile(piece, sizeof piece)) > 0)
-    bytes.append(piece, bytes_read);
-  if (bytes.size() < 2)
+  const std::optional<std::string> bytes = LoadDocumentBytes();
+  if (!bytes || bytes->size() < 2)
     return std::nullopt;
   // The first two bytes are taken for the byte-order mark without a look.
-  if (!document->LoadXml(support::TextOfUtf16Bytes(std::string_view(bytes).substr(2))))
+  if (!document->LoadXml(support::TextOfUtf16Bytes(std::string_view(*bytes).substr(2))))
     return std::nullopt;
-  CloseDownloadFile();
   return document;
 }
 

@@ -21,6 +21,9 @@ class FTPFileDownloader : public HTTPFileDownloader {
   // Reads the document anew on every call. It must be UTF-16LE text after a byte-order mark:
   // the first two bytes are dropped unread, so a UTF-8 or ANSI file does not load.
   std::optional<platform::XmlDocument> LoadDocument() override;
+  // Read anew on every call, as the document is, over the configuration server's login.
+  std::optional<std::string> LoadDocumentBytes() override;
+  std::optional<std::string> LoadSignatureBytes() override;
   // Looks the file up below the file server's folder (for its times), then opens it.
   bool OpenDownloadFile(const std::string& relative_path) override;
   std::string CanonicalizeUrl(const std::string& location) override { return location; }
@@ -46,6 +49,11 @@ class FTPFileDownloader : public HTTPFileDownloader {
 
  private:
   [[nodiscard]] platform::InternetConnection& FilesConnection();
+  // At most `limit` bytes of a file of the configuration server; the file is closed after.
+  [[nodiscard]] std::optional<std::string> ReadConfigServerFile(const std::string& path,
+                                                                size_t limit);
+  // The document's path on the configuration server.
+  [[nodiscard]] std::string ConfigPath() const;
 
   bool find_data_valid_ = false;
   platform::FtpFindData find_data_;

@@ -98,23 +98,34 @@ std::optional<platform::XmlDocument> HTTPFileDownloader::LoadDocument() {
     return document_;
   document_tried_ = true;
   clientlog::ClientLog& log = services_.log;
-  const std::string url = GetConfigSource();
   document_ = platform::XmlDocument::Create(platform::kDomDocumentClassNames);
   if (!document_) {
     log.LogSection("Error creating XMLDOM");
     return std::nullopt;
   }
-  const std::optional<std::string> text = FetchDocumentText(url);
-  if (!text || !document_->LoadXml(DocumentTextFromBytes(*text))) {
+  const std::optional<std::string> bytes = LoadDocumentBytes();
+  if (!bytes || !document_->LoadXml(DocumentTextFromBytes(*bytes))) {
     log.LogBlankLine();
-    log.LogPair("Errors try to access", url);
+    log.LogPair("Errors try to access", GetConfigSource());
     document_.reset();
   }
   return document_;
 }
 
+std::optional<std::string> HTTPFileDownloader::LoadDocumentBytes() {
+  if (!document_bytes_tried_) {
+    document_bytes_tried_ = true;
+    document_bytes_ = FetchBody(GetConfigSource(), std::string::npos);
+  }
+  return document_bytes_;
+}
+
+std::optional<std::string> HTTPFileDownloader::LoadSignatureBytes() {
+  return FetchBody(GetSignatureSource(), kSignatureReadLimit);
+}
+
 // Outside the connection the exchanges use, as a DOM fetching the URL itself would be.
-std::optional<std::string> HTTPFileDownloader::FetchDocumentText(const std::string& url) {
+std::optional<std::string> HTTPFileDownloader::FetchBody(const std::string& url, size_t limit) {
   const std::optional<platform::UrlParts> parts = platform::CrackInternetUrl(CanonicalizeUrl(url));
   if (!parts)
     return std::nullopt;
@@ -129,14 +140,16 @@ std::optional<std::string> HTTPFileDownloader::FetchDocumentText(const std::stri
     return std::nullopt;
   std::string body;
   char piece[kDownloadPieceSize];
-  while (true) {
+  while (body.size() < limit) {
     uint32_t bytes_read = 0;
-    if (!request.Read(piece, sizeof piece, bytes_read))
+    const auto wanted = static_cast<uint32_t>(std::min<size_t>(sizeof piece, limit - body.size()));
+    if (!request.Read(piece, wanted, bytes_read))
       return std::nullopt;
     if (bytes_read == 0)
-      return body;
+      break;
     body.append(piece, bytes_read);
   }
+  return body;
 }
 
 bool HTTPFileDownloader::OpenDownloadFile(const std::string& relative_path) {

@@ -48,6 +48,10 @@ class HTTPFileDownloader : public IFileDownloader {
   // Fetches the document once, through this downloader's session and with its credentials;
   // later calls return the same document (none when the first fetch failed).
   std::optional<platform::XmlDocument> LoadDocument() override;
+  // The same fetch, shared with LoadDocument: the bytes are fetched once too.
+  std::optional<std::string> LoadDocumentBytes() override;
+  // Fetched on every call, as the document is; anything but a 200 reply is none.
+  std::optional<std::string> LoadSignatureBytes() override;
   // Answers the challenges for the file's host, then sends the download request. True when a
   // reply came, whatever its status: the status shows in GetFileSize and GetErrorText.
   bool OpenDownloadFile(const std::string& relative_path) override;
@@ -94,10 +98,13 @@ class HTTPFileDownloader : public IFileDownloader {
   [[nodiscard]] ChallengeAnswer AnswerProxyChallenge(bool first);
   // Puts the held credentials on a request before its first send.
   void ApplyHeldCredentials(platform::InternetRequest& request) const;
-  [[nodiscard]] std::optional<std::string> FetchDocumentText(const std::string& url);
+  // The body of a 200 reply to a GET of `url`, at most `limit` bytes of it.
+  [[nodiscard]] std::optional<std::string> FetchBody(const std::string& url, size_t limit);
 
   std::optional<platform::XmlDocument> document_;
   bool document_tried_ = false;
+  std::optional<std::string> document_bytes_;
+  bool document_bytes_tried_ = false;
   platform::InternetConnection connection_;
   std::string proxy_user_;
   std::string website_user_;

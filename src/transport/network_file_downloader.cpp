@@ -43,6 +43,20 @@ std::optional<platform::XmlDocument> NetworkFileDownloader::LoadDocument() {
   return document;
 }
 
+std::optional<std::string> NetworkFileDownloader::ReadWhole(const std::string& path, size_t limit) {
+  if (!OpenForReading(path))
+    return std::nullopt;
+  return ReadOpenFile(limit);
+}
+
+std::optional<std::string> NetworkFileDownloader::LoadDocumentBytes() {
+  return ReadWhole(GetConfigSource(), std::string::npos);
+}
+
+std::optional<std::string> NetworkFileDownloader::LoadSignatureBytes() {
+  return ReadWhole(GetSignatureSource(), kSignatureReadLimit);
+}
+
 bool NetworkFileDownloader::OpenForReading(const std::string& path) {
   file_open_ = false;
   open_file_facts_.reset();

@@ -22,6 +22,9 @@ class NetworkFileDownloader : public IFileDownloader {
 
   // Loads the document anew on every call.
   std::optional<platform::XmlDocument> LoadDocument() override;
+  // Read anew on every call, through the file manager; the open file is closed after.
+  std::optional<std::string> LoadDocumentBytes() override;
+  std::optional<std::string> LoadSignatureBytes() override;
   // "/" becomes "\", doubled "\" collapse, and the path is put below the files source.
   bool OpenDownloadFile(const std::string& relative_path) override;
   // Stops at the size the file had when it was opened.
@@ -44,6 +47,8 @@ class NetworkFileDownloader : public IFileDownloader {
 
  private:
   bool OpenForReading(const std::string& path);
+  // At most `limit` bytes of the file at `path`.
+  [[nodiscard]] std::optional<std::string> ReadWhole(const std::string& path, size_t limit);
 
   // Never the permission manager's pipe: reading needs no rights beyond the user's own.
   PermissionManager::StandardFileManagement file_manager_;

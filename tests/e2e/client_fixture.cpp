@@ -48,6 +48,10 @@ std::string ClientFixture::EmbedClient() {
     embed.push_back("--set");
     embed.push_back(setting);
   }
+  if (!public_key_file_.empty()) {
+    embed.push_back("--public-key");
+    embed.push_back(public_key_file_);
+  }
   EXPECT_EQ(RunProgram(ProgramPath(BuildFolder(), "velloro-config"), embed), 0u);
   return client;
 }

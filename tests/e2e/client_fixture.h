@@ -63,6 +63,8 @@ class ClientFixture : public testing::Test {
   test_support::ScopedEnvironment key_file_{"VELLORO_KEY_FILE", temp_.File("key")};
   test_support::ScopedEnvironment runtime_{"VELLORO_RUNTIME_DIR", temp_.File("run")};
   std::vector<std::string> settings_;
+  // A public key file the next RunClient embeds ("--public-key"); none when empty.
+  std::string public_key_file_;
   std::string client_name_;
 };
 

@@ -9,6 +9,11 @@ int main(int argc, char** argv) {
   if (!platform::EnvironmentValue("VELLORO_PROBE_SITES")) {
     platform::SetEnvironmentValue("VELLORO_PROBE_SITES", "http://127.0.0.1:9/");
   }
+  // The Windows client shows its wizard wherever it can: the clients that tests start show
+  // none, unless a test of the wizard's windows asks for them.
+  if (!platform::EnvironmentValue("VELLORO_NO_WINDOWS")) {
+    platform::SetEnvironmentValue("VELLORO_NO_WINDOWS", "1");
+  }
   // Each test runs in a program of its own, so none may count on another to have set up COM.
   platform::EnsureComForThisThread();
   testing::InitGoogleTest(&argc, argv);

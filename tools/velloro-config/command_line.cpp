@@ -14,16 +14,22 @@ const char* UsageText() {
          "  velloro-config record [--from FILE]... [--set FIELD=VALUE]... --out FILE\n"
          "      writes the resource text of a configuration record\n"
          "  velloro-config embed CLIENT --out NEWCLIENT [--record FILE] [--from FILE]...\n"
-         "                       [--set FIELD=VALUE]...\n"
+         "                       [--set FIELD=VALUE]... [--public-key FILE.pub]\n"
          "      writes a copy of CLIENT that carries the record; --record takes a file written\n"
-         "      by \"record\", --from and --set are applied on top of it\n"
+         "      by \"record\", --from and --set are applied on top of it; --public-key gives\n"
+         "      the copy the release key that descriptions must then be signed with (without\n"
+         "      it the key CLIENT carries, if any, is kept)\n"
          "  velloro-config show CLIENT\n"
-         "      lists the record embedded in CLIENT\n"
-         "  velloro-config sign DOC.xml --base HEX [--out FILE]\n"
+         "      lists the record embedded in CLIENT and the id of its release key\n"
+         "  velloro-config keys --out FILE\n"
+         "      makes a release key pair: the secret key in FILE (new, owner only), the public\n"
+         "      key in FILE.pub and on standard output\n"
+         "  velloro-config sign DOC.xml [--base HEX] [--key FILE] [--out FILE]\n"
          "      gives DOC.xml the SecureCode of the security code base HEX (rewriting DOC.xml\n"
-         "      without --out)\n"
+         "      without --out); with --key, then signs the result into DOC.xml.sig\n"
          "  velloro-config filelist DIR [--src PREFIX] [--rule none|crc|version|date]...\n"
-         "      prints a FileList section for the release folder DIR\n"
+         "      prints a FileList section for the release folder DIR, with each file's size,\n"
+         "      CRC and SHA256\n"
          "FILE given to --from holds FIELD=VALUE lines (UTF-8; # comments and blank lines\n"
          "allowed). Every --from is applied in order, then every --set in order.\n";
 }
@@ -73,6 +79,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       options.settings.push_back(value);
     } else if (name == "--record" && options.command == Command::kEmbed && !options.record_file) {
       options.record_file = value;
+    } else if (name == "--public-key" && options.command == Command::kEmbed &&
+               !options.public_key) {
+      options.public_key = value;
     } else {
       return Fail(command + ": unexpected or repeated option \"" + name + "\"");
     }

@@ -3,9 +3,10 @@
 // The tool's command line:
 //   velloro-config record [--from FILE]... [--set FIELD=VALUE]... --out FILE
 //   velloro-config embed CLIENT --out NEWCLIENT [--record FILE] [--from FILE]...
-//                        [--set FIELD=VALUE]...
+//                        [--set FIELD=VALUE]... [--public-key FILE]
 //   velloro-config show CLIENT
-//   velloro-config sign DOC.xml --base HEX [--out FILE]   (sign_command.h)
+//   velloro-config sign DOC.xml [--base HEX] [--key FILE] [--out FILE]   (sign_command.h)
+//   velloro-config keys --out FILE                                       (keys_command.h)
 
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@ struct Options {
   std::string client;                      // embed, show
   std::string out;                         // record, embed
   std::optional<std::string> record_file;  // embed
+  std::optional<std::string> public_key;   // embed: the public key file of "keys"
   std::vector<std::string> from_files;     // in the order given
   std::vector<std::string> settings;       // FIELD=VALUE, in the order given
 };

@@ -12,6 +12,8 @@
 #include "config/record_fields.h"
 #include "config/record_image.h"
 #include "config/record_text.h"
+#include "config/release_key.h"
+#include "keys_command.h"
 #include "support/base64.h"
 #include "tool_files.h"
 
@@ -112,6 +114,42 @@ bool CopyRunBits(const std::string& source, const std::string& destination) {
   return !error;
 }
 
+// Writes the public key file at `path` into the image's key slot.
+int EmbedPublicKey(const std::string& path, std::string& image, std::ostream& errors) {
+  const std::optional<config::PublicKeyFile> key = ReadPublicKeyFile(path, "embed", errors);
+  if (!key)
+    return kExitBadInput;
+  const config::SlotSearch slot = config::FindKeySlot(image);
+  if (!slot.found) {
+    errors << "the client cannot carry a release key: " << slot.error << "\n";
+    return kExitBadInput;
+  }
+  if (!config::WriteSlotText(image, slot.location, config::FormatPublicKeyFile(key->key))) {
+    errors << "the public key does not fit the client's key slot\n";
+    return kExitFailure;
+  }
+  return kExitSuccess;
+}
+
+// "release_key=" and the id of the client's key: "none" without one, "unreadable" when the slot
+// holds something else, "no slot" for clients built before signed releases.
+std::string ReleaseKeyLine(const std::string& image) {
+  const config::SlotSearch slot = config::FindKeySlot(image);
+  if (!slot.found)
+    return "release_key=no slot";
+  const config::ReleaseKey key =
+      config::DecodeReleaseKey(config::ReadSlotText(image, slot.location));
+  switch (key.state) {
+    case config::ReleaseKey::State::kNone:
+      return "release_key=none";
+    case config::ReleaseKey::State::kKey:
+      return "release_key=" + config::KeyIdText(key.key.id);
+    case config::ReleaseKey::State::kUnreadable:
+      break;
+  }
+  return "release_key=unreadable (" + key.error + ")";
+}
+
 }  // namespace
 
 int RunRecord(const Options& options, std::ostream& errors) {
@@ -139,6 +177,12 @@ int RunEmbed(const Options& options, std::ostream& errors) {
     errors << "the record text does not fit the client's record slot\n";
     return kExitFailure;
   }
+  if (options.public_key) {
+    if (const int status = EmbedPublicKey(*options.public_key, image, errors);
+        status != kExitSuccess) {
+      return status;
+    }
+  }
   if (!WriteFile(options.out, image)) {
     errors << "cannot write \"" << options.out << "\"\n";
     return kExitFailure;
@@ -163,6 +207,7 @@ int RunShow(const Options& options, std::ostream& out, std::ostream& errors) {
       value = "***";
     out << field.name << '=' << value << '\n';
   }
+  out << ReleaseKeyLine(*client.bytes) << '\n';
   return out.good() ? kExitSuccess : kExitFailure;
 }
 

@@ -129,9 +129,11 @@ class FilelistWriter {
                  const std::string& indent) {
     const std::optional<platform::FoundFile> found = platform::FindFile(path);
     PermissionManager::StandardFileManagement file_manager;
-    const transport::FileCrc file_crc = transport::ComputeFileCrc(file_manager, path);
+    // One read for both checksums.
+    const transport::FileCrc file_crc =
+        transport::ComputeFileCrc(file_manager, path, transport::FileSha256::kCompute);
     const uint32_t crc = file_crc.crc;
-    if (!found || file_crc.error != 0) {
+    if (!found || file_crc.error != 0 || !file_crc.sha256) {
       errors_ << "cannot read the file \"" << path << "\"\n";
       return false;
     }
@@ -143,7 +145,8 @@ class FilelistWriter {
     if (found->size == 0)
       errors_ << "note: \"" << path << "\" is empty; clients never fetch a file of size 0\n";
     out_ << indent << "<File" << Attribute("Name", name)
-         << Attribute("Size", std::to_string(found->size)) << Attribute("CRC", Hex8(crc));
+         << Attribute("Size", std::to_string(found->size)) << Attribute("CRC", Hex8(crc))
+         << Attribute("SHA256", platform::Sha256Hex(*file_crc.sha256));
     if (options_.by_crc)
       out_ << Attribute("ByCRC", "True");
     if (options_.by_version) {

@@ -3,7 +3,8 @@
 // velloro-config filelist DIR [--src PREFIX] [--rule none|crc|version|date]...
 //
 // Prints the FileList section for a release folder: a Directory per sub-folder, a File per
-// file with its Size and CRC, and the decision rules asked for. --rule may be given more than
+// file with its Size, CRC and SHA256 (which clients with a release key demand), and the
+// decision rules asked for. --rule may be given more than
 // once to combine rules; "none" (the default) asks for none.
 
 #include <iosfwd>

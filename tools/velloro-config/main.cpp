@@ -1,5 +1,6 @@
-// The vendor tool: writes configuration records, embeds them in built clients, signs update
-// descriptions and lists release folders as file lists.
+// The vendor tool: writes configuration records, embeds them and the release key in built
+// clients, makes release keys, signs update descriptions and lists release folders as file
+// lists.
 
 #include <iostream>
 #include <string>
@@ -8,6 +9,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "filelist_command.h"
+#include "keys_command.h"
 #include "sign_command.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +19,8 @@ int main(int argc, char** argv) {
     return RunFilelist({arguments.begin() + 1, arguments.end()}, std::cout, std::cerr);
   if (!arguments.empty() && arguments[0] == "sign")
     return RunSign({arguments.begin() + 1, arguments.end()}, std::cerr);
+  if (!arguments.empty() && arguments[0] == "keys")
+    return RunKeys({arguments.begin() + 1, arguments.end()}, std::cout, std::cerr);
   const ParsedCommandLine parsed = ParseCommandLine(arguments);
   if (!parsed.options) {
     std::cerr << "velloro-config: " << parsed.error << "\n" << UsageText();

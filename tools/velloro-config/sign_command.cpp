@@ -8,9 +8,14 @@
 #include <sstream>
 
 #include "commands.h"
+#include "config/signing_files.h"
+#include "keys_command.h"
+#include "platform/clock.h"
+#include "platform/crypto.h"
 #include "platform/xml_document.h"
 #include "platform/xml_dom.h"
 #include "secure_code_placement.h"
+#include "session/signature_check.h"
 #include "session/tamper_check.h"
 #include "support/text.h"
 #include "tool_files.h"
@@ -24,7 +29,8 @@ constexpr char kPlaceholder[] = "00000000";
 struct SignOptions {
   std::string document;
   std::string out;
-  uint32_t base = 0;
+  std::optional<uint32_t> base;  // no SecureCode without one
+  std::string key;               // no signature file without one
 };
 
 // One to eight hex digits, optionally after "0x": anything else is a mistake worth reporting
@@ -62,6 +68,8 @@ std::optional<SignOptions> ParseSignArguments(const std::vector<std::string>& ar
     const std::string& value = arguments[++at];
     if (word == "--base" && !base) {
       base = value;
+    } else if (word == "--key" && options.key.empty()) {
+      options.key = value;
     } else if (word == "--out" && options.out.empty()) {
       options.out = value;
     } else {
@@ -69,17 +77,19 @@ std::optional<SignOptions> ParseSignArguments(const std::vector<std::string>& ar
       return std::nullopt;
     }
   }
-  if (options.document.empty() || !base) {
-    errors << "velloro-config: sign: usage: sign DOC.xml --base HEX [--out FILE]\n";
+  if (options.document.empty() || (!base && options.key.empty())) {
+    errors << "velloro-config: sign: usage: sign DOC.xml [--base HEX] [--key FILE] [--out FILE] "
+              "(--base, --key or both)\n";
     return std::nullopt;
   }
-  const std::optional<uint32_t> parsed = ParseBase(*base);
-  if (!parsed) {
-    errors << "velloro-config: sign: the base \"" << *base
-           << "\" is not a hexadecimal number of 1 to 8 digits\n";
-    return std::nullopt;
+  if (base) {
+    options.base = ParseBase(*base);
+    if (!options.base) {
+      errors << "velloro-config: sign: the base \"" << *base
+             << "\" is not a hexadecimal number of 1 to 8 digits\n";
+      return std::nullopt;
+    }
   }
-  options.base = *parsed;
   if (options.out.empty())
     options.out = options.document;
   return options;
@@ -131,17 +141,131 @@ std::optional<uint32_t> DerivedCode(const std::string& path) {
   return root ? session::DerivedSecureCode(*root) : std::nullopt;
 }
 
-bool CheckSigned(const std::string& path, uint32_t base) {
-  const std::optional<platform::XmlDocument> document = LoadDocument(path);
-  if (!document)
-    return false;
+// Whether the SecureCode of `document` is right for `base`.
+bool HasSecureCode(const platform::XmlDocument& document, uint32_t base) {
   const std::optional<platform::XmlNode> element =
-      document->SelectSingleNode(session::kSecureCodePath);
-  const std::optional<platform::XmlNode> root = document->DocumentElement();
+      document.SelectSingleNode(session::kSecureCodePath);
+  const std::optional<platform::XmlNode> root = document.DocumentElement();
   const std::optional<uint32_t> derived = root ? session::DerivedSecureCode(*root) : std::nullopt;
   return element && derived &&
          session::ReadHexNumber(element->Text()) == static_cast<uint32_t>(base + *derived);
 }
+
+bool CheckSigned(const std::string& path, uint32_t base) {
+  const std::optional<platform::XmlDocument> document = LoadDocument(path);
+  return document && HasSecureCode(*document, base);
+}
+
+// Writes `bytes` beside `path` and moves them over it, so that a failure never leaves half a
+// file behind.
+bool ReplaceFile(const std::string& path, const std::string& bytes) {
+  const std::string temporary = path + ".signing";
+  std::error_code error;
+  if (WriteFile(temporary, bytes)) {
+    std::filesystem::rename(std::filesystem::u8path(temporary), std::filesystem::u8path(path),
+                            error);
+    if (!error)
+      return true;
+  }
+  std::filesystem::remove(std::filesystem::u8path(temporary), error);
+  return false;
+}
+
+// What clients with a key refuse, found before anything is written.
+bool CheckSignable(const platform::XmlDocument& document, const std::string& name,
+                   std::ostream& errors) {
+  if (const std::optional<std::string> file = session::FileWithoutSha256(document)) {
+    errors << "velloro-config: sign: the File \"" << *file << "\" of \"" << name
+           << "\" has no SHA256, which clients with a key demand of every file (make the file "
+              "list with \"velloro-config filelist\")\n";
+    return false;
+  }
+  const std::optional<platform::XmlNode> expires = document.SelectSingleNode(session::kExpiresPath);
+  if (!expires)
+    return true;
+  const std::optional<int64_t> moment = session::ParseUtcTime(expires->Text());
+  if (!moment) {
+    errors << "velloro-config: sign: the Expires \"" << expires->Text() << "\" of \"" << name
+           << "\" is not a UTC time such as 2030-12-31T23:59:59Z\n";
+    return false;
+  }
+  if (*moment <= platform::CreateSystemClock()->SecondsSince1970()) {
+    errors << "velloro-config: sign: \"" << name << "\" expired at " << expires->Text()
+           << "; no client would take it\n";
+    return false;
+  }
+  return true;
+}
+
+// The SecureCode step: the document's text with the code for `base`, written to `out`.
+int PlaceCode(const SignOptions& options, const std::string& bytes, std::ostream& errors) {
+  const Encoding encoding = DetectEncoding(bytes);
+  const std::string text = Decode(bytes, encoding);
+  std::optional<std::string> placed =
+      PlaceSecureCode(text, std::string("<SecureCode>") + kPlaceholder + "</SecureCode>");
+  if (!placed) {
+    errors << "velloro-config: sign: cannot find the root element in the text of \""
+           << options.document << "\"\n";
+    return kExitFailure;
+  }
+
+  // Written beside the output first and moved over it when signed, so that a failure never
+  // leaves a half-signed document behind. The code is derived from the placeholder version:
+  // the code itself lies outside what it protects.
+  const std::string temporary = options.out + ".signing";
+  const size_t code_at = placed->rfind(kPlaceholder);
+  std::optional<uint32_t> derived;
+  if (WriteFile(temporary, Encode(*placed, encoding)))
+    derived = DerivedCode(temporary);
+  bool signed_ok = false;
+  if (derived) {
+    placed->replace(code_at, 8, session::FormatSecureCode(*options.base + *derived));
+    signed_ok =
+        WriteFile(temporary, Encode(*placed, encoding)) && CheckSigned(temporary, *options.base);
+  }
+  std::error_code error;
+  if (signed_ok)
+    std::filesystem::rename(std::filesystem::u8path(temporary),
+                            std::filesystem::u8path(options.out), error);
+  if (!signed_ok || error) {
+    std::filesystem::remove(std::filesystem::u8path(temporary), error);
+    errors << "velloro-config: sign: cannot write a signed document to \"" << options.out << "\"\n";
+    return kExitFailure;
+  }
+  return kExitSuccess;
+}
+
+// The signature step: `out`.sig over the exact bytes of the finished `out`, which the client's
+// own parse of bytes must read as it will.
+int WriteSignature(const SignOptions& options, const config::SecretKeyFile& key,
+                   std::ostream& errors) {
+  const std::string signature_path = options.out + config::kSignatureSuffix;
+  const std::optional<std::string> bytes = ReadFile(options.out);
+  std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
+  if (!bytes || !document || !document->LoadBytes(*bytes) ||
+      (options.base && !HasSecureCode(*document, *options.base))) {
+    errors << "velloro-config: sign: \"" << options.out
+           << "\" does not read back as it was written\n";
+    return kExitFailure;
+  }
+  const std::optional<platform::Ed25519Signature> signature =
+      platform::SignEd25519(key.seed, *bytes);
+  if (!signature || !platform::VerifyEd25519(key.public_key, *bytes, *signature) ||
+      !ReplaceFile(signature_path, config::FormatSignatureFile(key.id, *signature))) {
+    errors << "velloro-config: sign: cannot write the signature \"" << signature_path << "\"\n";
+    return kExitFailure;
+  }
+  return kExitSuccess;
+}
+
+// The secret key, wiped when it goes.
+struct SigningKey {
+  std::optional<config::SecretKeyFile> file;
+  ~SigningKey() {
+    if (file)
+      platform::WipeSecret(file->seed.data(), file->seed.size());
+  }
+};
 
 }  // namespace
 
@@ -149,6 +273,12 @@ int RunSign(const std::vector<std::string>& arguments, std::ostream& errors) {
   const std::optional<SignOptions> options = ParseSignArguments(arguments, errors);
   if (!options)
     return kExitBadInput;
+  SigningKey key;
+  if (!options->key.empty()) {
+    key.file = ReadSecretKeyFile(options->key, "sign", errors);
+    if (!key.file)
+      return kExitBadInput;
+  }
   platform::EnsureComForThisThread();
   const std::optional<std::string> bytes = ReadFile(options->document);
   if (!bytes) {
@@ -167,42 +297,26 @@ int RunSign(const std::vector<std::string>& arguments, std::ostream& errors) {
            << "\" is not Velloro\n";
     return kExitBadInput;
   }
+  if (key.file && !CheckSignable(*document, options->document, errors))
+    return kExitBadInput;
 
-  const Encoding encoding = DetectEncoding(*bytes);
-  const std::string text = Decode(*bytes, encoding);
-  std::optional<std::string> placed =
-      PlaceSecureCode(text, std::string("<SecureCode>") + kPlaceholder + "</SecureCode>");
-  if (!placed) {
-    errors << "velloro-config: sign: cannot find the root element in the text of \""
-           << options->document << "\"\n";
+  if (options->base) {
+    if (const int status = PlaceCode(*options, *bytes, errors); status != kExitSuccess)
+      return status;
+  } else if (options->out != options->document && !ReplaceFile(options->out, *bytes)) {
+    errors << "velloro-config: sign: cannot write \"" << options->out << "\"\n";
     return kExitFailure;
   }
-
-  // Written beside the output first and moved over it when signed, so that a failure never
-  // leaves a half-signed document behind. The code is derived from the placeholder version:
-  // the code itself lies outside what it protects.
-  const std::string temporary = options->out + ".signing";
-  const size_t code_at = placed->rfind(kPlaceholder);
-  std::optional<uint32_t> derived;
-  if (WriteFile(temporary, Encode(*placed, encoding)))
-    derived = DerivedCode(temporary);
-  bool signed_ok = false;
-  if (derived) {
-    placed->replace(code_at, 8, session::FormatSecureCode(options->base + *derived));
-    signed_ok =
-        WriteFile(temporary, Encode(*placed, encoding)) && CheckSigned(temporary, options->base);
+  if (!key.file) {
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::u8path(options->out + config::kSignatureSuffix),
+                                error)) {
+      errors << "velloro-config: sign: note: \"" << options->out << config::kSignatureSuffix
+             << "\" no longer matches; sign with --key to renew it\n";
+    }
+    return kExitSuccess;
   }
-  std::error_code error;
-  if (signed_ok)
-    std::filesystem::rename(std::filesystem::u8path(temporary),
-                            std::filesystem::u8path(options->out), error);
-  if (!signed_ok || error) {
-    std::filesystem::remove(std::filesystem::u8path(temporary), error);
-    errors << "velloro-config: sign: cannot write a signed document to \"" << options->out
-           << "\"\n";
-    return kExitFailure;
-  }
-  return kExitSuccess;
+  return WriteSignature(*options, *key.file, errors);
 }
 
 }  // namespace velloro_config

@@ -1,9 +1,12 @@
 #pragma once
 
-// velloro-config sign DOC.xml --base HEX [--out FILE]
-// Gives an update description the SecureCode that clients built with the same security code
-// base accept: the last child of the root, replacing any SecureCode the root has. The rest of
-// the document's text stays as it was; without --out the document itself is rewritten.
+// velloro-config sign DOC.xml [--base HEX] [--key FILE] [--out FILE]
+// With --base, gives an update description the SecureCode that clients built with the same
+// security code base accept: the last child of the root, replacing any SecureCode the root
+// has. The rest of the document's text stays as it was; without --out the document itself is
+// rewritten. With --key (a secret key file of "keys"), then writes OUT.sig, the detached
+// signature over the exact bytes of the finished document, after checking what clients with
+// a key demand (a SHA256 on every file, an Expires that is well-formed and still ahead).
 
 #include <iosfwd>
 #include <string>

@@ -1,10 +1,14 @@
 #include "platform/xml_dom.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <fstream>
+#include <memory>
 #include <mutex>
+#include <sstream>
 #include <string_view>
 
 namespace platform {
@@ -109,6 +113,43 @@ std::string TrimXmlSpace(std::string text) {
   text.erase(text.begin(), std::find_if(text.begin(), text.end(), not_space));
   text.erase(std::find_if(text.rbegin(), text.rend(), not_space).base(), text.end());
   return text;
+}
+
+// MSXML takes text nodes of any length; the tree builder of libxml2 stops at 10 MB unless the
+// whole parse is allowed to be huge, which would also lift its checks against entity
+// expansion. So only the step that adds text to the tree is allowed it: every other limit of
+// the parser stays.
+void AddLongText(void* context, const xmlChar* text, int length) {
+  auto* parser = static_cast<xmlParserCtxtPtr>(context);
+  const int options = parser->options;
+  parser->options |= XML_PARSE_HUGE;
+  xmlSAX2Characters(context, text, length);
+  parser->options = options;
+}
+
+void IgnoreError(void*, xmlErrorPtr) {}
+
+using ParserPtr = std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)>;
+
+// A parser that builds the tree as MSXML does and prints nothing.
+ParserPtr NewParser() {
+  ParserPtr parser(xmlNewParserCtxt(), xmlFreeParserCtxt);
+  if (parser && parser->sax != nullptr) {
+    parser->sax->characters = AddLongText;
+    parser->sax->ignorableWhitespace = AddLongText;
+    parser->sax->serror = IgnoreError;
+  }
+  return parser;
+}
+
+// Without `encoding` it comes from the bytes: a byte-order mark or the declaration, UTF-8
+// without either.
+xmlDoc* ReadMemory(std::string_view bytes, const char* encoding, int options) {
+  const ParserPtr parser = NewParser();
+  if (!parser || bytes.size() > static_cast<size_t>(INT32_MAX))
+    return nullptr;
+  return xmlCtxtReadMemory(parser.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr,
+                           encoding, options);
 }
 
 bool IsUrl(std::string_view location) {
@@ -254,10 +295,23 @@ bool XmlDomDocument::Load(const std::string& location) {
   impl_->doc.reset();
   if (IsUrl(location))
     return false;
-  std::string path = location;
-  if (path.rfind("file:", 0) != 0)
+  xmlDoc* doc = nullptr;
+  if (location.rfind("file:", 0) == 0) {
+    const ParserPtr parser = NewParser();
+    if (parser)
+      doc = xmlCtxtReadFile(parser.get(), location.c_str(), nullptr, kParseOptions);
+  } else {
+    // A path is read whole and parsed as LoadBytes parses, so that a file and its bytes give
+    // the same tree (and meet the same limits) on every load.
+    std::string path = location;
     std::replace(path.begin(), path.end(), '\\', '/');
-  xmlDoc* doc = xmlReadFile(path.c_str(), nullptr, kParseOptions);
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in.is_open() || in.bad())
+      return false;
+    doc = ReadMemory(bytes.str(), nullptr, kParseOptions);
+  }
   if (doc == nullptr)
     return false;
   impl_->doc = DocPtr(doc, xmlFreeDoc);
@@ -266,10 +320,16 @@ bool XmlDomDocument::Load(const std::string& location) {
 
 bool XmlDomDocument::LoadXml(const std::string& text) {
   impl_->doc.reset();
-  if (text.size() > static_cast<size_t>(INT32_MAX))
+  xmlDoc* doc = ReadMemory(text, "UTF-8", kParseOptions | XML_PARSE_IGNORE_ENC);
+  if (doc == nullptr)
     return false;
-  xmlDoc* doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
-                              kParseOptions | XML_PARSE_IGNORE_ENC);
+  impl_->doc = DocPtr(doc, xmlFreeDoc);
+  return xmlDocGetRootElement(doc) != nullptr;
+}
+
+bool XmlDomDocument::LoadBytes(std::string_view bytes) {
+  impl_->doc.reset();
+  xmlDoc* doc = ReadMemory(bytes, nullptr, kParseOptions);
   if (doc == nullptr)
     return false;
   impl_->doc = DocPtr(doc, xmlFreeDoc);

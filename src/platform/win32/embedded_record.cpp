@@ -3,9 +3,11 @@
 #include <windows.h>
 
 namespace platform {
+namespace {
 
-std::optional<std::string> ReadEmbeddedRecordText() {
-  HRSRC resource = FindResourceW(nullptr, MAKEINTRESOURCEW(99), L"BINARY");
+// The resource's bytes up to its first zero byte; none without the resource.
+std::optional<std::string> BinaryResourceText(WORD id) {
+  HRSRC resource = FindResourceW(nullptr, MAKEINTRESOURCEW(id), L"BINARY");
   if (resource == nullptr)
     return std::nullopt;
   HGLOBAL loaded = LoadResource(nullptr, resource);
@@ -19,6 +21,16 @@ std::optional<std::string> ReadEmbeddedRecordText() {
   for (DWORD i = 0; i < size && bytes[i] != 0; ++i)
     text += bytes[i];
   return text;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadEmbeddedRecordText() {
+  return BinaryResourceText(99);
+}
+
+std::optional<std::string> ReadEmbeddedKeyText() {
+  return BinaryResourceText(100);
 }
 
 }  // namespace platform

@@ -1,14 +1,243 @@
-// The Windows window host. The wizard's property sheets and dialogs (from the templates of
-// resources/) come with their own host; until then this client shows no windows and says so,
-// and the entry point goes on as a background check does.
+// The Windows window host: the wizard as a Wizard97 property sheet and its dialog, built from the
+// templates of resources/ (Common Controls 6 through the manifest), the controls addressed by
+// their identifiers, timers, the tray icon, and Send and Post as window messages.
 
 #include "platform/window_host.h"
 
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <string>
+
+#include "platform/environment.h"
+#include "platform/win32/wide.h"
+#include "platform/win32/wizard_sheet.h"
+
 namespace platform {
+namespace {
+
+using win32::FromWide;
+using win32::ToWide;
+
+HWND Handle(WindowId window) {
+  return reinterpret_cast<HWND>(window);  // NOLINT(performance-no-int-to-ptr)
+}
+
+HWND Control(WindowId window, int32_t control) {
+  return control == kWindowItself ? Handle(window) : GetDlgItem(Handle(window), control);
+}
+
+// Multi-line edit controls break lines only at CR LF.
+std::wstring WithCrLf(const std::string& text) {
+  std::wstring wide = ToWide(text);
+  std::wstring out;
+  out.reserve(wide.size());
+  for (size_t i = 0; i < wide.size(); ++i) {
+    if (wide[i] == L'\n' && (i == 0 || wide[i - 1] != L'\r'))
+      out.push_back(L'\r');
+    out.push_back(wide[i]);
+  }
+  return out;
+}
+
+RECT RectInParent(HWND control) {
+  RECT rect{};
+  GetWindowRect(control, &rect);
+  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+// Where nobody sees windows: a service's window station, or tests that ask for none.
+std::string WindowlessReason() {
+  if (EnvironmentValue("VELLORO_NO_WINDOWS").value_or("").starts_with("1"))
+    return "windows are turned off by VELLORO_NO_WINDOWS";
+  USEROBJECTFLAGS flags{};
+  HWINSTA station = GetProcessWindowStation();
+  if (station != nullptr &&
+      GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof(flags), nullptr) &&
+      (flags.dwFlags & WSF_VISIBLE) == 0) {
+    return "the client runs in a window station nobody sees";
+  }
+  return {};
+}
+
+class SystemWindowHost final : public IWindowHost {
+ public:
+  SystemWindowHost() : windowless_reason_(WindowlessReason()) {
+    INITCOMMONCONTROLSEX controls = {sizeof(controls),
+                                     ICC_WIN95_CLASSES | ICC_LINK_CLASS | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+  }
+  ~SystemWindowHost() override {
+    if (title_font_ != nullptr)
+      DeleteObject(title_font_);
+  }
+  SystemWindowHost(const SystemWindowHost&) = delete;
+  SystemWindowHost& operator=(const SystemWindowHost&) = delete;
+
+  [[nodiscard]] bool CanShowWindows() const override { return windowless_reason_.empty(); }
+  [[nodiscard]] std::string NoWindowsReason() const override { return windowless_reason_; }
+
+  int32_t RunWizard(const std::vector<WizardPage>& pages, ISheetHandler& handler) override {
+    return CanShowWindows() ? win32::RunSheet(pages, handler) : -1;
+  }
+  void EndWizard(WindowId sheet, int32_t result) override {
+    win32::EndSheet(Handle(sheet), result);
+  }
+  void SelectPage(WindowId sheet, int32_t index) override {
+    SendMessageW(Handle(sheet), PSM_SETCURSEL, static_cast<WPARAM>(index), 0);
+  }
+  void RemovePage(WindowId sheet, int32_t index) override {
+    SendMessageW(Handle(sheet), PSM_REMOVEPAGE, static_cast<WPARAM>(index), 0);
+  }
+  void SetWizardButtons(WindowId sheet, uint32_t flags) override {
+    // Sent, not posted as the system's macro does, so that what the page does next applies
+    // to the buttons as they are then.
+    SendMessageW(Handle(sheet), PSM_SETWIZBUTTONS, 0, static_cast<LPARAM>(flags));
+  }
+  void PressButton(WindowId sheet, int32_t button) override {
+    PostMessageW(Handle(sheet), PSM_PRESSBUTTON, static_cast<WPARAM>(button), 0);
+  }
+  int32_t RunDialog(WindowId owner, uint32_t template_id, IDialogHandler& handler) override {
+    return CanShowWindows() ? win32::RunModalDialog(Handle(owner), template_id, handler) : -1;
+  }
+  void EndDialog(WindowId dialog, int32_t result) override { ::EndDialog(Handle(dialog), result); }
+
+  void SetText(WindowId window, int32_t control, const std::string& text) override {
+    if (control == kWindowItself && win32::SetSheetCaption(Handle(window), text))
+      return;
+    SetWindowTextW(Control(window, control), WithCrLf(text).c_str());
+  }
+  [[nodiscard]] std::string GetText(WindowId window, int32_t control) const override {
+    HWND handle = Control(window, control);
+    const int length = handle == nullptr ? 0 : GetWindowTextLengthW(handle);
+    if (length <= 0)
+      return {};
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(handle, text.data(), length + 1)));
+    return FromWide(text);
+  }
+  void SetVisible(WindowId window, int32_t control, bool visible) override {
+    ::ShowWindow(Control(window, control), visible ? SW_SHOW : SW_HIDE);
+  }
+  void SetEnabled(WindowId window, int32_t control, bool enabled) override {
+    EnableWindow(Control(window, control), enabled ? TRUE : FALSE);
+  }
+  void SetChecked(WindowId window, int32_t control, bool checked) override {
+    SendMessageW(Control(window, control), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  }
+  [[nodiscard]] bool IsChecked(WindowId window, int32_t control) const override {
+    return SendMessageW(Control(window, control), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  }
+  void SetProgressRange(WindowId window, int32_t control, uint32_t maximum) override {
+    SendMessageW(Control(window, control), PBM_SETRANGE32, 0, static_cast<LPARAM>(maximum));
+  }
+  void SetProgressPos(WindowId window, int32_t control, uint32_t position) override {
+    SendMessageW(Control(window, control), PBM_SETPOS, static_cast<WPARAM>(position), 0);
+  }
+  void SetTitleFont(WindowId window, int32_t control) override {
+    if (title_font_ == nullptr) {
+      title_font_ =
+          CreateFontW(20, 0, 0, 0, 600, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Tahoma");
+    }
+    SendMessageW(Control(window, control), WM_SETFONT, reinterpret_cast<WPARAM>(title_font_), TRUE);
+  }
+  void ExtendToBottom(WindowId window, int32_t control) override {
+    HWND handle = Control(window, control);
+    RECT client{};
+    GetClientRect(Handle(window), &client);
+    const RECT rect = RectInParent(handle);
+    SetWindowPos(handle, nullptr, 0, 0, rect.right - rect.left, client.bottom - rect.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  void MoveToControl(WindowId window, int32_t control, int32_t other) override {
+    const RECT rect = RectInParent(Control(window, other));
+    SetWindowPos(Control(window, control), nullptr, rect.left, rect.top, rect.right - rect.left,
+                 rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  void MoveOutOfSight(WindowId window, int32_t control) override {
+    SetWindowPos(Control(window, control), nullptr, -100, -100, 0, 0,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
+  void ResetWindowMenu(WindowId window) override { GetSystemMenu(Handle(window), TRUE); }
+  void EnableWindowMenuItem(WindowId window, uint32_t command, bool enabled) override {
+    EnableMenuItem(GetSystemMenu(Handle(window), FALSE), command,
+                   MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+  }
+  void SetIcons(WindowId window, uint32_t icon_id) override {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    const auto load = [instance, icon_id](int width, int height) {
+      return reinterpret_cast<LPARAM>(
+          LoadImageW(instance, MAKEINTRESOURCEW(icon_id), IMAGE_ICON, width, height, LR_SHARED));
+    };
+    SendMessageW(Handle(window), WM_SETICON, ICON_BIG,
+                 load(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)));
+    SendMessageW(Handle(window), WM_SETICON, ICON_SMALL,
+                 load(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON)));
+  }
+  void PlaceWindow(WindowId window, bool topmost) override {
+    UINT flags = SWP_NOSIZE | SWP_NOMOVE;
+    if (MayShow(window))
+      flags |= SWP_SHOWWINDOW;
+    SetWindowPos(Handle(window), topmost ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0, flags);
+  }
+  void ShowWindow(WindowId window, int32_t show_command) override {
+    if (show_command == kSwHide || MayShow(window))
+      ::ShowWindow(Handle(window), show_command);
+  }
+  [[nodiscard]] bool IsVisible(WindowId window) const override {
+    return IsWindowVisible(Handle(window)) != FALSE;
+  }
+  [[nodiscard]] bool IsMinimized(WindowId window) const override {
+    return IsIconic(Handle(window)) != FALSE;
+  }
+  void BringToForeground(WindowId window) override { SetForegroundWindow(Handle(window)); }
+  void SetLink(WindowId sheet, const std::string& label, const std::string& target) override {
+    win32::SetSheetLink(Handle(sheet), label, target);
+  }
+  bool AddTrayIcon(WindowId window, const TrayIcon& icon) override {
+    return win32::AddSheetTrayIcon(Handle(window), icon);
+  }
+  void ShowBalloon(WindowId window, const Balloon& balloon) override {
+    win32::ShowSheetBalloon(Handle(window), balloon);
+  }
+
+  void SetTimer(WindowId window, uint32_t timer_id, uint32_t interval_ms) override {
+    ::SetTimer(Handle(window), timer_id, interval_ms, nullptr);
+  }
+  void KillTimer(WindowId window, uint32_t timer_id) override {
+    ::KillTimer(Handle(window), timer_id);
+  }
+  intptr_t Send(WindowId window, uint32_t message, uintptr_t wparam, intptr_t lparam) override {
+    if (message == kWmQuit)
+      return SendMessageW(Handle(window), win32::EndRunMessage(), 0, 0);
+    return SendMessageW(Handle(window), message, wparam, lparam);
+  }
+  void Post(WindowId window, uint32_t message, uintptr_t wparam, intptr_t lparam) override {
+    // WM_QUIT would end every message loop of the UI thread; this ends the window's run.
+    if (message == kWmQuit)
+      PostMessageW(Handle(window), win32::EndRunMessage(), 0, 0);
+    else
+      PostMessageW(Handle(window), message, wparam, lparam);
+  }
+
+ private:
+  static bool MayShow(WindowId window) {
+    ISheetHandler* handler = win32::SheetHandlerOf(Handle(window));
+    return handler == nullptr || handler->MayShow();
+  }
+
+  std::string windowless_reason_;
+  HFONT title_font_ = nullptr;
+};
+
+}  // namespace
 
 std::unique_ptr<IWindowHost> CreateSystemWindowHost(const Clock& clock) {
-  return std::make_unique<NoWindowHost>(
-      "the wizard's Windows windows are not built into this client yet");
+  return std::make_unique<SystemWindowHost>();
 }
 
 }  // namespace platform

@@ -5,6 +5,9 @@
 #include <oleauto.h>
 #include <windows.h>
 
+#include <climits>
+#include <cstring>
+
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/wide.h"
 
@@ -263,6 +266,32 @@ bool XmlDomDocument::LoadXml(const std::string& text) {
   Bstr xml(text);
   VARIANT_BOOL ok = VARIANT_FALSE;
   const HRESULT hr = impl_->document->loadXML(xml.Get(), &ok);
+  impl_->loaded = hr == S_OK && ok == VARIANT_TRUE;
+  return impl_->loaded;
+}
+
+bool XmlDomDocument::LoadBytes(std::string_view bytes) {
+  impl_->loaded = false;
+  if (!impl_->document || bytes.size() > static_cast<size_t>(LONG_MAX))
+    return false;
+  // A byte array is parsed as a file is: its own byte-order mark or encoding declaration.
+  SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
+  if (array == nullptr)
+    return false;
+  void* data = nullptr;
+  if (FAILED(SafeArrayAccessData(array, &data))) {
+    SafeArrayDestroy(array);
+    return false;
+  }
+  std::memcpy(data, bytes.data(), bytes.size());
+  SafeArrayUnaccessData(array);
+  VARIANT source;
+  VariantInit(&source);
+  source.vt = VT_ARRAY | VT_UI1;
+  source.parray = array;
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  const HRESULT hr = impl_->document->load(source, &ok);
+  VariantClear(&source);  // destroys the array
   impl_->loaded = hr == S_OK && ok == VARIANT_TRUE;
   return impl_->loaded;
 }

@@ -105,7 +105,8 @@ TEST_F(XmlDocumentTest, TextOfNestedNodes) {
   }
 }
 
-// Files declare their encoding (or mark it with a byte-order mark) and are read in it.
+// Files declare their encoding (or mark it with a byte-order mark) and are read in it, from
+// their path or from their bytes alike.
 TEST_F(XmlDocumentTest, LoadsFilesInTheirOwnEncoding) {
   const std::string text = "<R><V>Gr\u00FC\u00DFe \u263A</V></R>";
   const std::u16string wide = support::Utf8ToUtf16(text);
@@ -140,6 +141,21 @@ TEST_F(XmlDocumentTest, LoadsFilesInTheirOwnEncoding) {
     std::optional<platform::XmlNode> value = document->SelectSingleNode("R/V");
     ASSERT_TRUE(value) << c.name;
     EXPECT_EQ(value->Text(), c.value) << c.name;
+
+    ASSERT_TRUE(document->LoadBytes(c.bytes)) << c.name;
+    value = document->SelectSingleNode("R/V");
+    ASSERT_TRUE(value) << c.name;
+    EXPECT_EQ(value->Text(), c.value) << c.name;
+  }
+  // Without a mark or a declaration the bytes are UTF-8; what is not well-formed loads nothing.
+  std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
+  ASSERT_TRUE(document);
+  ASSERT_TRUE(document->LoadBytes(text));
+  EXPECT_EQ(document->SelectSingleNode("R/V")->Text(), "Gr\u00FC\u00DFe \u263A");
+  for (const std::string& bytes :
+       {std::string("<R><V></R>"), std::string(), utf16le.substr(0, 9)}) {
+    EXPECT_FALSE(document->LoadBytes(bytes));
+    EXPECT_FALSE(document->DocumentElement());
   }
 }
 
@@ -147,7 +163,7 @@ TEST_F(XmlDocumentTest, LoadsFilesInTheirOwnEncoding) {
 TEST_F(XmlDocumentTest, LoadXmlIgnoresTheDeclaredEncoding) {
   for (const char* encoding : {"ISO-8859-1", "UTF-16", "UTF-8"}) {
     platform::XmlDocument document = Parsed(std::string("<?xml version=\"1.0\" encoding=\"") +
-                                           encoding + "\"?><R>Gr\u00FC\u00DFe</R>");
+                                            encoding + "\"?><R>Gr\u00FC\u00DFe</R>");
     ASSERT_TRUE(document.DocumentElement()) << encoding;
     EXPECT_EQ(document.DocumentElement()->Text(), "Gr\u00FC\u00DFe") << encoding;
   }
@@ -199,6 +215,39 @@ TEST_F(XmlDocumentTest, ExternalEntitiesAreNotRead) {
     const std::string text = document->DocumentElement()->Text();
     EXPECT_EQ(text.find("SECRET"), std::string::npos) << text;
   }
+}
+
+// A text of nested entities that would expand to a billion characters.
+std::string EntityBlowUp() {
+  std::string text = "<!DOCTYPE R [<!ENTITY e0 \"lol\">";
+  for (int level = 1; level <= 9; ++level) {
+    text += "<!ENTITY e" + std::to_string(level) + " \"";
+    for (int i = 0; i < 10; ++i)
+      text += "&e" + std::to_string(level - 1) + ";";
+    text += "\">";
+  }
+  return text + "]><R>&e9;</R>";
+}
+
+// MSXML takes a text of any length from a file or its bytes, so these loads do too; the
+// parser's guards against entity expansion stay on every load.
+TEST_F(XmlDocumentTest, LongTextsLoadAndEntityBlowUpsDoNot) {
+  const std::string long_text(12 * 1024 * 1024, 'x');
+  const std::string document = "<R><V>" + long_text + "</V></R>";
+  const std::string path = folder_.File("long.xml");
+  test_support::WriteWholeFile(path, document);
+  std::optional<platform::XmlDocument> loaded = platform::XmlDocument::Create();
+  ASSERT_TRUE(loaded);
+  ASSERT_TRUE(loaded->Load(path));
+  EXPECT_EQ(loaded->SelectSingleNode("R/V")->Text().size(), long_text.size());
+  ASSERT_TRUE(loaded->LoadBytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + document));
+  EXPECT_EQ(loaded->SelectSingleNode("R/V")->Text().size(), long_text.size());
+
+  const std::string blow_up = EntityBlowUp();
+  test_support::WriteWholeFile(path, blow_up);
+  EXPECT_FALSE(loaded->Load(path));
+  EXPECT_FALSE(loaded->LoadBytes(blow_up));
+  EXPECT_FALSE(loaded->LoadXml(blow_up));
 }
 
 TEST_F(XmlDocumentTest, CreateNeedsAClassName) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/paths.h"
 #include "session/notify_window.h"
 #include "support/test_files.h"
 #include "support/text.h"
@@ -250,6 +251,25 @@ TEST_F(DownloadRunTest, FailureStopsTheRunAndTheNextRunFetchesOnlyWhatIsMissing)
                                 Sent(session::kWmuDownloadFile, 0, 5, Local(2)),
                                 Sent(session::kWmuDownloadDone, 1, 3)));
   EXPECT_THAT(log_.Fresh(), Not(HasSubstr("one.bin")));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(Fetched(i + 1) == files_[i].bytes) << i;
+}
+
+// A file left complete by an earlier run is checked again when the download run comes to it:
+// one changed since the check (the wizard may wait for hours) is fetched again, not installed.
+TEST_F(DownloadRunTest, ALeftOverFileChangedAfterTheCheckIsFetchedAgain) {
+  Publish("Silent");
+  ASSERT_EQ(platform::MakeDirectory(DownloadFolder()), platform::MakeDirectoryResult::kCreated);
+  const std::string left = test_support::JoinPath(DownloadFolder(), "UpdateFile1");
+  WriteWholeFile(left, files_[0].bytes);
+  ASSERT_TRUE(Session().CheckForUpdate());
+  EXPECT_THAT(log_.Fresh(), HasSubstr("\tFile already downloaded\r\n"));
+  WriteWholeFile(left, std::string(files_[0].bytes.size(), '?'));
+  Session().StartDownload(nullptr);
+  EXPECT_EQ(Session().transfer_succeeded, 1);
+  EXPECT_THAT(log_.Fresh(),
+              HasSubstr("\tDownloaded file does not match; it is fetched again:\t" +
+                        platform::NormalizePath(left) + "\r\n\tDownload file:\tone.bin, 10\r\n"));
   for (int i = 0; i < 3; ++i)
     EXPECT_TRUE(Fetched(i + 1) == files_[i].bytes) << i;
 }

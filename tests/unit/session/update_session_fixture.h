@@ -14,6 +14,7 @@
 
 #include "config/client_configuration.h"
 #include "config/record_fields.h"
+#include "config/release_key.h"
 #include "platform/client_paths.h"
 #include "platform/window_host.h"
 #include "platform/xml_dom.h"
@@ -72,7 +73,8 @@ class VelloroFixture : public testing::Test {
     const platform::ClientPaths paths =
         platform::ClientPaths::Of(client_folder_->File("update-client"), temp_.File(""));
     process_ = std::make_unique<startup::ClientProcess>(
-        record_, paths, startup::HostServices{host_, clock_, message_boxes_, windows_});
+        record_, paths, startup::HostServices{host_, clock_, message_boxes_, windows_},
+        release_key_);
     const std::string log_path = client_folder_->File("client.log");
     process_->log.Open(log_path, false);
     process_->log.LogSection("Entries");
@@ -93,6 +95,8 @@ class VelloroFixture : public testing::Test {
   test_support::ScopedTempFolder client_;
   test_support::ScopedTempFolder temp_;
   config::ClientConfiguration record_{};
+  // None: the client takes descriptions unsigned.
+  config::ReleaseKey release_key_;
   test_support::ManualClock clock_;
   test_support::RecordingMessageBoxes message_boxes_;
   test_support::RecordingHostApplication host_;

@@ -16,6 +16,7 @@
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
 #include "platform/client_paths.h"
+#include "platform/crypto.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/system_info.h"
@@ -120,6 +121,10 @@ std::string Hex8(uint32_t value) {
   return text;
 }
 
+std::string Sha256(const std::string& bytes) {
+  return platform::Sha256Hex(platform::Sha256Of(bytes));
+}
+
 TEST_F(FilelistTest, PrintsFoldersFirstSortedWithSizesCrcsRulesAndSources) {
   const ToolResult result =
       RunFilelist({release_.path(), "--src", "rel", "--rule", "crc", "--rule", "version"});
@@ -128,20 +133,26 @@ TEST_F(FilelistTest, PrintsFoldersFirstSortedWithSizesCrcsRulesAndSources) {
             "<FileList>\n"
             "  <Directory Name=\"sub\">\n"
             "    <Directory Name=\"inner\">\n"
-            "      <File Name=\"c.txt\" Size=\"1\" CRC=\"06B9DF6F\" ByCRC=\"True\" "
-            "Src=\"rel/sub/inner/\"/>\n"
-            "    </Directory>\n"
-            "    <File Name=\"b&amp;'q.bin\" Size=\"3\" CRC=\"EB8EBA67\" ByCRC=\"True\" "
-            "Src=\"rel/sub/\"/>\n"
-            "    <File Name=\"lib.dll\" Size=\"" +
+            "      <File Name=\"c.txt\" Size=\"1\" CRC=\"06B9DF6F\" SHA256=\"" +
+                Sha256("c") +
+                "\" ByCRC=\"True\" "
+                "Src=\"rel/sub/inner/\"/>\n"
+                "    </Directory>\n"
+                "    <File Name=\"b&amp;'q.bin\" Size=\"3\" CRC=\"EB8EBA67\" SHA256=\"" +
+                Sha256("xyz") +
+                "\" ByCRC=\"True\" "
+                "Src=\"rel/sub/\"/>\n"
+                "    <File Name=\"lib.dll\" Size=\"" +
                 std::to_string(library_.size()) + "\" CRC=\"" +
-                Hex8(support::Crc32Update(0, library_.data(), library_.size())) +
-                "\" ByCRC=\"True\" ByVersion=\"" +
+                Hex8(support::Crc32Update(0, library_.data(), library_.size())) + "\" SHA256=\"" +
+                Sha256(library_) + "\" ByCRC=\"True\" ByVersion=\"" +
                 items::GetFileVersionString(release_.File("sub") + platform::PreferredSeparator() +
                                             "lib.dll") +
                 "\" Src=\"rel/sub/\"/>\n"
                 "  </Directory>\n"
-                "  <File Name=\"a.txt\" Size=\"5\" CRC=\"3610A686\" ByCRC=\"True\" "
+                "  <File Name=\"a.txt\" Size=\"5\" CRC=\"3610A686\" SHA256=\"" +
+                Sha256("hello") +
+                "\" ByCRC=\"True\" "
                 "Src=\"rel/\"/>\n"
                 "</FileList>\n");
 }
@@ -160,6 +171,7 @@ TEST_F(FilelistTest, ReadsBackToTheSameSizesAndCrcs) {
     EXPECT_EQ(files[0].remote_path, "sub/inner/c.txt");
     EXPECT_EQ(files[0].size, 1);
     EXPECT_EQ(files[0].crc, 0x06B9DF6Fu);
+    EXPECT_EQ(files[0].sha256, platform::Sha256Of("c"));
     EXPECT_EQ(files[1].remote_path, "sub/b&'q.bin");
     EXPECT_EQ(files[1].size, 3);
     EXPECT_EQ(files[1].crc, 0xEB8EBA67u);
@@ -168,6 +180,7 @@ TEST_F(FilelistTest, ReadsBackToTheSameSizesAndCrcs) {
     EXPECT_EQ(files[3].remote_path, "a.txt");
     EXPECT_EQ(files[3].size, 5);
     EXPECT_EQ(files[3].crc, 0x3610A686u);
+    EXPECT_EQ(files[3].sha256, platform::Sha256Of("hello"));
   }
 }
 

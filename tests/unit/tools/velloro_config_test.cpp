@@ -132,6 +132,7 @@ const std::vector<std::string> kExpectedShow = {
     "check_before_launch=0",
     "always_on_top=0",
     "permission_manager_number=4294967295",
+    "release_key=none",
 };
 
 std::string JoinLines(const std::vector<std::string>& lines) {

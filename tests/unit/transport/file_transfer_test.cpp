@@ -55,6 +55,8 @@ class ScriptedDownloader final : public IFileDownloader {
         chunks_(std::move(chunks)) {}
 
   std::optional<platform::XmlDocument> LoadDocument() override { return std::nullopt; }
+  std::optional<std::string> LoadDocumentBytes() override { return std::nullopt; }
+  std::optional<std::string> LoadSignatureBytes() override { return std::nullopt; }
   bool OpenDownloadFile(const std::string&) override { return true; }
   uint32_t ReadDownloadFile(void* buffer, uint32_t size) override {
     if (chunks_.empty())

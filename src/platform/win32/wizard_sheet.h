@@ -1,0 +1,41 @@
+#pragma once
+
+// The wizard's Wizard97 property sheet and the modal dialogs of the Windows window host: the
+// windows are built from the templates of resources/, and their messages are handed to the
+// presenters' handlers (window_host.h) on the thread that runs them.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/window_host.h"
+
+namespace platform::win32 {
+
+// Runs the sheet modally over the active window. Returns the run's result (1 after Finish or
+// EndSheet with 1, 0 after a cancel or WM_QUIT), -1 when the sheet could not be shown.
+int32_t RunSheet(const std::vector<WizardPage>& pages, ISheetHandler& handler);
+// Ends the run that `window` (the sheet or one of its pages) belongs to, with `result`.
+void EndSheet(HWND window, int32_t result);
+// The handler of the sheet that `window` is or belongs to; null for other windows.
+[[nodiscard]] ISheetHandler* SheetHandlerOf(HWND window);
+// Whether `window` is a sheet of RunSheet.
+[[nodiscard]] bool IsSheet(HWND window);
+
+// The sheet's caption, kept whatever page shows; false when `sheet` is none of RunSheet.
+bool SetSheetCaption(HWND sheet, const std::string& caption);
+// The link in the sheet's button row; an empty label hides it.
+void SetSheetLink(HWND sheet, const std::string& label, const std::string& target);
+// The sheet's tray icon (removed with the sheet) and its balloon.
+bool AddSheetTrayIcon(HWND sheet, const TrayIcon& icon);
+void ShowSheetBalloon(HWND sheet, const Balloon& balloon);
+
+// Runs the dialog template modally, centred over `owner`; -1 when it could not be shown.
+int32_t RunModalDialog(HWND owner, uint32_t template_id, IDialogHandler& handler);
+
+// Posted to a window of a run (sheet, page or dialog): ends the run with wParam as its result.
+// WM_QUIT itself would end every message loop of the thread.
+[[nodiscard]] UINT EndRunMessage();
+
+}  // namespace platform::win32

@@ -1,0 +1,70 @@
+#pragma once
+
+// The signature check of update descriptions. A client that carries its vendor's release key
+// (config/release_key.h) reads a description only when the signature file beside it (the
+// description's location + ".sig", from the same server pair) is the vendor's Ed25519
+// signature over exactly the bytes that arrived; those bytes, and no others, are then parsed.
+// A signed description must also give a SHA-256 for every file of its file list (the transfer
+// checks each download against it) and, when it says when it expires, must not have expired:
+// an old signed description replayed by someone on the way is refused after that moment. A
+// client without a key does none of this.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "config/release_key.h"
+#include "platform/xml_document.h"
+
+namespace clientlog {
+class ClientLog;
+}
+namespace platform {
+class Clock;
+}
+
+namespace session {
+
+inline constexpr char kExpiresPath[] = "Velloro/Expires";
+inline constexpr char kFileListPath[] = "Velloro/FileList";
+inline constexpr char kSha256Attribute[] = "SHA256";
+
+// "YYYY-MM-DDTHH:MM:SSZ" (UTC) as seconds since 1970-01-01; none for any other text, an
+// impossible date or a year before 1970.
+[[nodiscard]] std::optional<int64_t> ParseUtcTime(std::string_view text);
+
+// The name of the first File of the file list (at any depth of its Directory elements) that
+// gives no SHA256 of 64 hexadecimal digits; none when every one does.
+[[nodiscard]] std::optional<std::string> FileWithoutSha256(const platform::XmlDocument& document);
+
+class SignatureCheck {
+ public:
+  // `clock` tells when a description expires.
+  SignatureCheck(const config::ReleaseKey& release_key, clientlog::ClientLog& log,
+                 const platform::Clock& clock);
+
+  // Whether descriptions must be signed: the client carries a key (or a key slot that cannot
+  // be read, which makes every description fail).
+  [[nodiscard]] bool Required() const { return release_key_.Required(); }
+
+  // Whether `document` (the description's bytes as they arrived) may be parsed: `signature`,
+  // the text found at `signature_location` (none when nothing was found there), is a signature
+  // file by the client's key over exactly these bytes. Logs its verdict.
+  [[nodiscard]] bool VerifySignature(std::string_view document,
+                                     const std::optional<std::string>& signature,
+                                     const std::string& signature_location) const;
+
+  // What a signed description must hold besides: no Expires moment that has come, and a
+  // SHA-256 for every file of its file list. Logs what it refuses.
+  [[nodiscard]] bool VerifyContent(const platform::XmlDocument& document) const;
+
+ private:
+  void Refuse(const std::string& section) const;
+
+  const config::ReleaseKey& release_key_;
+  clientlog::ClientLog& log_;
+  const platform::Clock& clock_;
+};
+
+}  // namespace session

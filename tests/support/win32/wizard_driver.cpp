@@ -1,0 +1,214 @@
+#include "support/win32/wizard_driver.h"
+
+#include <commctrl.h>
+#include <prsht.h>
+
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "platform/win32/wide.h"
+
+namespace test_support {
+namespace {
+
+using platform::win32::FromWide;
+using platform::win32::ToWide;
+
+constexpr UINT kAnswerMs = 5000;
+
+HWND Item(HWND window, int id) {
+  return id == 0 ? window : GetDlgItem(window, id);
+}
+
+struct Search {
+  std::wstring caption;
+  HWND owner;
+  HWND found;
+};
+
+BOOL CALLBACK LookAt(HWND window, LPARAM lparam) {
+  auto& search = *reinterpret_cast<Search*>(lparam);
+  wchar_t class_name[16] = {};
+  GetClassNameW(window, class_name, 16);
+  if (std::wstring(class_name) != L"#32770" || !IsWindowVisible(window))
+    return TRUE;
+  if (search.owner != nullptr && GetWindow(window, GW_OWNER) != search.owner)
+    return TRUE;
+  wchar_t caption[256] = {};
+  GetWindowTextW(window, caption, 256);
+  if (search.caption != caption)
+    return TRUE;
+  search.found = window;
+  return FALSE;
+}
+
+void WriteBmp(const std::string& path, int width, int height, const std::vector<uint8_t>& bgr) {
+  const int stride = (width * 3 + 3) & ~3;
+  BITMAPFILEHEADER file{};
+  BITMAPINFOHEADER info{};
+  info.biSize = sizeof(info);
+  info.biWidth = width;
+  info.biHeight = height;
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  info.biCompression = BI_RGB;
+  info.biSizeImage = static_cast<DWORD>(stride * height);
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof(file) + sizeof(info);
+  file.bfSize = file.bfOffBits + info.biSizeImage;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(&file), sizeof(file));
+  out.write(reinterpret_cast<const char*>(&info), sizeof(info));
+  out.write(reinterpret_cast<const char*>(bgr.data()), static_cast<std::streamsize>(bgr.size()));
+}
+
+}  // namespace
+
+bool WaitUntil(const std::function<bool()>& ready, int timeout_ms) {
+  for (int waited = 0;; waited += 50) {
+    if (ready())
+      return true;
+    if (waited >= timeout_ms)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+HWND FindDialogWindow(const std::string& caption, HWND owner) {
+  Search search{ToWide(caption), owner, nullptr};
+  EnumWindows(&LookAt, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::string TopLevelWindows() {
+  std::string lines;
+  EnumWindows(
+      [](HWND window, LPARAM lparam) -> BOOL {
+        wchar_t class_name[64] = {};
+        wchar_t caption[256] = {};
+        GetClassNameW(window, class_name, 64);
+        GetWindowTextW(window, caption, 256);
+        *reinterpret_cast<std::string*>(lparam) +=
+            FromWide(class_name) + " \"" + FromWide(caption) + "\" " +
+            (IsWindowVisible(window) ? "visible\n" : "hidden\n");
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&lines));
+  return lines;
+}
+
+HWND CurrentPage(HWND sheet) {
+  DWORD_PTR page = 0;
+  if (SendMessageTimeoutW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs,
+                          &page) == 0) {
+    return nullptr;
+  }
+  return reinterpret_cast<HWND>(page);
+}
+
+int CurrentPageIndex(HWND sheet) {
+  HWND page = CurrentPage(sheet);
+  DWORD_PTR index = static_cast<DWORD_PTR>(-1);
+  if (page == nullptr || SendMessageTimeoutW(sheet, PSM_HWNDTOINDEX, reinterpret_cast<WPARAM>(page),
+                                             0, SMTO_ABORTIFHUNG, kAnswerMs, &index) == 0) {
+    return -1;
+  }
+  return static_cast<int>(static_cast<intptr_t>(index));
+}
+
+std::string ControlText(HWND window, int id) {
+  HWND item = Item(window, id);
+  DWORD_PTR length = 0;
+  if (item == nullptr || SendMessageTimeoutW(item, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG,
+                                             kAnswerMs, &length) == 0) {
+    return {};
+  }
+  std::wstring text(length + 1, L'\0');
+  DWORD_PTR copied = 0;
+  SendMessageTimeoutW(item, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()),
+                      SMTO_ABORTIFHUNG, kAnswerMs, &copied);
+  text.resize(copied);
+  return FromWide(text);
+}
+
+bool ControlVisible(HWND window, int id) {
+  HWND item = Item(window, id);
+  return item != nullptr && IsWindowVisible(item);
+}
+
+bool ControlEnabled(HWND window, int id) {
+  HWND item = Item(window, id);
+  return item != nullptr && IsWindowEnabled(item);
+}
+
+bool ControlChecked(HWND window, int id) {
+  DWORD_PTR state = 0;
+  SendMessageTimeoutW(Item(window, id), BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs, &state);
+  return state == BST_CHECKED;
+}
+
+void PressSheetButton(HWND sheet, int button) {
+  PostMessageW(sheet, PSM_PRESSBUTTON, static_cast<WPARAM>(button), 0);
+}
+
+void ClickControl(HWND window, int id) {
+  PostMessageW(Item(window, id), BM_CLICK, 0, 0);
+}
+
+Picture TakePicture(HWND window, const std::string& path) {
+  Picture picture;
+  RECT rect{};
+  if (!GetWindowRect(window, &rect))
+    return picture;
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  const bool copied =
+      BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY) != FALSE;
+  GdiFlush();
+  const int stride = (width * 3 + 3) & ~3;
+  std::vector<uint8_t> pixels(static_cast<const uint8_t*>(bits),
+                              static_cast<const uint8_t*>(bits) + stride * height);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  if (!copied || width <= 0 || height <= 0)
+    return picture;
+  double sum = 0;
+  double squares = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* pixel = &pixels[static_cast<size_t>(y * stride + x * 3)];
+      const double grey = (pixel[0] + pixel[1] + pixel[2]) / 3.0;
+      sum += grey;
+      squares += grey * grey;
+    }
+  }
+  const double count = static_cast<double>(width) * height;
+  picture = {true, width, height, squares / count - (sum / count) * (sum / count)};
+  WriteBmp(path, width, height, pixels);
+  return picture;
+}
+
+HANDLE StartProgram(const std::string& program, const std::string& arguments) {
+  std::wstring command = L"\"" + ToWide(program) + L"\" " + ToWide(arguments);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return nullptr;
+  }
+  CloseHandle(process.hThread);
+  return process.hProcess;
+}
+
+}  // namespace test_support
