@@ -40,7 +40,7 @@ ClientLog::~ClientLog() {
   Close();
 }
 
-void ClientLog::Open(const std::string& path, bool no_file) {
+void ClientLog::Open(const std::string& path, bool no_file, LogStart start) {
   std::lock_guard lock(mutex_);
   harness_control_ = platform::FindHarnessControl(kHarnessWindowTitle, kHarnessMarker);
   if (!path_.empty())
@@ -51,12 +51,24 @@ void ClientLog::Open(const std::string& path, bool no_file) {
     return;
 
   std::unique_ptr<PermissionManager::IClientFileManager> file = file_managers_.GetFileManager();
-  if (file == nullptr || !file->OpenFile(path_, platform::kGenericRead | platform::kGenericWrite,
-                                         platform::kCreateAlways, platform::kFileAttributeNormal)) {
+  if (file == nullptr)
+    return;
+  if (start == LogStart::kNewLog) {
+    if (!file->OpenFile(path_, platform::kGenericWrite, platform::kCreateAlways,
+                        platform::kFileAttributeNormal)) {
+      return;
+    }
+    file->CloseFile();
+  }
+  if (!file->OpenFile(path_, platform::kGenericRead | platform::kFileAppendData,
+                      platform::kOpenAlways, platform::kFileAttributeNormal)) {
     return;
   }
-  if (!file->WriteFile(kByteOrderMark, sizeof(kByteOrderMark)))
+  char start_of_file[sizeof(kByteOrderMark)];
+  if (file->ReadFile(start_of_file, sizeof start_of_file) == 0 &&
+      !file->WriteFile(kByteOrderMark, sizeof(kByteOrderMark))) {
     return;
+  }
   file_ = std::move(file);
 
   SectionLocked("Logging started");

@@ -24,6 +24,12 @@ namespace clientlog {
 inline constexpr char kHarnessWindowTitle[] = "Velloro application";
 inline constexpr char kHarnessMarker[] = "Starting test of update client...";
 
+// How a run takes the log file on.
+enum class LogStart {
+  kNewLog,           // it replaces the previous run's log
+  kAddToRunningLog,  // another client is running and writing it: this run's entries follow
+};
+
 // The text the internet service last received from a server (up to 512 characters); empty when
 // there is none.
 using ResponseTextSource = std::function<std::string()>;
@@ -36,9 +42,11 @@ class ClientLog {
   ClientLog(const ClientLog&) = delete;
   ClientLog& operator=(const ClientLog&) = delete;
 
-  // Looks for the harness window, then, on the first call only, opens `path` (created or
-  // truncated) unless `no_file` is set. Later calls only repeat the search for the harness.
-  void Open(const std::string& path, bool no_file);
+  // Looks for the harness window, then, on the first call only, opens `path` (created, and
+  // emptied for a new log) unless `no_file` is set. Every entry is written at the end of the
+  // file, so that two clients writing one log never overwrite each other's entries. Later calls
+  // only repeat the search for the harness.
+  void Open(const std::string& path, bool no_file, LogStart start = LogStart::kNewLog);
   // Writes "End of recording" and closes the file for good; later entries reach only the
   // harness control.
   void Close();

@@ -44,7 +44,8 @@ bool StandardFileManagement::OpenFile(const std::string& path, uint32_t desired_
                                       uint32_t flags_and_attributes) {
   CloseFile();
   file_path_ = path;
-  if ((desired_access & platform::kGenericWrite) != 0 && !EnsureParentDirectory(path)) {
+  if ((desired_access & (platform::kGenericWrite | platform::kFileAppendData)) != 0 &&
+      !EnsureParentDirectory(path)) {
     return false;
   }
   file_size_ = 0;

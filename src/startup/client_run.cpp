@@ -42,9 +42,9 @@ void RunSchedulerWindow(ClientProcess& process) {
 }
 
 // One retry after a second, or after eleven in CheckBackground mode, when another client of
-// the same name runs.
-bool TakeInstanceMutex(ClientProcess& process, InstanceMutex& mutex) {
-  if (mutex.TryTake())
+// the same name runs (`taken` tells the first try, made before the log was opened).
+bool TakeInstanceMutex(ClientProcess& process, InstanceMutex& mutex, bool taken) {
+  if (taken)
     return true;
   process.log.LogLine("Instance already exists");
   process.host.clock.Sleep(kInstanceRetryWaitMs);
@@ -127,11 +127,16 @@ void RunClientProcess(ClientProcess& process, const std::string& command_line,
                       int32_t show_command) {
   const platform::PlatformSession platform_session;
 
+  // Tried before the log opens: a client that runs meanwhile writes the same log, which must
+  // not be emptied under it; this run's entries then follow its.
+  InstanceMutex mutex(InstanceMutexName(process.paths.client_base_name));
+  const bool alone = mutex.TryTake();
   // Test runs from the vendor tool and clients configured without logging write no file.
   const bool no_file = command_line.starts_with(session::kTestModeWord) ||
                        process.configuration.logging_enabled == 0;
   process.log.Open(process.paths.client_folder + config::SlotText(process.configuration.log_file),
-                   no_file);
+                   no_file,
+                   alone ? clientlog::LogStart::kNewLog : clientlog::LogStart::kAddToRunningLog);
   if (!no_file) {
     process.log.LogHeader(items::GetFileVersionString(process.paths.client_path),
                           process.system_info.OsName(), process.host.clock.LocalNow());
@@ -161,9 +166,8 @@ void RunClientProcess(ClientProcess& process, const std::string& command_line,
     LaunchMainApplication(process);
   }
 
-  InstanceMutex mutex(InstanceMutexName(process.paths.client_base_name));
   bool files_ready = false;
-  if (TakeInstanceMutex(process, mutex) && RepairStoppedInstallation(process) &&
+  if (TakeInstanceMutex(process, mutex, alone) && RepairStoppedInstallation(process) &&
       process.status.ShouldCheck()) {
     files_ready = RunUpdate(process);
   }

@@ -84,6 +84,11 @@ bool CFileTransfer::TransferFile(const std::string& download_folder,
 
   const Received received = Receive(*downloader, *file, expected_size);
   if (!received.whole) {
+    // Without a CRC in the list the size alone would let it be installed.
+    if (received.kept_expected_size) {
+      file->CloseFile();
+      (void)file->DeleteFile(local_path);
+    }
     DumpFailure(downloader->GetErrorText(), relative_path, expected_size, received.actual_size);
     return false;
   }
@@ -169,8 +174,11 @@ CFileTransfer::Received CFileTransfer::Receive(IFileDownloader& downloader,
       return {true, static_cast<int64_t>(received)};
     }
     received += buffer_count_;
-    if (received > expected_size)
-      return fail(static_cast<int64_t>(received));
+    if (received > expected_size) {
+      Received overflow = fail(static_cast<int64_t>(received));
+      overflow.kept_expected_size = received - buffer_count_ == expected_size;
+      return overflow;
+    }
     if (!batch.Add(buffer_.data(), buffer_count_))
       return {false, static_cast<int64_t>(received)};
     services_.rate_meter.AddBytes(buffer_count_);

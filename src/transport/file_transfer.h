@@ -83,6 +83,9 @@ class CFileTransfer {
     bool whole = false;
     // What to report as the file's actual size when it did not arrive whole.
     int64_t actual_size = 0;
+    // The server sent more than expected after exactly the expected bytes: what was kept has
+    // the file's size, which a later run could take for a finished download.
+    bool kept_expected_size = false;
   };
   // Copies the open remote file into the open local one.
   [[nodiscard]] Received Receive(IFileDownloader& downloader,

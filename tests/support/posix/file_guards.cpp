@@ -3,10 +3,23 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <optional>
+
 namespace test_support {
+namespace {
+
+struct SavedLimit {
+  rlimit limit;
+  struct sigaction action;
+};
+std::optional<SavedLimit> saved_limit;
+
+}  // namespace
 
 bool MakeSymbolicLink(const std::string& target, const std::string& link) {
   return ::symlink(target.c_str(), link.c_str()) == 0;
@@ -45,6 +58,31 @@ bool SetImmutable(const std::string& path, bool immutable) {
   }
   ::close(fd);
   return done;
+}
+
+bool LimitFileSize(uint64_t bytes) {
+  SavedLimit saved{};
+  if (saved_limit || ::getrlimit(RLIMIT_FSIZE, &saved.limit) != 0)
+    return false;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  if (::sigaction(SIGXFSZ, &ignore, &saved.action) != 0)
+    return false;
+  const rlimit capped{static_cast<rlim_t>(bytes), saved.limit.rlim_max};
+  if (::setrlimit(RLIMIT_FSIZE, &capped) != 0) {
+    (void)::sigaction(SIGXFSZ, &saved.action, nullptr);
+    return false;
+  }
+  saved_limit = saved;
+  return true;
+}
+
+void RestoreFileSizeLimit() {
+  if (!saved_limit)
+    return;
+  (void)::setrlimit(RLIMIT_FSIZE, &saved_limit->limit);
+  (void)::sigaction(SIGXFSZ, &saved_limit->action, nullptr);
+  saved_limit.reset();
 }
 
 intptr_t HoldWithoutSharing(const std::string&) {

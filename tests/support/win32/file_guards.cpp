@@ -42,6 +42,12 @@ bool SetImmutable(const std::string&, bool) {
   return false;
 }
 
+bool LimitFileSize(uint64_t) {
+  return false;
+}
+
+void RestoreFileSizeLimit() {}
+
 intptr_t HoldWithoutSharing(const std::string& path) {
   const HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -160,6 +160,25 @@ TEST_F(ClientLogTest, ReplacesThePreviousRunsLog) {
   EXPECT_EQ(Entries(), "\tEnd of recording\r\n");
 }
 
+// A client that found another one running adds its entries to that one's log: neither empties
+// nor overwrites what the other wrote or writes after it.
+TEST_F(ClientLogTest, ARunAddedToARunningLogKeepsEveryEntryOfBoth) {
+  ClientLog running(factory_);
+  running.Open(path_, false);
+  running.LogLine("first run, before");
+  {
+    ClientLog added(factory_);
+    added.Open(path_, false, LogStart::kAddToRunningLog);
+    added.LogLine("second run");
+  }
+  running.LogLine("first run, after");
+  running.Close();
+  EXPECT_EQ(LogText(path_), std::string(kInactivePreamble) + "\tfirst run, before\r\n" +
+                                kInactivePreamble +
+                                "\tsecond run\r\n\tEnd of recording\r\n"
+                                "\tfirst run, after\r\n\tEnd of recording\r\n");
+}
+
 TEST_F(ClientLogTest, NoFileWhenAsked) {
   {
     ClientLog log(factory_);

@@ -272,6 +272,17 @@ TEST_P(FileTransferFailureTest, MoreBytesThanExpectedWithoutAnnouncedSize) {
       "File download error");
 }
 
+// The server went on after the whole file: what was kept has the file's size, and a later run
+// that checks the size alone would install it, whatever the bytes.
+TEST_F(FileTransferTest, MoreBytesAfterExactlyTheExpectedOnesLeaveNoFileThatLooksWhole) {
+  const std::string page = "<html><body>" + std::string(1188, '.');
+  ScriptedDownloader server(log_.log(), -1, {page.substr(0, 700), page.substr(700), "</body>"});
+  downloader_ = &server;
+  EXPECT_FALSE(Transfer("sub/app.dll", 1200, 0));
+  EXPECT_NE(log_.Entries().find("Actual file size: 1207\r\n"), std::string::npos);
+  EXPECT_EQ(platform::LookUpPath(LocalFile()), platform::PathKind::kMissing);
+}
+
 TEST_P(FileTransferFailureTest, StreamThatEndsEarlyLeavesThePartBehind) {
   ScriptedDownloader server(log_.log(), -1, {std::string(800, 'c')});
   downloader_ = &server;
