@@ -84,7 +84,7 @@ class ITaskScheduler {
   [[nodiscard]] virtual std::optional<StoredTask> Read(const std::string& name) = 0;
 };
 
-// The system's scheduler, for the calling thread (Windows: COM initialised on it).
+// The system's scheduler; usable from any thread.
 [[nodiscard]] std::unique_ptr<ITaskScheduler> CreateSystemTaskScheduler();
 
 // Gathers what the work item is to contain, then writes, looks up or deletes it.

@@ -109,20 +109,26 @@ void ReadTrigger(const TASK_TRIGGER& trigger, StoredTask& stored) {
   }
 }
 
-class SystemTaskScheduler final : public ITaskScheduler {
+// COM for the calling thread while an operation runs: the scheduler is used from whichever
+// thread shows the schedule window.
+class ComScope {
  public:
-  SystemTaskScheduler() {
-    const HRESULT initialised = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    com_initialised_ = SUCCEEDED(initialised);
-  }
-  ~SystemTaskScheduler() override {
-    if (com_initialised_)
+  ComScope() : initialised_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+  ~ComScope() {
+    if (initialised_)
       CoUninitialize();
   }
-  SystemTaskScheduler(const SystemTaskScheduler&) = delete;
-  SystemTaskScheduler& operator=(const SystemTaskScheduler&) = delete;
+  ComScope(const ComScope&) = delete;
+  ComScope& operator=(const ComScope&) = delete;
 
+ private:
+  bool initialised_;
+};
+
+class SystemTaskScheduler final : public ITaskScheduler {
+ public:
   bool Exists(const std::string& name) override {
+    const ComScope com;
     ComPtr<::ITaskScheduler> scheduler;
     if (FAILED(CreateScheduler(scheduler)))
       return false;
@@ -132,6 +138,7 @@ class SystemTaskScheduler final : public ITaskScheduler {
   }
 
   TaskResult Delete(const std::string& name) override {
+    const ComScope com;
     ComPtr<::ITaskScheduler> scheduler;
     const HRESULT created = CreateScheduler(scheduler);
     if (FAILED(created))
@@ -153,8 +160,6 @@ class SystemTaskScheduler final : public ITaskScheduler {
     return CoCreateInstance(CLSID_CTaskScheduler, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskScheduler,
                             reinterpret_cast<void**>(scheduler.Put()));
   }
-
-  bool com_initialised_ = false;
 };
 
 TaskResult Step(HRESULT result, const char* error) {
@@ -166,6 +171,7 @@ TaskResult Step(HRESULT result, const char* error) {
 TaskResult SystemTaskScheduler::Save(const std::string& name,
                                      const ScheduledTaskDefinition& definition,
                                      bool fail_if_exists) {
+  const ComScope com;
   ComPtr<::ITaskScheduler> scheduler;
   const HRESULT created = CreateScheduler(scheduler);
   if (FAILED(created))
@@ -178,9 +184,10 @@ TaskResult SystemTaskScheduler::Save(const std::string& name,
       return {kTaskFail, std::string(kPrefix) + "couldn't delete existing task! Bailing out."};
   }
   const std::wstring wide_name = ToWide(name);
+  // Wine hands a new work item out as an ITask only; that is its IUnknown as well.
   ComPtr<IUnknown> item;
   TaskResult result =
-      Step(scheduler->NewWorkItem(wide_name.c_str(), CLSID_CTask, IID_IUnknown, item.Put()),
+      Step(scheduler->NewWorkItem(wide_name.c_str(), CLSID_CTask, IID_ITask, item.Put()),
            "couldn't create a new work item.");
   if (!result.Succeeded())
     return result;
@@ -232,6 +239,7 @@ TaskResult SystemTaskScheduler::Save(const std::string& name,
 }
 
 std::optional<StoredTask> SystemTaskScheduler::Read(const std::string& name) {
+  const ComScope com;
   ComPtr<::ITaskScheduler> scheduler;
   if (FAILED(CreateScheduler(scheduler)))
     return std::nullopt;

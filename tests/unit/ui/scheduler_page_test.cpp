@@ -90,6 +90,8 @@ TEST_F(SchedulerPageTest, ShowsTheChoicesWithFinishDisabledUntilOneIsMade) {
 }
 
 TEST_F(SchedulerPageTest, TheLabelsFollowTheLanguage) {
+  if (test_support::IsWindows())
+    GTEST_SKIP() << "the Windows client takes the user's language from the system";
   process_.reset();
   const test_support::ScopedEnvironment german("LANGUAGE", "de");
   Build("Scheduler");
@@ -106,7 +108,7 @@ TEST_F(SchedulerPageTest, DailyThenWeeklyReplacesThenNeverRemoves) {
   clock_.seconds = 1700000000 + 30;  // 2023-11-14 22:13:50 UTC
   Choose(kIdScheduleDaily);
   std::optional<platform::StoredTask> stored = Stored();
-  ASSERT_TRUE(stored.has_value());
+  ASSERT_TRUE(stored.has_value()) << Log();
   const platform::ScheduledTaskDefinition& daily = stored->definition;
   EXPECT_EQ(daily.frequency, platform::kScheduleDaily);
   EXPECT_EQ(daily.start, (platform::SystemTime{2023, 11, 0, 14, 22, 13, 0, 0}));
@@ -114,7 +116,10 @@ TEST_F(SchedulerPageTest, DailyThenWeeklyReplacesThenNeverRemoves) {
   EXPECT_EQ(daily.parameters, "background");
   EXPECT_EQ(daily.starting_directory, process_->paths.client_folder);
   EXPECT_EQ(daily.comment, "Automatic update checks for app.exe.");
-  EXPECT_EQ(daily.account, process_->system_info.UserName());
+  if (!test_support::IsWindows()) {
+    // Wine's Task Scheduler keeps no account for a work item without a password.
+    EXPECT_EQ(daily.account, process_->system_info.UserName());
+  }
 
   // A check exists now: Never can be chosen; Weekly replaces it under the same name.
   Choose(kIdScheduleWeekly);
