@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "items/directory_tags.h"
+#include "items/install_lock.h"
 
 namespace items {
 
@@ -21,6 +22,9 @@ DownloadItems::DownloadItems(platform::SystemInfo& system_info, clientlog::Clien
                              const DirTagTranslator& translate_tag, const platform::Clock& clock,
                              platform::ServiceManagerFactory open_service_manager)
     : log_(log),
+      clock_(clock),
+      application_folder_(translate_tag("<ApplicationDir>")),
+      install_lock_wait_ms_(kInstallLockWaitMs),
       file_(system_info, log, file_managers, translate_tag),
       execute_(system_info, log, translate_tag, clock),
       service_(system_info, log, clock, std::move(open_service_manager)),
@@ -48,6 +52,12 @@ int DownloadItems::RunPhase(const std::string& phase) {
 }
 
 bool DownloadItems::Install() {
+  // Held until the registry items are written: another client's installation must not start
+  // on what this one changes.
+  const std::optional<platform::FileLock> lock =
+      LockForInstallation(application_folder_, log_, clock_, install_lock_wait_ms_);
+  if (!lock)
+    return false;
   // Activating the permission manager for this installation comes with the permission manager.
   const bool files_installed = file_.Apply("");
   const bool shortcuts_made = shortcut_.Apply("");

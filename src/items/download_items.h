@@ -54,8 +54,15 @@ class DownloadItems {
   // either step succeeded.
   int RunPhase(const std::string& phase);
   // The installation step of the update run: the file list, then the shortcuts, then (when both
-  // succeeded) the registry items. The result is the file list's.
+  // succeeded) the registry items, all under the lock of the application folder (the folder of
+  // "<ApplicationDir>"), which another installation may hold for a while. The result is the file
+  // list's; false without any change when the lock cannot be had.
   bool Install();
+  // Where the lock is taken and how long Install waits for it (tests).
+  void SetInstallLock(const std::string& application_folder, uint32_t wait_ms) {
+    application_folder_ = application_folder;
+    install_lock_wait_ms_ = wait_ms;
+  }
 
   // The files to fetch, in download and install order.
   [[nodiscard]] const std::vector<FileEntry>& Files() const { return file_.Files(); }
@@ -73,6 +80,9 @@ class DownloadItems {
   void ReadSection(const platform::XmlDocument& document, DownloadBase& item);
 
   clientlog::ClientLog& log_;
+  const platform::Clock& clock_;
+  std::string application_folder_;
+  uint32_t install_lock_wait_ms_;
   DownloadFile file_;
   DownloadExecute execute_;
   DownloadService service_;

@@ -40,7 +40,8 @@ ClientLog::~ClientLog() {
   Close();
 }
 
-void ClientLog::Open(const std::string& path, bool no_file, LogStart start) {
+void ClientLog::Open(const std::string& path, bool no_file, LogStart start,
+                     const std::string& fallback_path) {
   std::lock_guard lock(mutex_);
   harness_control_ = platform::FindHarnessControl(kHarnessWindowTitle, kHarnessMarker);
   if (!path_.empty())
@@ -49,27 +50,13 @@ void ClientLog::Open(const std::string& path, bool no_file, LogStart start) {
   no_file_ = no_file;
   if (no_file_)
     return;
-
-  std::unique_ptr<PermissionManager::IClientFileManager> file = file_managers_.GetFileManager();
-  if (file == nullptr)
-    return;
-  if (start == LogStart::kNewLog) {
-    if (!file->OpenFile(path_, platform::kGenericWrite, platform::kCreateAlways,
-                        platform::kFileAttributeNormal)) {
+  if (!OpenFileLocked(path_, start)) {
+    // Silence would hide every failure of the run, such as an installation that could not be
+    // made in that very folder.
+    if (fallback_path.empty() || !OpenFileLocked(fallback_path, start))
       return;
-    }
-    file->CloseFile();
+    fallback_in_use_ = fallback_path;
   }
-  if (!file->OpenFile(path_, platform::kGenericRead | platform::kFileAppendData,
-                      platform::kOpenAlways, platform::kFileAttributeNormal)) {
-    return;
-  }
-  char start_of_file[sizeof(kByteOrderMark)];
-  if (file->ReadFile(start_of_file, sizeof start_of_file) == 0 &&
-      !file->WriteFile(kByteOrderMark, sizeof(kByteOrderMark))) {
-    return;
-  }
-  file_ = std::move(file);
 
   SectionLocked("Logging started");
   if (file_managers_.PipeReachable()) {
@@ -83,6 +70,30 @@ void ClientLog::Open(const std::string& path, bool no_file, LogStart start) {
       WriteLocked(support::Utf8ToUtf16(Line(text)));
     }
   }
+}
+
+bool ClientLog::OpenFileLocked(const std::string& path, LogStart start) {
+  std::unique_ptr<PermissionManager::IClientFileManager> file = file_managers_.GetFileManager();
+  if (file == nullptr)
+    return false;
+  if (start == LogStart::kNewLog) {
+    if (!file->OpenFile(path, platform::kGenericWrite, platform::kCreateAlways,
+                        platform::kFileAttributeNormal)) {
+      return false;
+    }
+    file->CloseFile();
+  }
+  if (!file->OpenFile(path, platform::kGenericRead | platform::kFileAppendData,
+                      platform::kOpenAlways, platform::kFileAttributeNormal)) {
+    return false;
+  }
+  char start_of_file[sizeof(kByteOrderMark)];
+  if (file->ReadFile(start_of_file, sizeof start_of_file) == 0 &&
+      !file->WriteFile(kByteOrderMark, sizeof(kByteOrderMark))) {
+    return false;
+  }
+  file_ = std::move(file);
+  return true;
 }
 
 void ClientLog::Close() {
@@ -168,6 +179,17 @@ void ClientLog::LogHeader(const std::string& version, const std::string& os_name
   LogPair2("Date", date, clock);
   LogPair("Client", version);
   LogPair("OS", os_name);
+  std::string path;
+  std::string fallback;
+  {
+    std::lock_guard lock(mutex_);
+    path = path_;
+    fallback = fallback_in_use_;
+  }
+  if (!fallback.empty()) {
+    LogPair("The log cannot be written in the client's folder", path);
+    LogPair("The log is written to the temporary folder", fallback);
+  }
 }
 
 void ClientLog::Write(const std::string& text) {

@@ -15,11 +15,14 @@
 
 #include "client_fixture.h"
 #include "platform/file_find.h"
+#include "platform/file_lock.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "release_folder.h"
+#include "support/captured_log.h"
 #include "support/crc32.h"
 #include "support/file_guards.h"
+#include "support/scoped_environment.h"
 #include "support/test_files.h"
 
 namespace {
@@ -192,6 +195,118 @@ TEST_F(ClientInstallTest, AClientKilledWhileItInstallsIsRepairedByTheNextRun) {
       ASSERT_TRUE(platform::MoveFileNoReplace(share_.File("away.xml"), share_.File("update.xml")));
     }
   }
+}
+
+// Another client (of another name, or another user's) installing into the same folder holds
+// its lock: this client waits, changes nothing meanwhile, and installs once the other ends.
+TEST_F(ClientInstallTest, AnInstallationWaitsWhileAnotherHoldsTheApplicationFolder) {
+  const Release old_release = {{"one.dll", "old one"}, {"two.dll", "old two"}};
+  Lay(old_release);
+  Publish({{"one.dll", "new one"}, {"two.dll", "new two"}});
+  const std::string client = EmbedClient();
+
+  platform::FileLock::Outcome outcome = platform::FileLock::Outcome::kFailed;
+  uint32_t error = 0;
+  platform::FileLock held =
+      platform::FileLock::TryLock(client_.File("VelloroInstall.lock"), outcome, error);
+  ASSERT_EQ(outcome, platform::FileLock::Outcome::kLocked);
+  platform::ChildProcess process = platform::ChildProcess::Start(client, {"/Background"});
+  ASSERT_TRUE(process.IsStarted());
+  const std::string waiting =
+      "\tAnother installation is running in the application folder; waiting:\t";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (ClientLog().find(waiting) == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline && !process.Wait(0)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  // A while longer, in case the client went on regardless.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(TakeRelease(App()), old_release) << "changed while the other installation ran";
+  EXPECT_THAT(ClientLog(), Not(HasSubstr("Moving files to directories")));
+  held.Release();
+  ASSERT_EQ(process.Wait(60000), std::optional<uint32_t>(0));
+
+  const std::string log = ClientLog();
+  const size_t wait = Find(log, waiting);
+  const size_t ended = Find(log, "\tThe other installation has ended\r\n", wait);
+  const size_t moving = Find(log, "\tMoving files to directories\r\n", ended);
+  Find(log, "\r\nUpdate was successful!\r\n", moving);
+  EXPECT_EQ(TakeRelease(App()), (Release{{"one.dll", "new one"}, {"two.dll", "new two"}}));
+}
+
+// The log cannot be opened beside the client: it goes, under its own name, to the temporary
+// folder, and says so. Made here by a folder where the log file would be, which works on both
+// targets (root, and Wine, write to folders whatever their modes say).
+TEST_F(ClientInstallTest, ALogThatCannotBeWrittenBesideTheClientGoesToTheTemporaryFolder) {
+  Lay({{"one.dll", "old one"}});
+  Publish({{"one.dll", "new one"}});
+  ASSERT_EQ(platform::MakeDirectory(client_.File("ClientLog.txt")),
+            platform::MakeDirectoryResult::kCreated);
+  EXPECT_EQ(test_support::RunProgram(EmbedClient(), {"/Background"}), 0u);
+
+  const std::string log = test_support::LogFileText(temp_.File("ClientLog.txt"));
+  const size_t os = Find(log, "\tOS:\t");
+  const size_t cannot =
+      Find(log,
+           "\tThe log cannot be written in the client's folder:\t" + client_.File("ClientLog.txt") +
+               "\r\n"
+               "\tThe log is written to the temporary folder:\t" +
+               temp_.File("ClientLog.txt") + "\r\n",
+           os);
+  Find(log, "\r\nUpdate was successful!\r\n", cannot);
+  EXPECT_EQ(TakeRelease(App()), (Release{{"one.dll", "new one"}}));
+}
+
+// A user who may not write the client's folder: the failure to install is in the log in the
+// user's temporary folder, not lost. As root the client runs as "nobody"; as another user the
+// folder is made read-only.
+TEST_F(ClientInstallTest, ARestrictedUsersFailedInstallationIsLoggedInTheTemporaryFolder) {
+  if (test_support::IsWindows())
+    GTEST_SKIP() << "Wine runs as this user (root here) and writes any folder: a folder the "
+                    "client cannot write cannot be made under Wine";
+  constexpr uint32_t kNobody = 65534;
+  const Release old_release = {{"one.dll", "old one"}};
+  Lay(old_release);
+  Publish({{"one.dll", "new one"}});
+  const std::string client = EmbedClient();
+
+  // The restricted user's own folders: temporary, runtime, settings and home.
+  const test_support::ScopedTempFolder own;
+  const std::string tmp = own.path();
+  const test_support::ScopedEnvironment variables[] = {
+      {"TMPDIR", tmp},
+      {"TMP", tmp},
+      {"TEMP", tmp},
+      {"HOME", tmp},
+      {"VELLORO_RUNTIME_DIR", own.File("run")},
+      {"VELLORO_REGISTRY_DIR", own.File("registry")},
+      {"VELLORO_KEY_FILE", own.File("key")},
+  };
+  int exit_code = -1;
+  if (test_support::RunsAsRoot()) {
+    ASSERT_TRUE(test_support::SetOwner(tmp, kNobody, kNobody));
+    ASSERT_TRUE(test_support::SetMode(tmp, 0700));
+    ASSERT_TRUE(test_support::SetMode(client, 0755));
+    exit_code = test_support::RunProgramAsUser(kNobody, kNobody, client, {"/Background"});
+  } else {
+    ASSERT_TRUE(test_support::SetMode(client_.path(), 0555));
+    exit_code = static_cast<int>(test_support::RunProgram(client, {"/Background"}));
+    ASSERT_TRUE(test_support::SetMode(client_.path(), 0755));
+  }
+  ASSERT_EQ(exit_code, 0);
+
+  EXPECT_EQ(platform::LookUpPath(client_.File("ClientLog.txt")), platform::PathKind::kMissing);
+  const std::string log = test_support::LogFileText(JoinPath(tmp, "ClientLog.txt"));
+  const size_t cannot = Find(log, "\tThe log cannot be written in the client's folder:\t" +
+                                      client_.File("ClientLog.txt") + "\r\n");
+  // The lock file cannot be made there either; the installation is still tried, and fails.
+  const size_t unlocked = Find(log,
+                               "\tThe application folder cannot be locked for the installation; "
+                               "it goes on without the lock:\t",
+                               cannot);
+  Find(log, "Moving files to directories", unlocked);
+  EXPECT_THAT(log, Not(HasSubstr("Update was successful!")));
+  EXPECT_EQ(TakeRelease(App()), old_release);
 }
 
 }  // namespace

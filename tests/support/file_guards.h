@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -31,6 +32,16 @@ namespace test_support {
 // puts back the limit and the signal's action as they were.
 [[nodiscard]] bool LimitFileSize(uint64_t bytes);
 void RestoreFileSizeLimit();
+
+// Linux: a local socket listening at `path`, as a permission manager's would (-1 when it cannot
+// be made, and on Windows); closed by ReleaseHeld's Linux twin CloseLocalSocket.
+[[nodiscard]] intptr_t ListenOnLocalSocket(const std::string& path);
+void CloseLocalSocket(intptr_t socket);
+
+// Linux, as root: runs `program` as `user` (and `group`) and returns its exit code; -1 when it
+// cannot be run so (not root, and on Windows).
+[[nodiscard]] int RunProgramAsUser(uint32_t user, uint32_t group, const std::string& program,
+                                   const std::vector<std::string>& arguments);
 
 // Windows: the file opened with no sharing at all, so that no other process can read, write,
 // rename or delete it until it is closed; -1 when it could not be opened (and on Linux).

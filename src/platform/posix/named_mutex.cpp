@@ -35,11 +35,11 @@ std::string LockFileName(const std::string& name) {
 
 NamedMutex NamedMutex::Create(const std::string& name, Outcome& outcome) {
   NamedMutex mutex;
-  if (!posix::MakeRuntimeFolder()) {
+  const std::string path = posix::RuntimeFilePath(LockFileName(name));
+  if (path.empty()) {
     outcome = Outcome::kFailed;
     return mutex;
   }
-  const std::string path = posix::RuntimeFilePath(LockFileName(name));
   // The lock file stays behind on release: removing it would let a third process lock a new
   // file while a second still waits on the old one.
   UniqueHandle fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));

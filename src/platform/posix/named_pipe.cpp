@@ -46,6 +46,8 @@ ConnectOutcome TryConnect(const std::string& socket_path) {
 
 bool WaitForPipe(const std::string& pipe_name, uint32_t timeout_ms) {
   const std::string socket_path = posix::RuntimeFilePath(PipeSocketName(pipe_name));
+  if (socket_path.empty())
+    return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     // Like WaitNamedPipeW, a pipe that does not exist at all is not waited for.

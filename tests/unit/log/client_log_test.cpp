@@ -200,6 +200,37 @@ TEST_F(ClientLogTest, UnopenablePathLosesEntriesSilently) {
   EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::u8path(folder_.path())));
 }
 
+// A client folder the log cannot be written in (here, portably, a folder stands where the file
+// would: the file manager makes missing folders, and root and Wine ignore modes): the log goes
+// to the fallback, for a new log and for one added to a running client's, and its header says
+// where and why.
+TEST_F(ClientLogTest, AnUnwritableClientFolderSendsTheLogToTheFallback) {
+  const std::string unwritable = path_;
+  ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(unwritable)));
+  const ScopedTempFolder temporary;
+  const std::string fallback = temporary.File("client.log");
+  for (const LogStart start : {LogStart::kNewLog, LogStart::kAddToRunningLog}) {
+    {
+      ClientLog log(factory_);
+      log.Open(unwritable, false, start, fallback);
+      log.LogHeader("2.4.1.7", "Windows XP", platform::LocalTime{2006, 3, 7, 9, 5, 2});
+      log.LogLine("kept");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::u8path(unwritable)));
+    const std::string header = std::string(kInactivePreamble) +
+                               "\tDate:\t03/07/06, 09:05:02\r\n"
+                               "\tClient:\t2.4.1.7\r\n"
+                               "\tOS:\tWindows XP\r\n"
+                               "\tThe log cannot be written in the client's folder:\t" +
+                               unwritable +
+                               "\r\n"
+                               "\tThe log is written to the temporary folder:\t" +
+                               fallback + "\r\n\tkept\r\n\tEnd of recording\r\n";
+    // The second run adds its entries after the first's.
+    EXPECT_EQ(LogText(fallback), start == LogStart::kNewLog ? header : header + header);
+  }
+}
+
 TEST_F(ClientLogTest, EntriesFromSeveralThreadsNeverInterleave) {
   constexpr int kThreads = 4;
   constexpr int kEntries = 250;
