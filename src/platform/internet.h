@@ -74,6 +74,8 @@ struct SystemTime {
   uint16_t minute = 0;
   uint16_t second = 0;
   uint16_t milliseconds = 0;
+
+  friend bool operator==(const SystemTime&, const SystemTime&) = default;
 };
 
 // Days before 1601 and after 30827 have no FILETIME: none.

@@ -151,6 +151,10 @@ class IDialogHandler {
   virtual void OnInitDialog(WindowId dialog) = 0;
   // IDOK, IDCANCEL (also Escape and the close box) or a click on a control.
   virtual void OnCommand(int32_t control) = 0;
+  // A timer of the dialog (SetTimer).
+  virtual void OnTimer(uint32_t timer_id) {}
+  // A window menu command (SC_ values). True when handled; false leaves it to the window.
+  virtual bool OnSysCommand(uint32_t command) { return false; }
 };
 
 struct WizardPage {

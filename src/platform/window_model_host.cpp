@@ -274,6 +274,7 @@ bool ModelWindowHost::FireDueTimer() {
 bool ModelWindowHost::FireTimer(WindowId window, uint32_t timer_id) {
   ISheetHandler* sheet = nullptr;
   IPageHandler* page = nullptr;
+  IDialogHandler* dialog = nullptr;
   {
     const Lock lock(mutex_);
     const Window* found = Find(window);
@@ -281,11 +282,14 @@ bool ModelWindowHost::FireTimer(WindowId window, uint32_t timer_id) {
       return false;
     sheet = found->sheet_handler;
     page = found->page_handler;
+    dialog = found->dialog_handler;
   }
   if (sheet != nullptr)
     sheet->OnTimer(timer_id);
   if (page != nullptr)
     page->OnTimer(timer_id);
+  if (dialog != nullptr)
+    dialog->OnTimer(timer_id);
   return true;
 }
 

@@ -228,14 +228,18 @@ void ModelWindowHost::UserClose(WindowId window) {
 
 void ModelWindowHost::UserMinimize(WindowId sheet) {
   ISheetHandler* handler = nullptr;
+  IDialogHandler* dialog = nullptr;
   {
     const Lock lock(mutex_);
     const Window* found = Find(sheet);
-    if (found == nullptr || found->kind != Kind::kSheet)
+    if (found == nullptr || (found->kind != Kind::kSheet && found->kind != Kind::kDialog))
       return;
     handler = found->sheet_handler;
+    dialog = found->dialog_handler;
   }
   if (handler != nullptr && handler->OnSysCommand(kScMinimize))
+    return;
+  if (dialog != nullptr && dialog->OnSysCommand(kScMinimize))
     return;
   {
     const Lock lock(mutex_);

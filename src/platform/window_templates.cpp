@@ -103,10 +103,36 @@ constexpr ControlTemplate kUserExit[] = {
     Button(kIdCancel, "Cancel", {205, 68, 50, 14}, false),
 };
 
+constexpr ControlTemplate kScheduler[] = {
+    Static(kIdSchedulerTitle, "", {117, 5, 211, 21}),
+    Static(kIdSchedulerIntro,
+           "Automatic update checks for this application can be done periodically. Set the "
+           "schedule frequency for application update checks:",
+           {117, 35, 211, 25}),
+    Radio(kIdScheduleDaily, "Daily", {117, 69, 133, 10}, true),
+    Radio(kIdScheduleWeekly, "Weekly", {117, 85, 133, 10}, false),
+    Radio(kIdScheduleMonthly, "Monthly", {117, 101, 133, 10}, false),
+    Radio(kIdScheduleNever, "Never!", {117, 117, 133, 10}, false),
+};
+
+// The banner bitmap above the prompt is a picture of the Windows resources only.
+constexpr ControlTemplate kCredentials[] = {
+    Static(kIdCredentialsPrompt, "", {5, 46, 200, 13}),
+    Static(kIdStatic, "Username:", {11, 68, 38, 8}),
+    Control(kIdCredentialsUser, ControlKind::kEdit, "", {53, 66, 150, 14}),
+    Static(kIdStatic, "Password:", {13, 87, 34, 8}),
+    Control(kIdCredentialsPassword, ControlKind::kEdit, "", {53, 87, 150, 14}),
+    Control(kIdCredentialsRemember, ControlKind::kCheckBox, "Remember credentials",
+            {5, 116, 81, 10}),
+    Button(kIdOk, "OK", {97, 114, 50, 14}, true),
+    Button(kIdCancel, "Cancel", {155, 114, 50, 14}, false),
+};
+
 constexpr WindowTemplate kTemplates[] = {
-    {kTemplateIntro, 328, 170, kIntro},       {kTemplateLicense, 328, 144, kLicense},
-    {kTemplateDownload, 328, 137, kDownload}, {kTemplateFinal, 327, 183, kFinal},
-    {kTemplateMessage, 328, 190, kMessage},   {kTemplateUserExit, 262, 89, kUserExit},
+    {kTemplateIntro, 328, 170, kIntro},         {kTemplateLicense, 328, 144, kLicense},
+    {kTemplateDownload, 328, 137, kDownload},   {kTemplateFinal, 327, 183, kFinal},
+    {kTemplateMessage, 328, 190, kMessage},     {kTemplateUserExit, 262, 89, kUserExit},
+    {kTemplateScheduler, 328, 190, kScheduler}, {kTemplateCredentials, 215, 135, kCredentials},
 };
 
 }  // namespace

@@ -12,12 +12,14 @@
 namespace platform {
 
 // Templates.
-inline constexpr uint32_t kTemplateIntro = 206;      // checking and welcome pages
-inline constexpr uint32_t kTemplateLicense = 202;    // licence page
-inline constexpr uint32_t kTemplateDownload = 129;   // download page
-inline constexpr uint32_t kTemplateFinal = 207;      // files-ready and updating pages
-inline constexpr uint32_t kTemplateMessage = 211;    // message page
-inline constexpr uint32_t kTemplateUserExit = 1059;  // the cancel/postpone dialog
+inline constexpr uint32_t kTemplateIntro = 206;         // checking and welcome pages
+inline constexpr uint32_t kTemplateLicense = 202;       // licence page
+inline constexpr uint32_t kTemplateDownload = 129;      // download page
+inline constexpr uint32_t kTemplateFinal = 207;         // files-ready and updating pages
+inline constexpr uint32_t kTemplateMessage = 211;       // message page
+inline constexpr uint32_t kTemplateUserExit = 1059;     // the cancel/postpone dialog
+inline constexpr uint32_t kTemplateScheduler = 1057;    // schedule page
+inline constexpr uint32_t kTemplateCredentials = 1058;  // the credentials dialog
 
 // Intro page.
 inline constexpr int32_t kIdIntroTitle = 1036;
@@ -45,6 +47,19 @@ inline constexpr int32_t kIdMessageText = 1044;
 // Cancel/postpone dialog.
 inline constexpr int32_t kIdUserExitText = 1071;
 inline constexpr int32_t kIdUserExitPostpone = 1073;  // check box
+
+// Schedule page: its title, its text, and the four choices, one radio group.
+inline constexpr int32_t kIdSchedulerTitle = 1036;
+inline constexpr int32_t kIdSchedulerIntro = 1037;
+inline constexpr int32_t kIdScheduleDaily = 1027;
+inline constexpr int32_t kIdScheduleWeekly = 1028;
+inline constexpr int32_t kIdScheduleMonthly = 1029;
+inline constexpr int32_t kIdScheduleNever = 1032;
+// Credentials dialog.
+inline constexpr int32_t kIdCredentialsPrompt = 1052;
+inline constexpr int32_t kIdCredentialsUser = 1053;      // edit
+inline constexpr int32_t kIdCredentialsPassword = 1054;  // edit, password style
+inline constexpr int32_t kIdCredentialsRemember = 1056;  // check box
 
 // A static control without an identifier.
 inline constexpr int32_t kIdStatic = -1;

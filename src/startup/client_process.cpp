@@ -1,5 +1,6 @@
 #include "startup/client_process.h"
 
+#include "platform/scheduled_task.h"
 #include "platform/system_facts.h"
 
 namespace startup {
@@ -28,10 +29,15 @@ ClientProcess::ClientProcess(const config::ClientConfiguration& record,
       main_application(configuration, log, paths, run_context, host.application),
       wizard_parts{host.windows, configuration,  log,        run_context, screen_texts,
                    status,       download_items, rate_meter, host.clock,  windows_shared},
-      message_window(wizard_parts, [this] {
-        return session_ && session_->check_done() != 0 &&
-               session_->description().update_type == session::UpdateType::kCritical;
-      }) {}
+      message_window(wizard_parts,
+                     [this] {
+                       return session_ && session_->check_done() != 0 &&
+                              session_->description().update_type == session::UpdateType::kCritical;
+                     }),
+      system_scheduler(host.scheduler == nullptr ? platform::CreateSystemTaskScheduler() : nullptr),
+      schedule_parts{host.scheduler != nullptr ? *host.scheduler : *system_scheduler,
+                     paths.client_path, paths.client_folder,
+                     [this] { return system_info.UserName(); }} {}
 
 ClientProcess::~ClientProcess() = default;
 

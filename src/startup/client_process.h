@@ -26,12 +26,14 @@
 #include "transport/server_selection.h"
 #include "transport/transfer_rate_meter.h"
 #include "ui/message_window.h"
+#include "ui/scheduler_page.h"
 #include "ui/wizard_parts.h"
 
 namespace platform {
 class Clock;
 class HostApplication;
 class IMessageBoxHost;
+class ITaskScheduler;
 class IWindowHost;
 }  // namespace platform
 
@@ -45,6 +47,8 @@ struct HostServices {
   platform::IMessageBoxHost& message_boxes;
   // Where the wizard and the message window are shown (property sheets, a terminal, a script).
   platform::IWindowHost& windows;
+  // Where the scheduled check is kept; null for the system's scheduler.
+  platform::ITaskScheduler* scheduler = nullptr;
 };
 
 struct ClientProcess {
@@ -84,6 +88,10 @@ struct ClientProcess {
   // What the wizard and the message window work with.
   ui::WizardParts wizard_parts;
   ui::MessageWindow message_window;
+  // The system's scheduler unless the host gave one.
+  std::unique_ptr<platform::ITaskScheduler> system_scheduler;
+  // What the schedule window and the uninstall's removal of the scheduled check work with.
+  ui::ScheduleParts schedule_parts;
 
  private:
   std::unique_ptr<session::Velloro> session_;

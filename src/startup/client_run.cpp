@@ -15,6 +15,7 @@
 #include "startup/instance_mutex.h"
 #include "support/text.h"
 #include "ui/page_manager.h"
+#include "ui/scheduler_page.h"
 
 namespace startup {
 namespace {
@@ -39,8 +40,13 @@ bool RunPermissionManagerTask(ClientProcess& process, const std::string& command
     return false;
   process.log.LogSection("Permission manager tasks invoked");
   if (command.action == PermissionManagerAction::kUninstall)
-    process.log.LogLine("Removing the scheduled check is not available in this client");
+    ui::RemoveScheduledCheck(process.wizard_parts, process.schedule_parts);
   return true;
+}
+
+void RunSchedulerWindow(ClientProcess& process) {
+  ui::PageSchedulerOnly window(process.wizard_parts, process.schedule_parts);
+  window.Run();
 }
 
 // One retry after a second, or after eleven in CheckBackground mode, when another client of
@@ -155,7 +161,7 @@ bool RunUpdate(ClientProcess& process) {
       return false;
     }
   } else if (context.run_mode == RunMode::kScheduler) {
-    process.log.LogLine("The scheduler window is not available in this client");
+    RunSchedulerWindow(process);
     return false;
   }
   return RunWizard(process);
@@ -223,7 +229,7 @@ void RunClientProcess(ClientProcess& process, const std::string& command_line,
     LaunchMainApplication(process);
   }
   if (context.scheduler_afterwards != 0)
-    process.log.LogLine("The scheduler window is not available in this client");
+    RunSchedulerWindow(process);
   mutex.Release();
 }
 

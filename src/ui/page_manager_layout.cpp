@@ -21,6 +21,12 @@ PageManagerLayout::PageManagerLayout(const WizardParts& parts) : parts_(parts) {
           : 0;
 }
 
+PageManagerLayout::~PageManagerLayout() {
+  // The window is gone with its run: no dialog may take it as its owner any more.
+  intptr_t own = sheet_;
+  (void)parts_.shared.main_window.compare_exchange_strong(own, 0);
+}
+
 bool PageManagerLayout::SchedulerAfterwards() const {
   return parts_.run_context.scheduler_afterwards != 0;
 }
@@ -61,6 +67,7 @@ void PageManagerLayout::OnPageReady(platform::WindowId page) {
   }
   parts_.view.SetLink(sheet_, parts_.screen_texts.GetString(session::kIdsVisitCompany),
                       config::SlotText(record.company_url));
+  parts_.shared.main_window = sheet_;
 }
 
 void PageManagerLayout::TrayBalloon(const std::string& text, uint32_t timeout_ms, bool no_sound) {

@@ -17,6 +17,9 @@ class PageManagerLayout : public platform::ISheetHandler {
   // A background run (without the scheduler to follow) keeps the window hidden until the user
   // opens it from the tray or 30 minutes have passed.
   explicit PageManagerLayout(const WizardParts& parts);
+  ~PageManagerLayout() override;
+  PageManagerLayout(const PageManagerLayout&) = delete;
+  PageManagerLayout& operator=(const PageManagerLayout&) = delete;
 
   void OnCreated(platform::WindowId sheet) override;
   bool OnCommand(int32_t command) override;

@@ -34,6 +34,9 @@ namespace ui {
 struct WindowsShared {
   // The minimise balloon is shown once per process.
   std::atomic<int32_t> minimize_balloon_shown{0};
+  // The wizard's window once it has shown a page, until it goes: the owner of the credentials
+  // dialog; 0 when there is none.
+  std::atomic<intptr_t> main_window{0};
 };
 
 struct WizardParts {

@@ -103,7 +103,11 @@ bool ScriptedView::Close() {
 }
 
 bool ScriptedView::Minimize() {
-  return Act([this] { UserMinimize(Screen().sheet); });
+  // A dialog of its own, without a sheet under it, is minimised itself.
+  return Act([this] {
+    const platform::ModelScreen screen = Screen();
+    UserMinimize(screen.sheet != 0 ? screen.sheet : screen.window);
+  });
 }
 
 bool ScriptedView::Command(int32_t command) {

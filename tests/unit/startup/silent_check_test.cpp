@@ -15,6 +15,7 @@
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "platform/process_finder.h"
+#include "platform/scheduled_task.h"
 #include "platform/window_host.h"
 #include "startup/client_process.h"
 #include "startup/client_run.h"
@@ -23,6 +24,7 @@
 #include "support/captured_log.h"
 #include "support/close_probes.h"
 #include "support/host_fakes.h"
+#include "support/scheduler_stand_ins.h"
 #include "support/scoped_environment.h"
 #include "support/test_files.h"
 
@@ -339,6 +341,33 @@ TEST_F(InstanceRetryTest, ClientRunsWhenTheMutexIsFreeAgain) {
   EXPECT_EQ(Run("/Background", log), std::vector<uint32_t>{});
   EXPECT_THAT(log, Not(HasSubstr("Instance already exists")));
   EXPECT_THAT(log, HasSubstr("\r\nUpdate will not be undertaken\r\n")) << "it checked";
+}
+
+}  // namespace
+}  // namespace startup
+
+namespace startup {
+namespace {
+
+// Where nobody can be shown the schedule window, a Scheduler run says so; the permission
+// manager's uninstall takes the scheduled check away.
+TEST_F(SilentCheckTest, SchedulerRunsAndTheUninstallOfTheScheduledCheck) {
+  const test_support::SchedulerStandIns stand_ins;
+  const std::string name = "Automatic Updates Checking for Scheduler Probe";
+  settings_.push_back("application_name=Scheduler Probe");
+  std::string log = RunClient({"Scheduler"});
+  EXPECT_THAT(log, HasSubstr("\tScheduler mode detected\r\n"));
+  EXPECT_THAT(log, HasSubstr("\tThe schedule window cannot be shown ("));
+  EXPECT_THAT(log, Not(HasSubstr("is not available in this client")));
+
+  const auto scheduler = platform::CreateSystemTaskScheduler();
+  platform::ScheduledTaskDefinition definition;
+  definition.start = {2031, 1, 0, 14, 10, 20, 0, 0};
+  definition.frequency = platform::kScheduleDaily;
+  definition.program = ProgramPath(client_.path(), "velloro-client");
+  ASSERT_TRUE(scheduler->Save(name, definition, false).Succeeded());
+  log = RunClient({"/PermissionManagerUninstall"});
+  EXPECT_FALSE(scheduler->Exists(name)) << log;
 }
 
 }  // namespace
