@@ -167,16 +167,8 @@ bool RunUpdate(ClientProcess& process) {
   return RunWizard(process);
 }
 
-}  // namespace
-
-void RunClientProcess(ClientProcess& process, const std::string& command_line,
-                      int32_t show_command) {
-  const platform::PlatformSession platform_session;
-
-  // Tried before the log opens: a client that runs meanwhile writes the same log, which must
-  // not be emptied under it; this run's entries then follow its.
-  InstanceMutex mutex(InstanceMutexName(process.paths.client_base_name));
-  const bool alone = mutex.TryTake();
+// Opens the log with its header. A run that is not alone adds to the running one's log.
+void OpenLog(ClientProcess& process, const std::string& command_line, bool alone) {
   // Test runs from the vendor tool and clients configured without logging write no file.
   const bool no_file = command_line.starts_with(session::kTestModeWord) ||
                        process.configuration.logging_enabled == 0;
@@ -192,6 +184,19 @@ void RunClientProcess(ClientProcess& process, const std::string& command_line,
   const std::string runtime_notice = platform::RuntimeFolderNotice();
   if (!runtime_notice.empty())
     process.log.LogPair("The runtime folder cannot be used safely", runtime_notice);
+}
+
+}  // namespace
+
+void RunClientProcess(ClientProcess& process, const std::string& command_line,
+                      int32_t show_command) {
+  const platform::PlatformSession platform_session;
+
+  // Tried before the log opens: a client that runs meanwhile writes the same log, which must
+  // not be emptied under it; this run's entries then follow its.
+  InstanceMutex mutex(InstanceMutexName(process.paths.client_base_name));
+  const bool alone = mutex.TryTake();
+  OpenLog(process, command_line, alone);
 
   session::RunContext& context = process.run_context;
   context.ParseCommandLine(command_line, show_command);
