@@ -16,16 +16,24 @@
 // 2,000 waits add up to seconds of noise. Each program is a child of its own, so the peak
 // resident memory (wait4's ru_maxrss) is the client's alone.
 //
+// With --through-service each round also runs the client through the permission manager: the
+// same embedded executable started with -PermissionManagerRun as this user (not through
+// systemd), its socket folder and every other machine-wide setting in the benchmark's folder.
+// The piped run must log "Permission Manager Service is active", the direct one "inactive.".
+//
 //   update_bench [--rounds N] [--folder DIR] [--release big|many] [--files N]
-//                [--waits skipped|real] [--keep]
+//                [--waits skipped|real] [--through-service] [--keep]
 //
 // nginx on 127.0.0.1 only. Not a test: CTest does not run it.
 
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -66,19 +74,31 @@ struct Run {
   uint64_t peak_kib = 0;
 };
 
+// This process's environment with the NAME=VALUE entries of `extra` in place of its own.
+std::vector<char*> EnvironmentWith(const std::vector<std::string>& extra) {
+  std::vector<char*> envp;
+  for (const std::string& entry : extra)
+    envp.push_back(const_cast<char*>(entry.c_str()));
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view own(*entry);
+    bool replaced = false;
+    for (const std::string& added : extra)
+      replaced = replaced || own.starts_with(added.substr(0, added.find('=') + 1));
+    if (!replaced)
+      envp.push_back(*entry);
+  }
+  envp.push_back(nullptr);
+  return envp;
+}
+
 // One program to its end, with its wall time and peak resident memory (of it alone); `extra`
-// holds NAME=VALUE entries added to this process's environment for it.
+// holds NAME=VALUE entries that replace or add to this process's environment for it.
 Run TimedRun(const std::vector<std::string>& command, const std::vector<std::string>& extra = {}) {
   std::vector<char*> argv;
   for (const std::string& part : command)
     argv.push_back(const_cast<char*>(part.c_str()));
   argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const std::string& entry : extra)
-    envp.push_back(const_cast<char*>(entry.c_str()));
-  for (char** entry = environ; *entry != nullptr; ++entry)
-    envp.push_back(*entry);
-  envp.push_back(nullptr);
+  std::vector<char*> envp = EnvironmentWith(extra);
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
   if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
@@ -219,7 +239,80 @@ struct Layout {
   std::string app;
   std::string temporary;  // the client's TMPDIR: its download folder is below it
   std::string curl;
+  std::string service;     // the permission manager's folder (socket, stop event)
+  std::string no_service;  // an empty one, named to the direct runs
+  uint32_t service_number = 0;
   uint16_t port = 0;
+};
+
+// The permission manager as a child of the benchmark's, serving the client beside it until
+// it is stopped (SIGTERM, as systemd would) or goes out of scope, whatever the outcome.
+class Service {
+ public:
+  Service() = default;
+  Service(const Service&) = delete;
+  Service& operator=(const Service&) = delete;
+  ~Service() { Stop(); }
+
+  bool Start(const std::string& client, const Layout& layout) {
+    // Its instance lock apart from the client's, as a service's of another user would be.
+    const std::vector<std::string> extra = {
+        "VELLORO_SERVICE_RUNTIME_DIR=" + layout.service,
+        "VELLORO_RUNTIME_DIR=" + layout.folder + "/service-run"};
+    std::vector<char*> envp = EnvironmentWith(extra);
+    std::string program = client;
+    std::string run_switch = "-PermissionManagerRun";
+    char* argv[] = {program.data(), run_switch.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string output = layout.folder + "/service-output.txt";
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+      pid_ = 0;
+      return false;
+    }
+    // Up when its socket is there (and it has not ended).
+    const std::string socket =
+        layout.service + "/Velloro" + std::to_string(static_cast<int32_t>(layout.service_number));
+    for (int i = 0; i < 100; ++i) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = 0;
+        return false;
+      }
+      if (platform::LookUpPath(socket) != platform::PathKind::kMissing)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  // True when it ended of itself after the signal, within 15 s (it grants its connections 5 s).
+  bool Stop() {
+    if (pid_ == 0)
+      return true;
+    (void)kill(pid_, SIGTERM);
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 150 && !ended; ++i) {
+      ended = waitpid(pid_, &status, WNOHANG) == pid_;
+      if (!ended)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!ended) {
+      (void)kill(pid_, SIGKILL);
+      (void)waitpid(pid_, &status, 0);
+    }
+    pid_ = 0;
+    return ended && WIFEXITED(status);
+  }
+
+ private:
+  pid_t pid_ = 0;
 };
 
 // This build's client with a record pointing at the release; its path.
@@ -234,6 +327,7 @@ std::optional<std::string> EmbedClient(const std::string& build, const Layout& l
        {std::string("log_file=ClientLog.txt"), std::string("logging_enabled=1"),
         std::string("check_background_switch=Background"), std::string("inbuilt_version=1.0"),
         std::string("status_file=Status.xml"), std::string("primary.config.scheme=http://"),
+        "permission_manager_number=" + std::to_string(layout.service_number),
         "primary.config.host=127.0.0.1:" + std::to_string(layout.port) + "/" + release.name +
             "/update.xml"}) {
     command.push_back("--set");
@@ -267,7 +361,7 @@ void ShowLogTail(const std::string& path) {
 }
 
 std::optional<ClientRound> RunClient(const std::string& client, const Layout& layout,
-                                     const Release& release) {
+                                     const Release& release, bool piped) {
   LayOldRelease(layout.app + "/" + release.name, release);
   const std::string folder = ParentOf(client);
   (void)platform::RemoveFile(folder + "/Status.xml");
@@ -275,11 +369,23 @@ std::optional<ClientRound> RunClient(const std::string& client, const Layout& la
   ClientRound round;
   const std::string counts = folder + "/skipped_waits.txt";
   (void)platform::RemoveFile(counts);
-  std::vector<std::string> extra;
-  if (!layout.skipper.empty())
-    extra = {"LD_PRELOAD=" + layout.skipper, "VELLORO_BENCH_WAITS=" + counts};
+  std::vector<std::string> extra = {"VELLORO_SERVICE_RUNTIME_DIR=" +
+                                    (piped ? layout.service : layout.no_service)};
+  if (!layout.skipper.empty()) {
+    extra.push_back("LD_PRELOAD=" + layout.skipper);
+    extra.push_back("VELLORO_BENCH_WAITS=" + counts);
+  }
+  (void)platform::RemoveFile(folder + "/ClientLog.txt");
   round.run = TimedRun({client, "/Background"}, extra);
   const std::string log = LogText(folder + "/ClientLog.txt");
+  const std::string mode = piped ? "Permission Manager Service is active\r\n"
+                                 : "Permission Manager Service is inactive.\r\n";
+  if (log.find(mode) == std::string::npos) {
+    std::fprintf(stderr, "the %s run's log does not say \"%s\"\n", piped ? "piped" : "direct",
+                 mode.substr(0, mode.size() - 2).c_str());
+    ShowLogTail(folder + "/ClientLog.txt");
+    return std::nullopt;
+  }
   round.files = Count(log, "\tDownload file:\t");
   const bool installed = log.find("\r\nUpdate was successful!\r\n") != std::string::npos;
   round.waits =
@@ -343,6 +449,7 @@ struct Options {
   std::string release;  // empty: both
   size_t files = 2000;
   bool real_waits = false;
+  bool through_service = false;  // also through the permission manager, in the same rounds
   bool keep = false;  // leaves the folder for a look at the logs (or a profiler's symbols)
 };
 
@@ -353,6 +460,10 @@ Options ParseOptions(int argc, char** argv) {
     const std::string name = argv[i];
     if (name == "--keep") {
       options.keep = true;
+      continue;
+    }
+    if (name == "--through-service") {
+      options.through_service = true;
       continue;
     }
     if (i + 1 == argc)
@@ -372,8 +483,16 @@ Options ParseOptions(int argc, char** argv) {
   return options;
 }
 
+// The client's time without its waits.
+double NetSeconds(const ClientRound& round, double overshoot) {
+  return round.skipped ? round.run.seconds
+                       : round.run.seconds - round.waits - round.files * overshoot;
+}
+
+// `piped` holds the rounds through the permission manager, when there were any.
 void Report(const Release& release, const std::vector<ClientRound>& ours,
-            const std::vector<double>& curl, double overshoot) {
+            const std::vector<double>& curl, double overshoot,
+            const std::vector<ClientRound>& piped) {
   std::printf("%s: %zu file%s, %.1f MiB\n", release.name.c_str(), release.files.size(),
               release.files.size() == 1 ? "" : "s", release.bytes / 1048576.0);
   std::vector<double> net;
@@ -399,6 +518,24 @@ void Report(const Release& release, const std::vector<ClientRound>& ours,
       "  median: client without the waits %.3f s, curl %.3f s, ratio %.3f; waits reported apart "
       "%.3f s; client peak RSS %.1f MiB (largest round)\n",
       Median(net), Median(curl), Median(net) / Median(curl), ours.front().waits, peak_kib / 1024.0);
+  if (piped.empty())
+    return;
+  std::vector<double> through;
+  uint64_t piped_peak_kib = 0;
+  for (size_t i = 0; i < piped.size(); ++i) {
+    through.push_back(NetSeconds(piped[i], overshoot));
+    piped_peak_kib = std::max(piped_peak_kib, piped[i].run.peak_kib);
+    std::printf(
+        "  round %zu through the service: client %.3f s -> %.3f s; direct %.3f s; "
+        "piped/direct %.3f; client peak RSS %.1f MiB\n",
+        i + 1, piped[i].run.seconds, through.back(), net[i], through.back() / net[i],
+        piped[i].run.peak_kib / 1024.0);
+  }
+  std::printf(
+      "  median through the service: client %.3f s, direct %.3f s, piped/direct %.3f, "
+      "piped/curl %.3f; client peak RSS %.1f MiB (largest round)\n",
+      Median(through), Median(net), Median(through) / Median(net), Median(through) / Median(curl),
+      piped_peak_kib / 1024.0);
 }
 
 int RunBench(const std::string& build, const Options& options) {
@@ -415,8 +552,12 @@ int RunBench(const std::string& build, const Options& options) {
   layout.app = layout.folder + "/app";
   layout.temporary = layout.folder + "/tmp";
   layout.curl = layout.folder + "/curl";
+  layout.service = layout.folder + "/service";
+  layout.no_service = layout.folder + "/no-service";
+  // Of this run alone: another benchmark's or a test's service keeps its own socket.
+  layout.service_number = 7000000 + static_cast<uint32_t>(getpid()) % 1000000;
   for (const std::string& sub : {layout.folder, layout.www, layout.app, layout.temporary,
-                                 layout.curl, layout.folder + "/nginx-tmp"}) {
+                                 layout.curl, layout.no_service, layout.folder + "/nginx-tmp"}) {
     MakeFolders(sub);
   }
   // The client's state stays in the benchmark's folder; its download folder is TMPDIR's.
@@ -425,6 +566,10 @@ int RunBench(const std::string& build, const Options& options) {
   platform::SetEnvironmentValue("VELLORO_KEY_FILE", layout.folder + "/secret.key");
   platform::SetEnvironmentValue("VELLORO_RUNTIME_DIR", layout.folder + "/run");
   platform::SetEnvironmentValue("VELLORO_PROBE_SITES", "http://127.0.0.1:9/");
+  // Nothing machine-wide: no /run/velloro, no unit folder, no systemctl of the machine's.
+  platform::SetEnvironmentValue("VELLORO_SERVICE_RUNTIME_DIR", layout.no_service);
+  platform::SetEnvironmentValue("VELLORO_SYSTEMD_UNIT_DIR", layout.folder + "/units");
+  platform::SetEnvironmentValue("VELLORO_SYSTEMCTL", layout.folder + "/no-systemctl");
 
   std::vector<Release> releases;
   if (options.release.empty() || options.release == "big")
@@ -452,25 +597,41 @@ int RunBench(const std::string& build, const Options& options) {
       std::fprintf(stderr, "velloro-config could not embed the client\n");
       return 1;
     }
+    Service service;
+    if (options.through_service && !service.Start(*client, layout)) {
+      std::fprintf(stderr, "the permission manager did not come up; its output:\n%s\n",
+                   ReadAll(layout.folder + "/service-output.txt").c_str());
+      return 1;
+    }
     std::vector<ClientRound> ours;
+    std::vector<ClientRound> piped;
     std::vector<double> curl;
     for (int round = 0; round < options.rounds; ++round) {
-      const bool ours_first = round % 2 == 0;
-      std::optional<ClientRound> mine;
-      std::optional<Run> theirs;
-      if (ours_first)
-        mine = RunClient(*client, layout, release);
-      if (!ours_first || mine)
-        theirs = RunCurl(layout, release);
-      if (!ours_first && theirs)
-        mine = RunClient(*client, layout, release);
-      if (!mine || !theirs)
-        return 1;
-      ours.push_back(*mine);
-      curl.push_back(theirs->seconds);
+      // Even rounds: direct, (piped,) curl; odd rounds the other way round.
+      std::vector<char> order = {'d'};
+      if (options.through_service)
+        order.push_back('p');
+      order.push_back('c');
+      if (round % 2 == 1)
+        std::reverse(order.begin(), order.end());
+      for (const char step : order) {
+        if (step == 'c') {
+          const std::optional<Run> theirs = RunCurl(layout, release);
+          if (!theirs)
+            return 1;
+          curl.push_back(theirs->seconds);
+          continue;
+        }
+        const std::optional<ClientRound> mine = RunClient(*client, layout, release, step == 'p');
+        if (!mine)
+          return 1;
+        (step == 'p' ? piped : ours).push_back(*mine);
+      }
       (void)platform::RemoveTree(layout.curl + "/" + release.name);
     }
-    Report(release, ours, curl, overshoot);
+    if (options.through_service && !service.Stop())
+      std::fprintf(stderr, "the permission manager did not end of itself after SIGTERM\n");
+    Report(release, ours, curl, overshoot, piped);
   }
   return 0;
 }
