@@ -17,6 +17,19 @@ using platform::win32::ToWide;
 
 constexpr UINT kAnswerMs = 5000;
 
+// A variable of this process's own Unix environment, which its Windows one does not show in
+// full (DISPLAY is left out, TMPDIR is where tests point the clients' temporary folder); ""
+// when it is not set.
+std::string UnixVariable(const std::string& name) {
+  std::ifstream in("Z:\\proc\\self\\environ", std::ios::binary);
+  std::string entry;
+  while (std::getline(in, entry, '\0')) {
+    if (entry.compare(0, name.size() + 1, name + "=") == 0)
+      return entry.substr(name.size() + 1);
+  }
+  return "";
+}
+
 HWND Item(HWND window, int id) {
   return id == 0 ? window : GetDlgItem(window, id);
 }
@@ -209,6 +222,49 @@ HANDLE StartProgram(const std::string& program, const std::string& arguments) {
   }
   CloseHandle(process.hThread);
   return process.hProcess;
+}
+
+bool StartWineProgramWith(const std::vector<std::string>& variables, const std::string& program,
+                          const std::string& arguments) {
+  // The new wine finds the running server under TMPDIR and the screen through DISPLAY.
+  std::vector<std::string> all = {"TMPDIR=" + UnixVariable("TMPDIR"),
+                                  "DISPLAY=" + UnixVariable("DISPLAY")};
+  all.insert(all.end(), variables.begin(), variables.end());
+  std::wstring command = L"/usr/bin/env";
+  for (const std::string& variable : all)
+    command += L" \"" + ToWide(variable) + L"\"";
+  command += L" wine \"" + ToWide(program) + L"\" " + ToWide(arguments);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(L"/usr/bin/env", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return false;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
+
+HANDLE WindowProcess(HWND window) {
+  DWORD id = 0;
+  if (GetWindowThreadProcessId(window, &id) == 0 || id == 0)
+    return nullptr;
+  return OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                     id);
+}
+
+std::string UnixPath(const std::string& windows_path) {
+  if (windows_path.size() < 3 || (windows_path[0] != 'Z' && windows_path[0] != 'z') ||
+      windows_path[1] != ':') {
+    return "";
+  }
+  std::string path = windows_path.substr(2);
+  for (char& c : path) {
+    if (c == '\\')
+      c = '/';
+  }
+  return path;
 }
 
 }  // namespace test_support
