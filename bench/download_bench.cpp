@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
 #include "platform/clock.h"
@@ -33,14 +34,13 @@
 
 namespace {
 
+using bench::BenchFile;
+using bench::MakeBenchFile;
+using bench::Median;
+using bench::Seconds;
+
 constexpr char kTemporaryName[] = "UpdateFile1";
 constexpr char kCurlCopyName[] = "curl_copy.bin";
-
-struct BenchFile {
-  std::string name;
-  uint64_t size;
-  uint32_t crc;
-};
 
 // The peak resident set of this process, in KiB; 0 when unknown.
 uint64_t PeakResidentKib() {
@@ -85,32 +85,6 @@ int RunFetch(const std::vector<std::string>& args) {
   return ok ? 0 : 1;
 }
 
-// Pseudo-random bytes (nothing for a transport to compress), written in 1 MiB blocks; the CRC
-// comes along.
-BenchFile MakeBenchFile(const std::string& folder, const std::string& name, uint64_t size) {
-  std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
-  std::vector<uint64_t> block((size_t{1} << 20) / sizeof(uint64_t));
-  uint64_t state = 0x9E3779B97F4A7C15ull;
-  uint32_t crc = 0;
-  for (uint64_t written = 0; written < size;) {
-    for (uint64_t& word : block) {
-      state ^= state << 13;
-      state ^= state >> 7;
-      state ^= state << 17;
-      word = state;
-    }
-    const size_t count = static_cast<size_t>(std::min<uint64_t>(size - written, 1u << 20));
-    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(count));
-    crc = support::Crc32Update(crc, block.data(), count);
-    written += count;
-  }
-  return {name, size, crc};
-}
-
-double Seconds(std::chrono::steady_clock::duration elapsed) {
-  return std::chrono::duration<double>(elapsed).count();
-}
-
 // Wall time of one program run; none when it failed.
 std::optional<double> TimedRun(const std::string& program, const std::vector<std::string>& args) {
   const auto start = std::chrono::steady_clock::now();
@@ -125,66 +99,6 @@ std::optional<double> TimedRun(const std::string& program, const std::vector<std
   }
   return seconds;
 }
-
-// nginx alone in its folder, one process, serving `www` on 127.0.0.1.
-class LoopbackNginx {
- public:
-  ~LoopbackNginx() { process_.Terminate(); }
-
-  bool Start(const std::string& folder, const std::string& www) {
-    const uint16_t base =
-        static_cast<uint16_t>(20000 + platform::TickCountMs().value_or(0) % 20000);
-    for (uint16_t port = base; port < base + 20; ++port) {
-      WriteConfig(folder, www, port);
-      process_ =
-          platform::ChildProcess::Start("nginx", {"-p", folder, "-c", folder + "/nginx.conf"});
-      if (process_.IsStarted() && IsServing(port, www)) {
-        port_ = port;
-        return true;
-      }
-      process_.Terminate();
-    }
-    return false;
-  }
-  [[nodiscard]] uint16_t port() const { return port_; }
-
- private:
-  static void WriteConfig(const std::string& folder, const std::string& www, uint16_t port) {
-    std::ofstream(folder + "/nginx.conf")
-        << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << folder
-        << "/nginx.pid;\nerror_log " << folder << "/error.log;\n"
-        << "events { worker_connections 16; }\nhttp {\n  access_log off;\n  sendfile on;\n"
-        << "  tcp_nopush on;\n  default_type application/octet-stream;\n"
-        << "  client_body_temp_path " << folder << "/tmp;\n  proxy_temp_path " << folder
-        << "/tmp;\n  fastcgi_temp_path " << folder << "/tmp;\n  uwsgi_temp_path " << folder
-        << "/tmp;\n  scgi_temp_path " << folder << "/tmp;\n"
-        << "  server { listen 127.0.0.1:" << port << "; root " << www << "; }\n}\n";
-  }
-
-  // Our nginx answers with the token written for this run; another server on the port does not.
-  bool IsServing(uint16_t port, const std::string& www) {
-    const std::string token = std::to_string(port) + "-" + std::to_string(base_token_++);
-    std::ofstream(www + "/probe.txt") << token;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      if (process_.Wait(50).has_value())
-        return false;
-      platform::InternetSession session = platform::InternetSession::Open("VelloroAgent");
-      platform::InternetConnection connection = session.ConnectHttp("127.0.0.1", port);
-      platform::InternetRequest request = connection.OpenRequest("GET", "/probe.txt", 0);
-      if (!request.Send() || request.StatusCode() != 200u)
-        continue;
-      char buffer[64];
-      uint32_t count = 0;
-      if (request.Read(buffer, sizeof buffer, count))
-        return std::string(buffer, count) == token;
-    }
-    return false;
-  }
-
-  platform::ChildProcess process_;
-  uint16_t port_ = 0;
-  uint32_t base_token_ = 0;
-};
 
 struct Figures {
   std::vector<double> ours;
@@ -223,12 +137,6 @@ bool FetchCurl(uint16_t port, const BenchFile& file, const std::string& folder, 
     return false;
   figures.curl.push_back(*seconds);
   return true;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 double Sum(const std::vector<double>& values) {
@@ -279,7 +187,7 @@ int RunBench(const std::string& self, const Options& options) {
     (void)platform::MakeDirectory(folder + sub);
   const BenchFile files[] = {MakeBenchFile(folder + "/www", "file_64m.bin", uint64_t{64} << 20),
                              MakeBenchFile(folder + "/www", "file_1g.bin", uint64_t{1} << 30)};
-  LoopbackNginx nginx;
+  bench::LoopbackNginx nginx;
   if (!nginx.Start(folder, folder + "/www")) {
     std::fprintf(stderr, "nginx did not start on 127.0.0.1\n");
     return 1;

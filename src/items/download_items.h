@@ -20,6 +20,7 @@
 #include "items/file_entry.h"
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
+#include "permission_manager/permission_manager_service.h"
 #include "platform/client_paths.h"
 #include "platform/clock.h"
 #include "platform/service_control.h"
@@ -32,14 +33,17 @@ class DownloadItems {
  public:
   // Directory tags are translated with TranslateDirTag for the client at `paths`; the items'
   // waits are taken on `clock`; services are controlled through the local service manager.
+  // `permission_manager` is activated around each installation; without one nothing is.
   DownloadItems(platform::SystemInfo& system_info, clientlog::ClientLog& log,
                 PermissionManager::FileManagerFactory& file_managers,
-                const platform::ClientPaths& paths, const platform::Clock& clock);
+                const platform::ClientPaths& paths, const platform::Clock& clock,
+                PermissionManager::IPermissionManagerActivation* permission_manager = nullptr);
   // The same with a translation and a service manager of our own (tests).
   DownloadItems(platform::SystemInfo& system_info, clientlog::ClientLog& log,
                 PermissionManager::FileManagerFactory& file_managers,
                 const DirTagTranslator& translate_tag, const platform::Clock& clock,
-                platform::ServiceManagerFactory open_service_manager);
+                platform::ServiceManagerFactory open_service_manager,
+                PermissionManager::IPermissionManagerActivation* permission_manager = nullptr);
   DownloadItems(const DownloadItems&) = delete;
   DownloadItems& operator=(const DownloadItems&) = delete;
 
@@ -53,9 +57,18 @@ class DownloadItems {
   // Fires a phase: the execution items of the phase, then its service items. Non-zero when
   // either step succeeded.
   int RunPhase(const std::string& phase);
-  // The installation step of the update run: the file list, then the shortcuts, then (when both
-  // succeeded) the registry items. The result is the file list's.
+  // The installation step of the update run, under the lock of the application folder (the
+  // folder of "<ApplicationDir>"), which another installation may hold for a while: the
+  // permission manager activated where needed (its failure logged, the installation goes on
+  // with the user's rights), the file list, then the shortcuts, then (when both succeeded) the
+  // registry items, and the permission manager released. The result is the file list's; false
+  // without any change when the lock cannot be had.
   bool Install();
+  // Where the lock is taken and how long Install waits for it (tests).
+  void SetInstallLock(const std::string& application_folder, uint32_t wait_ms) {
+    application_folder_ = application_folder;
+    install_lock_wait_ms_ = wait_ms;
+  }
 
   // The files to fetch, in download and install order.
   [[nodiscard]] const std::vector<FileEntry>& Files() const { return file_.Files(); }
@@ -73,6 +86,10 @@ class DownloadItems {
   void ReadSection(const platform::XmlDocument& document, DownloadBase& item);
 
   clientlog::ClientLog& log_;
+  PermissionManager::IPermissionManagerActivation* permission_manager_;
+  const platform::Clock& clock_;
+  std::string application_folder_;
+  uint32_t install_lock_wait_ms_;
   DownloadFile file_;
   DownloadExecute execute_;
   DownloadService service_;

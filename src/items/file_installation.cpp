@@ -5,8 +5,10 @@
 
 #include "items/install_journal.h"
 #include "log/client_log.h"
+#include "log/system_error_text.h"
 #include "permission_manager/file_manager_factory.h"
 #include "platform/file_system.h"
+#include "platform/paths.h"
 #include "support/path_split.h"
 
 namespace items {
@@ -21,7 +23,13 @@ constexpr char kNotAllPutBack[] =
 constexpr uint32_t kComparePiece = 64 * 1024;
 
 std::string JournalPath(const std::string& download_folder) {
-  return download_folder + "\\" + kJournalName;
+  return download_folder + platform::PreferredSeparator() + kJournalName;
+}
+
+// The system's reasons of a move and the copy tried after it, each with its step.
+void LogMoveAndCopyReasons(clientlog::ClientLog& log, uint32_t move_error, uint32_t copy_error) {
+  log.LogPair("Move failed", clientlog::SystemErrorText(move_error));
+  log.LogPair("Copy failed", clientlog::SystemErrorText(copy_error));
 }
 
 bool Exists(Manager& files, const std::string& path) {
@@ -91,11 +99,20 @@ Undone PutBack(Manager& files, const JournalStep& step, InstallationServices ser
       (void)files.SetFileAttributes(step.destination, platform::kFileAttributeNormal);
       (void)files.DeleteFile(step.destination);
     }
-    if (files.MoveFile(step.backup, step.destination) ||
-        files.CopyFile(step.backup, step.destination)) {
+    if (files.MoveFile(step.backup, step.destination)) {
       services.log.LogPair("Put back", step.destination);
       return Undone::kDone;
     }
+    const uint32_t move_error = platform::LastErrorCode();
+    if (files.CopyFile(step.backup, step.destination)) {
+      services.log.LogPair("Put back", step.destination);
+      return Undone::kDone;
+    }
+    const uint32_t copy_error = platform::LastErrorCode();
+    services.log.LogPair("Unable to put back", step.destination);
+    services.log.LogPair("Backup location", step.backup);
+    LogMoveAndCopyReasons(services.log, move_error, copy_error);
+    return Undone::kFailed;
   }
   services.log.LogPair("Unable to put back", step.destination);
   services.log.LogPair("Backup location", step.backup);
@@ -126,11 +143,14 @@ bool BackUp(Manager& files, const std::string& destination, const std::string& b
             clientlog::ClientLog& log) {
   if (files.MoveFile(destination, backup))
     return true;
+  const uint32_t move_error = platform::LastErrorCode();
   log.LogLine("Copy to backup");
   if (files.CopyFile(destination, backup))
     return true;
+  const uint32_t copy_error = platform::LastErrorCode();
   log.LogTextNumber("Error moving file", destination, files.GetFileAttributes(destination));
   log.LogPair("Backup location", backup);
+  LogMoveAndCopyReasons(log, move_error, copy_error);
   log.LogBlankLine();
   return false;
 }
@@ -139,11 +159,14 @@ bool PutInPlace(Manager& files, const std::string& downloaded, const std::string
                 clientlog::ClientLog& log) {
   if (files.MoveFile(downloaded, destination))
     return true;
+  const uint32_t move_error = platform::LastErrorCode();
   log.LogLine("Copy to destination");
   if (files.CopyFile(downloaded, destination))
     return true;
+  const uint32_t copy_error = platform::LastErrorCode();
   log.LogPair("Error moving file", downloaded);
   log.LogPair("File destination", destination);
+  LogMoveAndCopyReasons(log, move_error, copy_error);
   log.LogBlankLine();
   return false;
 }
@@ -194,7 +217,8 @@ bool Installation::KeepClientCopy(const std::string& destination, const std::str
 
 bool Installation::Install(const FileEntry& entry) {
   const std::string& destination = entry.local_path;
-  const std::string downloaded = download_folder_ + "\\" + entry.temporary_name;
+  const std::string downloaded =
+      download_folder_ + platform::PreferredSeparator() + entry.temporary_name;
   const std::string backup = downloaded + ".bak";
   const bool exists = Exists(files_, destination);
   // A backup left by an earlier, failed run would make the move below fail.

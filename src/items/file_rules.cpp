@@ -8,6 +8,7 @@
 #include "items/item_text.h"
 #include "platform/file_find.h"
 #include "platform/file_system.h"
+#include "platform/paths.h"
 #include "transport/file_crc.h"
 
 namespace items {
@@ -40,8 +41,8 @@ bool FileRules::DecideFile(FileEntry& entry, const std::string& download_folder,
   }
   entry.download_needed = needed;
   if (needed)
-    entry.already_downloaded =
-        IsAlreadyDownloaded(download_folder + "\\" + temporary_name, size, entry.crc);
+    entry.already_downloaded = IsAlreadyDownloaded(
+        download_folder + platform::PreferredSeparator() + temporary_name, size, entry.crc);
   return needed;
 }
 
@@ -103,9 +104,8 @@ bool FileRules::IsAlreadyDownloaded(const std::string& path, int32_t size, uint3
     }
     file->CloseFile();
   } else {
-    const transport::FileCrc downloaded =
-        transport::ComputeFileCrc(*file, path, transport::FileSha256::kSkip,
-                                  platform::kFileFlagOpenReparsePoint);
+    const transport::FileCrc downloaded = transport::ComputeFileCrc(
+        *file, path, transport::FileSha256::kSkip, platform::kFileFlagOpenReparsePoint);
     if (downloaded.error != 0)
       return false;
     if (downloaded.crc != crc) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "log/system_error_text.h"
+#include "permission_manager/standard_file_management.h"
 #include "platform/file_system.h"
 #include "platform/internet.h"
 #include "support/text.h"
@@ -40,7 +41,8 @@ ClientLog::~ClientLog() {
   Close();
 }
 
-void ClientLog::Open(const std::string& path, bool no_file) {
+void ClientLog::Open(const std::string& path, bool no_file, LogStart start,
+                     const std::string& fallback_path) {
   std::lock_guard lock(mutex_);
   harness_control_ = platform::FindHarnessControl(kHarnessWindowTitle, kHarnessMarker);
   if (!path_.empty())
@@ -49,15 +51,13 @@ void ClientLog::Open(const std::string& path, bool no_file) {
   no_file_ = no_file;
   if (no_file_)
     return;
-
-  std::unique_ptr<PermissionManager::IClientFileManager> file = file_managers_.GetFileManager();
-  if (file == nullptr || !file->OpenFile(path_, platform::kGenericRead | platform::kGenericWrite,
-                                         platform::kCreateAlways, platform::kFileAttributeNormal)) {
-    return;
+  if (!OpenFileLocked(path_, start)) {
+    // Silence would hide every failure of the run, such as an installation that could not be
+    // made in that very folder.
+    if (fallback_path.empty() || !OpenFileLocked(fallback_path, start))
+      return;
+    fallback_in_use_ = fallback_path;
   }
-  if (!file->WriteFile(kByteOrderMark, sizeof(kByteOrderMark)))
-    return;
-  file_ = std::move(file);
 
   SectionLocked("Logging started");
   if (file_managers_.PipeReachable()) {
@@ -71,6 +71,30 @@ void ClientLog::Open(const std::string& path, bool no_file) {
       WriteLocked(support::Utf8ToUtf16(Line(text)));
     }
   }
+}
+
+bool ClientLog::OpenFileLocked(const std::string& path, LogStart start) {
+  std::unique_ptr<PermissionManager::IClientFileManager> file = file_managers_.GetFileManager();
+  if (file == nullptr)
+    return false;
+  if (start == LogStart::kNewLog) {
+    if (!file->OpenFile(path, platform::kGenericWrite, platform::kCreateAlways,
+                        platform::kFileAttributeNormal)) {
+      return false;
+    }
+    file->CloseFile();
+  }
+  if (!file->OpenFile(path, platform::kGenericRead | platform::kFileAppendData,
+                      platform::kOpenAlways, platform::kFileAttributeNormal)) {
+    return false;
+  }
+  char start_of_file[sizeof(kByteOrderMark)];
+  if (file->ReadFile(start_of_file, sizeof start_of_file) == 0 &&
+      !file->WriteFile(kByteOrderMark, sizeof(kByteOrderMark))) {
+    return false;
+  }
+  file_ = std::move(file);
+  return true;
 }
 
 void ClientLog::Close() {
@@ -156,6 +180,17 @@ void ClientLog::LogHeader(const std::string& version, const std::string& os_name
   LogPair2("Date", date, clock);
   LogPair("Client", version);
   LogPair("OS", os_name);
+  std::string path;
+  std::string fallback;
+  {
+    std::lock_guard lock(mutex_);
+    path = path_;
+    fallback = fallback_in_use_;
+  }
+  if (!fallback.empty()) {
+    LogPair("The log cannot be written in the client's folder", path);
+    LogPair("The log is written to the temporary folder", fallback);
+  }
 }
 
 void ClientLog::Write(const std::string& text) {
@@ -167,10 +202,32 @@ void ClientLog::Write(const std::string& text) {
 void ClientLog::WriteLocked(const std::u16string& text) {
   if (harness_control_)
     harness_control_->Append(text);
-  if (file_ != nullptr) {
-    // A lost entry is not reported: the log has nobody to tell.
-    (void)file_->WriteFile(text.data(), static_cast<uint32_t>(text.size() * sizeof(char16_t)));
+  if (file_ == nullptr)
+    return;
+  const auto size = static_cast<uint32_t>(text.size() * sizeof(char16_t));
+  // A lost entry is not reported: the log has nobody to tell.
+  if (!file_->WriteFile(text.data(), size) && ContinueDirectlyLocked())
+    (void)file_->WriteFile(text.data(), size);
+}
+
+bool ClientLog::ContinueDirectlyLocked() {
+  // Once only: a log that cannot be written with the user's own rights either stays lost.
+  if (continued_directly_)
+    return false;
+  continued_directly_ = true;
+  // The permission manager that wrote the file has gone (uninstalling it ends it): the rest
+  // goes after what is there, with the user's own rights.
+  auto direct = std::make_unique<PermissionManager::StandardFileManagement>();
+  if (!direct->OpenFile(path_, platform::kGenericRead | platform::kGenericWrite,
+                        platform::kOpenExisting, platform::kFileAttributeNormal)) {
+    return false;
   }
+  // Reading to the end leaves the file's position there, where the next write goes.
+  char buffer[8192];
+  while (direct->ReadFile(buffer, sizeof(buffer)) > 0) {
+  }
+  file_ = std::move(direct);
+  return true;
 }
 
 void ClientLog::SectionLocked(const std::string& text) {

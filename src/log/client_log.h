@@ -24,6 +24,12 @@ namespace clientlog {
 inline constexpr char kHarnessWindowTitle[] = "Velloro application";
 inline constexpr char kHarnessMarker[] = "Starting test of update client...";
 
+// How a run takes the log file on.
+enum class LogStart {
+  kNewLog,           // it replaces the previous run's log
+  kAddToRunningLog,  // another client is running and writing it: this run's entries follow
+};
+
 // The text the internet service last received from a server (up to 512 characters); empty when
 // there is none.
 using ResponseTextSource = std::function<std::string()>;
@@ -36,9 +42,16 @@ class ClientLog {
   ClientLog(const ClientLog&) = delete;
   ClientLog& operator=(const ClientLog&) = delete;
 
-  // Looks for the harness window, then, on the first call only, opens `path` (created or
-  // truncated) unless `no_file` is set. Later calls only repeat the search for the harness.
-  void Open(const std::string& path, bool no_file);
+  // Looks for the harness window, then, on the first call only, opens `path` (created, and
+  // emptied for a new log) unless `no_file` is set. Every entry is written at the end of the
+  // file, so that two clients writing one log never overwrite each other's entries. Later calls
+  // only repeat the search for the harness.
+  //
+  // When `path` cannot be opened (a client folder the user may not write) and a
+  // `fallback_path` is given (the same name in the user's temporary folder), the log goes
+  // there instead, and the header says so.
+  void Open(const std::string& path, bool no_file, LogStart start = LogStart::kNewLog,
+            const std::string& fallback_path = {});
   // Writes "End of recording" and closes the file for good; later entries reach only the
   // harness control.
   void Close();
@@ -67,7 +80,8 @@ class ClientLog {
   void LogError(const std::string& label, uint32_t code);
   // LogError with the calling thread's last system error code.
   void LogLastError(const std::string& label);
-  // "Date" (MM/DD/YY, HH:MM:SS of `time`, the local time), "Client" and "OS".
+  // "Date" (MM/DD/YY, HH:MM:SS of `time`, the local time), "Client" and "OS"; then, when the
+  // log went to its fallback, the path it could not open and the one it writes.
   void LogHeader(const std::string& version, const std::string& os_name,
                  const platform::LocalTime& time);
 
@@ -75,14 +89,22 @@ class ClientLog {
   void Write(const std::string& text);
   void WriteLocked(const std::u16string& text);
   void SectionLocked(const std::string& text);
+  // Opens `path` as the log file, emptied first for a new log, with its byte-order mark.
+  [[nodiscard]] bool OpenFileLocked(const std::string& path, LogStart start);
+  // After a write the file manager could not make: the file reopened with the standard
+  // manager, positioned at its end. False when that is not possible (or was tried before).
+  bool ContinueDirectlyLocked();
 
   PermissionManager::FileManagerFactory& file_managers_;
   std::mutex mutex_;
   std::unique_ptr<PermissionManager::IClientFileManager> file_;
   bool no_file_ = false;
   std::string path_;
+  // The path the log is written to when it is not `path_`.
+  std::string fallback_in_use_;
   std::optional<platform::HarnessControl> harness_control_;
   bool first_section_written_ = false;
+  bool continued_directly_ = false;
   ResponseTextSource response_text_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "permission_manager/piped_file_management.h"
 #include "permission_manager/standard_file_management.h"
 #include "platform/named_pipe.h"
 
@@ -19,9 +20,9 @@ FileManagerFactory::FileManagerFactory(uint32_t permission_manager_number, PipeP
     : permission_manager_number_(permission_manager_number), probe_(std::move(probe)) {}
 
 std::unique_ptr<IClientFileManager> FileManagerFactory::GetFileManager() {
-  // The piped manager does not exist yet, so a reachable pipe still gets the standard one,
-  // which works wherever the user has the rights.
-  (void)PipeReachable();
+  if (PipeReachable())
+    return std::make_unique<PipedFileManagement>(
+        PermissionManagerPipeName(permission_manager_number_));
   return std::make_unique<StandardFileManagement>();
 }
 

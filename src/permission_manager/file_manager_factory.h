@@ -29,7 +29,8 @@ class FileManagerFactory {
   explicit FileManagerFactory(uint32_t permission_manager_number);
   FileManagerFactory(uint32_t permission_manager_number, PipeProbe probe);
 
-  // A new manager for the caller, who deletes it when done.
+  // A new manager for the caller, who deletes it when done: a PipedFileManagement, connected
+  // to the permission manager, while the pipe is reachable, else a StandardFileManagement.
   [[nodiscard]] std::unique_ptr<IClientFileManager> GetFileManager();
 
   // Whether the permission manager's pipe answered (probing it on first call).

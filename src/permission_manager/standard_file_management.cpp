@@ -44,7 +44,8 @@ bool StandardFileManagement::OpenFile(const std::string& path, uint32_t desired_
                                       uint32_t flags_and_attributes) {
   CloseFile();
   file_path_ = path;
-  if ((desired_access & platform::kGenericWrite) != 0 && !EnsureParentDirectory(path)) {
+  if ((desired_access & (platform::kGenericWrite | platform::kFileAppendData)) != 0 &&
+      !EnsureParentDirectory(path)) {
     return false;
   }
   file_size_ = 0;
@@ -61,8 +62,17 @@ bool StandardFileManagement::WriteFile(const void* buffer, uint32_t count) {
     return true;
   if (!file_.IsOpen())
     return false;
-  uint32_t written = 0;
-  return file_.Write(buffer, count, written) && written == count;
+  // A write may take part of the bytes (a file size limit, a disk filling up); the next one
+  // then fails with the system's reason.
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  while (count > 0) {
+    uint32_t written = 0;
+    if (!file_.Write(bytes, count, written) || written == 0)
+      return false;
+    bytes += written;
+    count -= written;
+  }
+  return true;
 }
 
 uint32_t StandardFileManagement::ReadFile(void* buffer, uint32_t count) {

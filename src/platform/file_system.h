@@ -17,6 +17,9 @@ namespace platform {
 
 inline constexpr uint32_t kGenericRead = 0x80000000u;
 inline constexpr uint32_t kGenericWrite = 0x40000000u;
+// Writing without kGenericWrite: every write lands at the current end of the file, also when
+// another process appends meanwhile (FILE_APPEND_DATA; O_APPEND on Linux).
+inline constexpr uint32_t kFileAppendData = 0x4u;
 
 inline constexpr uint32_t kCreateNew = 1;
 inline constexpr uint32_t kCreateAlways = 2;

@@ -43,6 +43,11 @@ inline constexpr int32_t kAnswerNo = 7;
 int32_t ShowModalMessageBox(intptr_t owner, const std::string& text, const std::string& caption,
                             uint32_t style);
 
+// Where a message goes that no box could show: a service has no desktop that anyone sees, and a
+// box there would wait for ever. The caption and text go to the debugger's output on Windows
+// (OutputDebugStringW) and to stderr on Linux, which the journal keeps.
+void WriteUnseenMessage(const std::string& text, const std::string& caption);
+
 // How the client shows a message box: through a host, so that a silent run shows none and a
 // test can answer them.
 class IMessageBoxHost {
@@ -68,6 +73,17 @@ class SystemMessageBoxHost final : public IMessageBoxHost {
   int32_t ShowMessageBox(intptr_t owner, const std::string& text, const std::string& caption,
                          uint32_t style) override {
     return ShowModalMessageBox(owner, text, caption, style);
+  }
+};
+
+// For a process that runs as a service: no box, the message written as WriteUnseenMessage does,
+// and the default button answers.
+class ServiceMessageBoxHost final : public IMessageBoxHost {
+ public:
+  int32_t ShowMessageBox(intptr_t owner, const std::string& text, const std::string& caption,
+                         uint32_t style) override {
+    WriteUnseenMessage(text, caption);
+    return DefaultMessageBoxAnswer(style);
   }
 };
 

@@ -42,6 +42,10 @@ class ChildProcess {
   ResetOnMove<std::optional<uint32_t>> exit_code_;
 };
 
+// Ends this process at once with the exit code (ExitProcess, _exit): no destructors run and
+// other threads stop where they are.
+[[noreturn]] void EndProcess(uint32_t exit_code);
+
 // The Windows command line that makes the C runtime hand `program` and `arguments` to the
 // child's argv unchanged (exposed for tests).
 [[nodiscard]] std::string QuoteCommandLine(const std::string& program,

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -46,7 +47,29 @@ class IService {
   virtual bool Start() = 0;
   // None when the state cannot be read.
   [[nodiscard]] virtual std::optional<ServiceState> QueryState() = 0;
+  // Removes the service (DeleteService: once it has stopped). Linux: disables the unit,
+  // removes its file from the unit folder and has systemd read its units again; false when the
+  // file could not be removed.
+  virtual bool Delete() = 0;
 };
+
+// A service the client installs for itself: a program of its own process, started with the
+// system, running as the machine's own account (LocalSystem, root), errors at its start
+// ignored.
+struct ServiceDefinition {
+  // Windows: the service name, also shown as its display name. Linux: the unit's Description.
+  std::string name;
+  // Linux: the unit's name, without ".service" (the name above is rarely a unit name).
+  std::string unit_name;
+  // The program and its arguments; Windows joins them into the service's command line with the
+  // program in double quotes.
+  std::string program;
+  std::vector<std::string> arguments;
+};
+
+// The name by which the service manager knows the service: the name on Windows, the unit name
+// on Linux. What IServiceManager::Open takes.
+[[nodiscard]] std::string InstalledServiceName(const ServiceDefinition& definition);
 
 struct ServiceOpening {
   // None when the service could not be opened.
@@ -62,6 +85,11 @@ class IServiceManager {
   virtual ~IServiceManager() = default;
   // Opens the service with every access right (SERVICE_ALL_ACCESS).
   [[nodiscard]] virtual ServiceOpening Open(const std::string& name) = 0;
+  // Creates the service (CreateServiceW with SERVICE_AUTO_START); it is not started. Linux
+  // writes the unit file NAME.service into the unit folder ($VELLORO_SYSTEMD_UNIT_DIR, else
+  // /etc/systemd/system) and enables it. The error of a service that exists already is
+  // ERROR_SERVICE_EXISTS, EEXIST on Linux.
+  [[nodiscard]] virtual ServiceOpening Create(const ServiceDefinition& definition) = 0;
 };
 
 struct ServiceManagerOpening {
@@ -75,5 +103,13 @@ using ServiceManagerFactory = std::function<ServiceManagerOpening()>;
 // The local machine's manager: OpenSCManagerW on the default database with
 // SC_MANAGER_CREATE_SERVICE. Linux checks that systemctl can be run (an errno otherwise).
 [[nodiscard]] ServiceManagerOpening OpenLocalServiceManager();
+
+enum class ServiceManagerAccess {
+  kConnect,        // SC_MANAGER_CONNECT: open existing services
+  kCreateService,  // SC_MANAGER_CREATE_SERVICE; Linux: the unit folder must be writable too
+};
+
+// The local machine's manager for what the caller means to do with it.
+[[nodiscard]] ServiceManagerOpening OpenLocalServiceManagerFor(ServiceManagerAccess access);
 
 }  // namespace platform

@@ -1,8 +1,33 @@
 #include "platform/xml_document.h"
 
+#include <charconv>
+
+#include "platform/environment.h"
 #include "platform/xml_markup.h"
 
 namespace platform {
+
+uint64_t DocumentSizeLimit() {
+  const std::optional<std::string> text = EnvironmentValue(kDocumentSizeLimitVariable);
+  uint64_t limit = 0;
+  if (text &&
+      std::from_chars(text->data(), text->data() + text->size(), limit).ptr ==
+          text->data() + text->size() &&
+      limit > 0) {
+    return limit;
+  }
+  return kDefaultDocumentSizeLimit;
+}
+
+std::string DocumentParseRefusalText(const std::string& load_error) {
+  return "the XML parser refused it: " +
+         (load_error.empty() ? std::string("it gave no reason") : load_error);
+}
+
+std::string DocumentTooLargeText(uint64_t limit) {
+  return "larger than " + std::to_string(limit) + " bytes, the most the update client reads (" +
+         kDocumentSizeLimitVariable + ")";
+}
 
 namespace {
 

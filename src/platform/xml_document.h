@@ -10,6 +10,7 @@
 // any other syntax matches nothing.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,18 @@ namespace platform {
 // The COM classes tried in order for documents read from servers.
 inline const std::vector<std::string> kDomDocumentClassNames = {
     "MSXML2.DOMDocument.3.0", "MSXML2.DOMDocument", "Microsoft.XMLDOM"};
+
+// The largest XML document the client reads (the update description, the status file): 64 MiB,
+// or the whole number of bytes (at least 1) in the environment variable
+// kDocumentSizeLimitVariable. A larger one is refused as soon as more has arrived, so memory
+// stays bounded whatever a server announces.
+inline constexpr char kDocumentSizeLimitVariable[] = "VELLORO_MAX_DOCUMENT_SIZE";
+inline constexpr uint64_t kDefaultDocumentSizeLimit = uint64_t{64} * 1024 * 1024;
+[[nodiscard]] uint64_t DocumentSizeLimit();
+// Why a document over `limit` bytes was refused, for the log.
+[[nodiscard]] std::string DocumentTooLargeText(uint64_t limit);
+// Why the parser refused a document whose LoadError is `load_error`, for the log.
+[[nodiscard]] std::string DocumentParseRefusalText(const std::string& load_error);
 
 struct XmlAttribute {
   std::string name;
@@ -86,6 +99,8 @@ class XmlDocument {
   [[nodiscard]] bool LoadXml(const std::string& text) { return dom_.LoadXml(text); }
   // The document's bytes, in the encoding they declare (XmlDomDocument::LoadBytes).
   [[nodiscard]] bool LoadBytes(std::string_view bytes) { return dom_.LoadBytes(bytes); }
+  // Why the last load failed (XmlDomDocument::LoadError).
+  [[nodiscard]] const std::string& LoadError() const { return dom_.LoadError(); }
 
   [[nodiscard]] std::optional<XmlNode> DocumentElement() const;
   [[nodiscard]] std::optional<XmlNode> SelectSingleNode(std::string_view path) const;

@@ -100,6 +100,10 @@ class XmlDomDocument {
 
   // None before a successful load or after a failed one.
   [[nodiscard]] std::optional<XmlDomNode> DocumentElement() const;
+  // Why the last load failed, in the parser's words with the line it stopped at (a limit met,
+  // such as entity expansion or nesting depth, or bad markup); empty after a successful load
+  // and where the platform gives no reason.
+  [[nodiscard]] const std::string& LoadError() const;
 
  private:
   std::shared_ptr<Impl> impl_;

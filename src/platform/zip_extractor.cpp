@@ -63,6 +63,12 @@ std::string Joined(const std::string& folder, const std::string& name) {
   return path + tail;
 }
 
+// Where an entry's file goes in `folder`.
+std::string TargetPath(const std::string& folder, const std::string& name,
+                       bool ignore_folder_names) {
+  return Joined(folder, ignore_folder_names ? name.substr(name.find_last_of('\\') + 1) : name);
+}
+
 }  // namespace
 
 void ZipExtractor::ArchiveCloser::operator()(void* archive) const {
@@ -152,7 +158,7 @@ bool ZipExtractor::ExtractAll(const std::string& folder, bool ignore_folder_name
   if (!IsOpen() || folder.empty() || !EnsureDirectory(folder))
     return false;
   const uint64_t count = GetEntryCount();
-  if (count == 0 || GoToFirst() != ZipMove::kEntry)
+  if (count == 0 || !AllNamesUsable(folder, ignore_folder_names) || GoToFirst() != ZipMove::kEntry)
     return false;
   uint64_t extracted = 0;
   for (;;) {
@@ -166,6 +172,20 @@ bool ZipExtractor::ExtractAll(const std::string& folder, bool ignore_folder_name
     // until the directory ends, which it reports as damage.
     return next == ZipMove::kEnd || (count == 0xFFFF && extracted >= count);
   }
+}
+
+bool ZipExtractor::AllNamesUsable(const std::string& folder, bool ignore_folder_names) {
+  for (ZipMove at = GoToFirst(); at == ZipMove::kEntry; at = GoToNext()) {
+    const std::optional<ZipEntryInfo> info = GetCurrentInfo();
+    if (!info || !IsSafeZipEntryName(info->name))
+      return false;
+    if (!info->is_folder &&
+        support::Utf16Length(TargetPath(folder, info->name, ignore_folder_names)) > kMaxPathUnits) {
+      return false;
+    }
+  }
+  // A directory that ends early fails the extraction where it ends, after the entries before.
+  return true;
 }
 
 bool ZipExtractor::ExtractCurrent(const std::string& folder, bool ignore_folder_names) {
@@ -182,9 +202,7 @@ bool ZipExtractor::ExtractCurrent(const std::string& folder, bool ignore_folder_
   // Without a password the data cannot be read; failing here leaves no file of noise behind.
   if (info->encrypted)
     return false;
-  const std::string name =
-      ignore_folder_names ? info->name.substr(info->name.find_last_of('\\') + 1) : info->name;
-  const std::string path = Joined(target, name);
+  const std::string path = TargetPath(target, info->name, ignore_folder_names);
   if (support::Utf16Length(path) > kMaxPathUnits || !EnsureParentDirectory(path))
     return false;
   return WriteCurrentData(path, *info);

@@ -6,7 +6,8 @@
 // Entry names are taken as UTF-8 when the entry says so (general purpose flag bit 11), else in
 // the system's ANSI code page; every "/" in them becomes "\". A name that could reach outside
 // the target folder (absolute, with a drive, with a ".." segment, naming a device) fails the
-// extraction before anything is written for it. Paths stay within 259 UTF-16 units.
+// extraction of the whole archive before anything is written. Paths stay within 259 UTF-16
+// units.
 
 #include <cstdint>
 #include <memory>
@@ -62,7 +63,9 @@ class ZipExtractor {
   [[nodiscard]] std::optional<ZipEntryInfo> GetCurrentInfo() const;
 
   // Extracts every entry into `folder`, in order, stopping at the first that fails (the ones
-  // before it stay). False for an archive without entries and for a directory that ends early.
+  // before it stay). An archive with a name that could leave the folder, or that cannot be
+  // used there, is refused before anything is written, so that none of it lands anywhere. False for
+  // an archive without entries and for a directory that ends early.
   // With `ignore_folder_names` every file lands in `folder` itself under its last name part.
   [[nodiscard]] bool ExtractAll(const std::string& folder, bool ignore_folder_names);
   // Extracts the current entry into `folder` (the base path when empty). A folder entry
@@ -80,6 +83,9 @@ class ZipExtractor {
   static bool SetFileDate(const std::string& path, uint32_t dos_date_time);
 
  private:
+  // Whether every entry's name can be read, stays inside `folder` and makes a path there that
+  // is not too long.
+  bool AllNamesUsable(const std::string& folder, bool ignore_folder_names);
   // Copies the current entry's data into a new file at `path`; false and no file on failure.
   bool WriteCurrentData(const std::string& path, const ZipEntryInfo& info);
 

@@ -85,8 +85,10 @@ bool ClientStatus::ShouldCheck() {
   if (!StatusFileExists())
     return true;
   load_attempted_ = true;
-  if (!ReadStatusFile()) {
+  if (std::string refusal; !ReadStatusFile(refusal)) {
     log_.LogPair("Unable to read config file", path_);
+    if (!refusal.empty())
+      log_.LogPair("Reason", refusal);
     return false;
   }
   if ((mode == RunMode::kStandard || mode == RunMode::kCheckBackground) &&
@@ -98,10 +100,12 @@ bool ClientStatus::ShouldCheck() {
   return true;
 }
 
-bool ClientStatus::ReadStatusFile() {
+bool ClientStatus::ReadStatusFile(std::string& refusal) {
   session::XmlFile file(file_managers_);
-  if (!file.Load(path_))
+  if (!file.Load(path_)) {
+    refusal = file.LoadRefusal();
     return false;
+  }
   file.SetBasePath(kRoot);
   file.GetInt("NumExecutions", execution_count_);
   (void)file.GetValue("ApplicationVersion", application_version_);

@@ -108,7 +108,8 @@ class ClientStatus final : public VersionTexts, public transport::IRememberedCre
   static std::string PlainPassword(const RememberedPassword& password);
   static void SetPlainPassword(RememberedPassword& password, const std::string& plain);
   [[nodiscard]] bool StatusFileExists();
-  [[nodiscard]] bool ReadStatusFile();
+  // `refusal` says why, where the file itself was refused.
+  [[nodiscard]] bool ReadStatusFile(std::string& refusal);
   [[nodiscard]] bool PostponementOver();
 
   const config::ClientConfiguration& configuration_;

@@ -140,8 +140,11 @@ std::optional<platform::XmlDocument> Velloro::LoadSignedDocument(
       return std::nullopt;
     }
     // Exactly the bytes whose signature was verified are parsed.
-    if (!document->LoadBytes(*bytes))
+    if (!document->LoadBytes(*bytes)) {
+      transport::LogDocumentRefusal(parts_.log, downloader.GetConfigSource(),
+                                    platform::DocumentParseRefusalText(document->LoadError()));
       document.reset();
+    }
   }
   if (!document) {
     parts_.log.LogPair("Errors try to access", downloader.GetConfigSource());
@@ -159,8 +162,13 @@ std::optional<platform::XmlDocument> Velloro::LoadTestDocument() {
     parts_.log.LogSection("Error creating XMLDOM");
     return std::nullopt;
   }
-  if (!document->Load(test_document_path_))
+  if (!document->Load(test_document_path_)) {
+    if (!document->LoadError().empty()) {
+      transport::LogDocumentRefusal(parts_.log, test_document_path_,
+                                    platform::DocumentParseRefusalText(document->LoadError()));
+    }
     return std::nullopt;
+  }
   return document;
 }
 

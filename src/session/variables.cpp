@@ -139,6 +139,8 @@ std::string VariableReplacer::ReadXmlFileVariable(const std::string& file_path,
   session::XmlFile file(direct_files_);
   if (!file.Load(file_path)) {
     log_.LogPair("\r\nVariable cannot be read from XML file. Error opening file", file_path);
+    if (!file.LoadRefusal().empty())
+      log_.LogPair("Reason", file.LoadRefusal());
     return {};
   }
   std::string value;

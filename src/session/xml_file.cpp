@@ -37,6 +37,7 @@ int32_t LeadingInteger(const std::string& text) {
 
 bool XmlFile::Load(const std::string& path) {
   document_.reset();
+  load_refusal_.clear();
   std::optional<platform::XmlDocument> document =
       platform::XmlDocument::Create({"Microsoft.XMLDOM"});
   if (!document)
@@ -49,13 +50,21 @@ bool XmlFile::Load(const std::string& path) {
                         platform::kFileAttributeNormal)) {
       return false;
     }
+    const uint64_t limit = platform::DocumentSizeLimit();
     char piece[kReadPieceBytes];
-    while (const uint32_t read = file->ReadFile(piece, sizeof piece))
+    while (const uint32_t read = file->ReadFile(piece, sizeof piece)) {
       bytes.append(piece, read);
+      if (bytes.size() > limit) {
+        load_refusal_ = platform::DocumentTooLargeText(limit);
+        return false;
+      }
+    }
   }
   // Converted as a whole: a character of a multi-byte code page may straddle two pieces.
-  if (!document->LoadXml(platform::AnsiToUtf8(bytes)))
+  if (!document->LoadXml(platform::AnsiToUtf8(bytes))) {
+    load_refusal_ = platform::DocumentParseRefusalText(document->LoadError());
     return false;
+  }
   document_ = std::move(document);
   return true;
 }

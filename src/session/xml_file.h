@@ -34,8 +34,11 @@ class XmlFile {
   XmlFile& operator=(const XmlFile&) = delete;
 
   // Replaces the document with the file's content. False, with no document, when no document
-  // can be created, the file cannot be opened or it is not well-formed.
+  // can be created, the file cannot be opened, it is larger than platform::DocumentSizeLimit()
+  // (read no further than that) or it is not well-formed.
   [[nodiscard]] bool Load(const std::string& path);
+  // Why the last Load failed, where the file itself was refused; empty otherwise.
+  [[nodiscard]] const std::string& LoadRefusal() const { return load_refusal_; }
   // When not empty, joined with "/" in front of every value name ("Configuration").
   void SetBasePath(std::string base_path) { base_path_ = std::move(base_path); }
   // The text of the first element at the value's path. False, leaving `value` as it is, when
@@ -61,6 +64,7 @@ class XmlFile {
   bool WriteLine(const std::string& line);
 
   std::optional<platform::XmlDocument> document_;
+  std::string load_refusal_;
   std::string base_path_;
   std::unique_ptr<PermissionManager::IClientFileManager> output_file_;
   PermissionManager::FileManagerFactory& file_managers_;

@@ -13,6 +13,7 @@
 #include "items/download_items.h"
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
+#include "permission_manager/permission_manager_service.h"
 #include "platform/client_paths.h"
 #include "platform/system_info.h"
 #include "session/client_status.h"
@@ -66,6 +67,8 @@ struct ClientProcess {
   PermissionManager::FileManagerFactory file_managers;
   clientlog::ClientLog log;
   platform::SystemInfo system_info;
+  // The permission manager's switches, and its activation around an installation.
+  PermissionManager::PermissionManagerService permission_manager;
   session::RunContext run_context;
   session::ClientStatus status;
   session::VariableReplacer variables;

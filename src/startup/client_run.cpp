@@ -2,9 +2,13 @@
 
 #include "items/file_installation.h"
 #include "items/file_version.h"
+#include "items/install_lock.h"
 #include "permission_manager/permission_manager_command.h"
 #include "platform/clock.h"
+#include "platform/file_lock.h"
 #include "platform/platform_session.h"
+#include "platform/private_folder.h"
+#include "platform/runtime_folder.h"
 #include "platform/system_facts.h"
 #include "platform/window_host.h"
 #include "startup/client_process.h"
@@ -22,20 +26,27 @@ void LaunchMainApplication(ClientProcess& process) {
     process.log.LogPair("Unable to launch", process.main_application.Path());
 }
 
-// The permission manager's tasks come with the permission manager; until then a switch for
-// one is said in the log and the run goes on as a standard one.
-void ReportPermissionManagerSwitch(ClientProcess& process, const std::string& command_line) {
+// A permission-manager switch is the run's whole task. True when the command line had one.
+bool RunPermissionManagerTask(ClientProcess& process, const std::string& command_line) {
   using PermissionManager::PermissionManagerAction;
-  if (PermissionManager::ParsePermissionManagerCommand(command_line).action !=
-      PermissionManagerAction::kNone) {
-    process.log.LogLine("The permission manager is not available in this client");
-  }
+  const PermissionManager::PermissionManagerCommand command =
+      PermissionManager::ParsePermissionManagerCommand(command_line);
+  // The service serves the clients beside it, whose logs are this same file: its own entries
+  // end before it serves, or they would land in the middle of theirs.
+  if (command.action == PermissionManagerAction::kRun)
+    process.log.Close();
+  if (!process.permission_manager.PermissionManagerDispatch(command_line))
+    return false;
+  process.log.LogSection("Permission manager tasks invoked");
+  if (command.action == PermissionManagerAction::kUninstall)
+    process.log.LogLine("Removing the scheduled check is not available in this client");
+  return true;
 }
 
 // One retry after a second, or after eleven in CheckBackground mode, when another client of
-// the same name runs.
-bool TakeInstanceMutex(ClientProcess& process, InstanceMutex& mutex) {
-  if (mutex.TryTake())
+// the same name runs (`taken` tells the first try, made before the log was opened).
+bool TakeInstanceMutex(ClientProcess& process, InstanceMutex& mutex, bool taken) {
+  if (taken)
     return true;
   process.log.LogLine("Instance already exists");
   process.host.clock.Sleep(kInstanceRetryWaitMs);
@@ -47,6 +58,31 @@ bool TakeInstanceMutex(ClientProcess& process, InstanceMutex& mutex) {
   if (process.run_context.run_mode == RunMode::kCheckNow)
     process.message_window.Show(process.screen_texts.UpdateNotNeeded());
   return false;
+}
+
+// The log's name in the user's temporary folder, for a client folder the user may not write;
+// on Linux in the user's own folder there, since /tmp is open to everyone. Empty when there is
+// no safe place.
+std::string LogFallbackPath(ClientProcess& process, const std::string& log_name) {
+  const size_t separator = log_name.find_last_of("\\/");
+  const std::string file =
+      separator == std::string::npos ? log_name : log_name.substr(separator + 1);
+  if (file.empty())
+    return {};
+  const platform::PrivateFolder folder =
+      platform::PrivateFolderBelow(process.paths.temporary_folder, file);
+  return folder.usable() ? folder.path : std::string();
+}
+
+// The test document named after "testMode" and one more character, without quotes.
+std::string TestDocumentPath(const std::string& command_line) {
+  const size_t skipped = session::kTestModeWord.size() + 1;
+  std::string path = command_line.size() > skipped ? command_line.substr(skipped) : std::string();
+  const size_t start = path.find_first_not_of(" \"");
+  path.erase(0, start == std::string::npos ? path.size() : start);
+  while (!path.empty() && path.back() == '"')
+    path.pop_back();
+  return path;
 }
 
 // The wizard over the process's objects. True when it reached its files-ready page.
@@ -63,10 +99,23 @@ bool RunWizard(ClientProcess& process) {
 // safely is not read (the check says why).
 bool RepairStoppedInstallation(ClientProcess& process) {
   const platform::PrivateFolder folder = session::DownloadFolder(process.paths.temporary_folder);
-  if (!folder.usable() ||
-      items::RepairInstallation(folder.path, {process.log, process.file_managers})) {
+  if (!folder.usable())
+    return true;
+  // A client of another name may be installing into this folder: a journal seen now may be its
+  // own, in use. A lock file that cannot be opened (a folder we may not write) does not keep the
+  // repair from trying.
+  platform::FileLock::Outcome outcome = platform::FileLock::Outcome::kFailed;
+  uint32_t error = 0;
+  const platform::FileLock lock = platform::FileLock::TryLock(
+      items::InstallLockPath(process.paths.client_folder), outcome, error);
+  if (outcome == platform::FileLock::Outcome::kBusy) {
+    process.log.LogLine(
+        "Another installation is running in the application folder; a stopped one is looked for "
+        "next time");
     return true;
   }
+  if (items::RepairInstallation(folder.path, {process.log, process.file_managers}))
+    return true;
   process.log.LogLine(
       "The update waits until the files of the stopped installation can be put back");
   return false;
@@ -118,19 +167,30 @@ void RunClientProcess(ClientProcess& process, const std::string& command_line,
                       int32_t show_command) {
   const platform::PlatformSession platform_session;
 
+  // Tried before the log opens: a client that runs meanwhile writes the same log, which must
+  // not be emptied under it; this run's entries then follow its.
+  InstanceMutex mutex(InstanceMutexName(process.paths.client_base_name));
+  const bool alone = mutex.TryTake();
   // Test runs from the vendor tool and clients configured without logging write no file.
   const bool no_file = command_line.starts_with(session::kTestModeWord) ||
                        process.configuration.logging_enabled == 0;
-  process.log.Open(process.paths.client_folder + config::SlotText(process.configuration.log_file),
-                   no_file);
+  const std::string log_name = config::SlotText(process.configuration.log_file);
+  process.log.Open(process.paths.client_folder + log_name, no_file,
+                   alone ? clientlog::LogStart::kNewLog : clientlog::LogStart::kAddToRunningLog,
+                   no_file ? std::string() : LogFallbackPath(process, log_name));
   if (!no_file) {
     process.log.LogHeader(items::GetFileVersionString(process.paths.client_path),
                           process.system_info.OsName(), process.host.clock.LocalNow());
   }
+  // Chosen when the instance mutex was tried; a refused one is worth knowing of.
+  const std::string runtime_notice = platform::RuntimeFolderNotice();
+  if (!runtime_notice.empty())
+    process.log.LogPair("The runtime folder cannot be used safely", runtime_notice);
 
   session::RunContext& context = process.run_context;
   context.ParseCommandLine(command_line, show_command);
-  ReportPermissionManagerSwitch(process, command_line);
+  if (RunPermissionManagerTask(process, command_line))
+    return;
 
   if (support::EqualsIgnoreCase(process.main_application.Path(), process.paths.client_path)) {
     process.message_window.Show(
@@ -152,9 +212,8 @@ void RunClientProcess(ClientProcess& process, const std::string& command_line,
     LaunchMainApplication(process);
   }
 
-  InstanceMutex mutex(InstanceMutexName(process.paths.client_base_name));
   bool files_ready = false;
-  if (TakeInstanceMutex(process, mutex) && RepairStoppedInstallation(process) &&
+  if (TakeInstanceMutex(process, mutex, alone) && RepairStoppedInstallation(process) &&
       process.status.ShouldCheck()) {
     files_ready = RunUpdate(process);
   }

@@ -1,6 +1,7 @@
 #include "transport/file_downloader.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "log/client_log.h"
 
@@ -59,6 +60,37 @@ std::string IFileDownloader::ReadOpenFile(size_t limit) {
   }
   CloseDownloadFile();
   return bytes;
+}
+
+std::optional<std::string> IFileDownloader::ReadOpenDocument(const std::string& location) {
+  const uint64_t limit = platform::DocumentSizeLimit();
+  std::string bytes = ReadOpenFile(DocumentReadLimit(limit));
+  if (bytes.size() > limit) {
+    LogDocumentTooLarge(location, limit);
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+void IFileDownloader::LogDocumentTooLarge(const std::string& location, uint64_t limit) {
+  LogDocumentRefusal(services_.log, location, platform::DocumentTooLargeText(limit));
+}
+
+void IFileDownloader::LogDocumentNotParsed(const std::string& location,
+                                           const platform::XmlDocument& document) {
+  LogDocumentRefusal(services_.log, location,
+                     platform::DocumentParseRefusalText(document.LoadError()));
+}
+
+void LogDocumentRefusal(clientlog::ClientLog& log, const std::string& location,
+                        const std::string& reason) {
+  log.LogPair("The update XML file is refused", location);
+  log.LogPair("Reason", reason);
+}
+
+size_t DocumentReadLimit(uint64_t limit) {
+  constexpr size_t kMost = std::numeric_limits<size_t>::max();
+  return limit < kMost ? static_cast<size_t>(limit) + 1 : kMost;
 }
 
 std::string JoinHostAndPort(const std::string& host_path, const std::string& port) {

@@ -26,6 +26,13 @@ inline constexpr uint32_t kDownloadPieceSize = 8192;
 // The most of a signature file that is read: one byte more than any signature file holds.
 inline constexpr size_t kSignatureReadLimit = config::kMaxSigningFileSize + 1;
 
+// The log's two lines for a description that is not used: where it is and why.
+void LogDocumentRefusal(clientlog::ClientLog& log, const std::string& location,
+                        const std::string& reason);
+
+// How many bytes to read of a document to tell one over `limit` bytes.
+[[nodiscard]] size_t DocumentReadLimit(uint64_t limit);
+
 // Replaces the variables in a host path (the session's variable replacement).
 using VariableTransform = std::function<std::string(const std::string&)>;
 
@@ -98,6 +105,12 @@ class IFileDownloader {
   // At most `limit` bytes of the open file, read with ReadDownloadFile until it gives none;
   // the file is closed after.
   [[nodiscard]] std::string ReadOpenFile(size_t limit);
+  // The open file as the description at `location`, read no further than one byte past
+  // platform::DocumentSizeLimit(); none, with the refusal logged, when it is larger.
+  [[nodiscard]] std::optional<std::string> ReadOpenDocument(const std::string& location);
+  void LogDocumentTooLarge(const std::string& location, uint64_t limit);
+  // The log section of a description that arrived but did not parse, with the parser's reason.
+  void LogDocumentNotParsed(const std::string& location, const platform::XmlDocument& document);
 
   std::string config_source_;  // empty until first asked
   std::string files_source_;   // empty until first asked

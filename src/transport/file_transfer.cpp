@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "log/client_log.h"
+#include "log/system_error_text.h"
 #include "permission_manager/file_manager_factory.h"
+#include "platform/file_system.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "transport/failure_dump.h"
@@ -83,7 +85,17 @@ bool CFileTransfer::TransferFile(const std::string& download_folder,
     return false;
 
   const Received received = Receive(*downloader, *file, expected_size);
+  if (received.write_error) {
+    downloader->CloseDownloadFile();
+    ReportWriteFailure(local_path, *received.write_error);
+    return false;
+  }
   if (!received.whole) {
+    // Without a CRC in the list the size alone would let it be installed.
+    if (received.kept_expected_size) {
+      file->CloseFile();
+      (void)file->DeleteFile(local_path);
+    }
     DumpFailure(downloader->GetErrorText(), relative_path, expected_size, received.actual_size);
     return false;
   }
@@ -98,9 +110,9 @@ bool CFileTransfer::MatchesDownloaded(
   if (expected_crc == 0 && !expected_sha256)
     return true;
   const std::string local_path = LocalPath(download_folder, temporary_name);
-  const FileCrc found = ComputeFileCrc(*services_.file_managers.GetFileManager(), local_path,
-                                       Sha256Wanted(expected_sha256),
-                                       platform::kFileFlagOpenReparsePoint);
+  const FileCrc found =
+      ComputeFileCrc(*services_.file_managers.GetFileManager(), local_path,
+                     Sha256Wanted(expected_sha256), platform::kFileFlagOpenReparsePoint);
   if (found.error == 0 && (expected_crc == 0 || found.crc == expected_crc) &&
       (!expected_sha256 || found.sha256 == expected_sha256)) {
     return true;
@@ -151,7 +163,7 @@ CFileTransfer::Received CFileTransfer::Receive(IFileDownloader& downloader,
   // What arrived is written before the failure is reported.
   const auto fail = [&batch](int64_t actual_size) {
     (void)batch.Flush();
-    return Received{false, actual_size};
+    return Received{.whole = false, .actual_size = actual_size};
   };
   for (bool first_read = true;; first_read = false) {
     buffer_count_ = downloader.ReadDownloadFile(buffer_.data(), kDownloadPieceSize);
@@ -161,18 +173,25 @@ CFileTransfer::Received CFileTransfer::Receive(IFileDownloader& downloader,
       if (received != expected_size)
         return fail(static_cast<int64_t>(received));
       if (!batch.Flush())
-        return {false, static_cast<int64_t>(received)};
+        return {.whole = false,
+                .actual_size = static_cast<int64_t>(received),
+                .write_error = platform::LastErrorCode()};
       if (have_times)
         file.SetFileTime(creation, last_access, last_write);
       file.CloseFile();
       downloader.CloseDownloadFile();
-      return {true, static_cast<int64_t>(received)};
+      return {.whole = true, .actual_size = static_cast<int64_t>(received)};
     }
     received += buffer_count_;
-    if (received > expected_size)
-      return fail(static_cast<int64_t>(received));
+    if (received > expected_size) {
+      Received overflow = fail(static_cast<int64_t>(received));
+      overflow.kept_expected_size = received - buffer_count_ == expected_size;
+      return overflow;
+    }
     if (!batch.Add(buffer_.data(), buffer_count_))
-      return {false, static_cast<int64_t>(received)};
+      return {.whole = false,
+              .actual_size = static_cast<int64_t>(received),
+              .write_error = platform::LastErrorCode()};
     services_.rate_meter.AddBytes(buffer_count_);
   }
 }
@@ -222,6 +241,13 @@ void CFileTransfer::DumpFailure(const std::string& error_text, const std::string
                              owner_window_};
   transport::DumpFailure(report, std::span<const uint8_t>(buffer_.data(), buffer_count_),
                          error_text, relative_path, expected_size, actual_size);
+}
+
+void CFileTransfer::ReportWriteFailure(const std::string& local_path, uint32_t error) {
+  const std::string reason = clientlog::SystemErrorText(error);
+  services_.log.LogPair("Critical error; Unable to write the local file", local_path);
+  services_.log.LogPair("Reason", reason);
+  ShowError("Unable to write the local file " + local_path + ":\r\n" + reason, "File error");
 }
 
 void CFileTransfer::ShowError(const std::string& text, const std::string& caption) {

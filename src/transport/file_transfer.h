@@ -83,6 +83,12 @@ class CFileTransfer {
     bool whole = false;
     // What to report as the file's actual size when it did not arrive whole.
     int64_t actual_size = 0;
+    // The server sent more than expected after exactly the expected bytes: what was kept has
+    // the file's size, which a later run could take for a finished download.
+    bool kept_expected_size = false;
+    // The system's error code when the local file could not be written: not the server's
+    // fault, so no server text and no dump.
+    std::optional<uint32_t> write_error;
   };
   // Copies the open remote file into the open local one.
   [[nodiscard]] Received Receive(IFileDownloader& downloader,
@@ -91,6 +97,7 @@ class CFileTransfer {
   bool VerifyChecksums(PermissionManager::IClientFileManager& file, const std::string& local_path,
                        const std::string& relative_path, uint32_t expected_crc,
                        const std::optional<platform::Sha256Digest>& expected_sha256);
+  void ReportWriteFailure(const std::string& local_path, uint32_t error);
   void ShowError(const std::string& text, const std::string& caption);
 
   intptr_t owner_window_;

@@ -151,7 +151,9 @@ std::optional<std::string> FTPFileDownloader::ReadConfigServerFile(const std::st
 }
 
 std::optional<std::string> FTPFileDownloader::LoadDocumentBytes() {
-  return ReadConfigServerFile(ConfigPath(), std::string::npos);
+  if (!FtpOpen(ConfigPath(), config_connection_))
+    return std::nullopt;
+  return ReadOpenDocument(GetConfigSource());
 }
 
 std::optional<std::string> FTPFileDownloader::LoadSignatureBytes() {
@@ -169,8 +171,10 @@ std::optional<platform::XmlDocument> FTPFileDownloader::LoadDocument() {
   if (!bytes || bytes->size() < 2)
     return std::nullopt;
   // The first two bytes are taken for the byte-order mark without a look.
-  if (!document->LoadXml(support::TextOfUtf16Bytes(std::string_view(*bytes).substr(2))))
+  if (!document->LoadXml(support::TextOfUtf16Bytes(std::string_view(*bytes).substr(2)))) {
+    LogDocumentNotParsed(GetConfigSource(), *document);
     return std::nullopt;
+  }
   return document;
 }
 

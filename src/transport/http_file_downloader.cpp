@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include "log/client_log.h"
@@ -104,7 +105,10 @@ std::optional<platform::XmlDocument> HTTPFileDownloader::LoadDocument() {
     return std::nullopt;
   }
   const std::optional<std::string> bytes = LoadDocumentBytes();
-  if (!bytes || !document_->LoadXml(DocumentTextFromBytes(*bytes))) {
+  const bool parsed = bytes && document_->LoadXml(DocumentTextFromBytes(*bytes));
+  if (bytes && !parsed)
+    LogDocumentNotParsed(GetConfigSource(), *document_);
+  if (!parsed) {
     log.LogBlankLine();
     log.LogPair("Errors try to access", GetConfigSource());
     document_.reset();
@@ -115,17 +119,31 @@ std::optional<platform::XmlDocument> HTTPFileDownloader::LoadDocument() {
 std::optional<std::string> HTTPFileDownloader::LoadDocumentBytes() {
   if (!document_bytes_tried_) {
     document_bytes_tried_ = true;
-    document_bytes_ = FetchBody(GetConfigSource(), std::string::npos);
+    const std::string source = GetConfigSource();
+    const uint64_t limit = platform::DocumentSizeLimit();
+    bool too_large = false;
+    document_bytes_ = FetchBody(source, DocumentReadLimit(limit), limit, too_large);
+    if (document_bytes_ && document_bytes_->size() > limit)
+      too_large = true;
+    if (too_large) {
+      LogDocumentTooLarge(source, limit);
+      document_bytes_.reset();
+    }
   }
   return document_bytes_;
 }
 
 std::optional<std::string> HTTPFileDownloader::LoadSignatureBytes() {
-  return FetchBody(GetSignatureSource(), kSignatureReadLimit);
+  bool too_large = false;
+  // Cut at the limit: the signature's reader tells a text that is too long.
+  return FetchBody(GetSignatureSource(), kSignatureReadLimit, std::numeric_limits<uint64_t>::max(),
+                   too_large);
 }
 
-// Outside the connection the exchanges use, as a DOM fetching the URL itself would be.
-std::optional<std::string> HTTPFileDownloader::FetchBody(const std::string& url, size_t limit) {
+// Outside the connection the exchanges use, as a DOM fetching the URL itself would be. A reply
+// that announces more than `refused_size` bytes is not read at all.
+std::optional<std::string> HTTPFileDownloader::FetchBody(const std::string& url, size_t limit,
+                                                         uint64_t refused_size, bool& too_large) {
   const std::optional<platform::UrlParts> parts = platform::CrackInternetUrl(CanonicalizeUrl(url));
   if (!parts)
     return std::nullopt;
@@ -138,6 +156,10 @@ std::optional<std::string> HTTPFileDownloader::FetchBody(const std::string& url,
   ApplyHeldCredentials(request);
   if (!request.Send() || request.StatusCode().value_or(0) != 200)
     return std::nullopt;
+  if (request.ContentLength().value_or(0) > refused_size) {
+    too_large = true;
+    return std::nullopt;
+  }
   std::string body;
   char piece[kDownloadPieceSize];
   while (body.size() < limit) {

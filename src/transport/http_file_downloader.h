@@ -98,8 +98,10 @@ class HTTPFileDownloader : public IFileDownloader {
   [[nodiscard]] ChallengeAnswer AnswerProxyChallenge(bool first);
   // Puts the held credentials on a request before its first send.
   void ApplyHeldCredentials(platform::InternetRequest& request) const;
-  // The body of a 200 reply to a GET of `url`, at most `limit` bytes of it.
-  [[nodiscard]] std::optional<std::string> FetchBody(const std::string& url, size_t limit);
+  // At most `limit` bytes of a 200 reply's body; `too_large` is set, and nothing read, when the
+  // reply announces more than `refused_size`.
+  [[nodiscard]] std::optional<std::string> FetchBody(const std::string& url, size_t limit,
+                                                     uint64_t refused_size, bool& too_large);
 
   std::optional<platform::XmlDocument> document_;
   bool document_tried_ = false;

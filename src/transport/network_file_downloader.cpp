@@ -38,8 +38,14 @@ std::optional<platform::XmlDocument> NetworkFileDownloader::LoadDocument() {
     services_.log.LogSection("Error creating XMLDOM");
     return std::nullopt;
   }
-  if (!document->Load(GetConfigSource()))
+  // Read here rather than by the DOM, so that the size limit holds for a share too.
+  const std::optional<std::string> bytes = LoadDocumentBytes();
+  if (!bytes)
     return std::nullopt;
+  if (!document->LoadBytes(*bytes)) {
+    LogDocumentNotParsed(GetConfigSource(), *document);
+    return std::nullopt;
+  }
   return document;
 }
 
@@ -50,7 +56,10 @@ std::optional<std::string> NetworkFileDownloader::ReadWhole(const std::string& p
 }
 
 std::optional<std::string> NetworkFileDownloader::LoadDocumentBytes() {
-  return ReadWhole(GetConfigSource(), std::string::npos);
+  const std::string source = GetConfigSource();
+  if (!OpenForReading(source))
+    return std::nullopt;
+  return ReadOpenDocument(source);
 }
 
 std::optional<std::string> NetworkFileDownloader::LoadSignatureBytes() {

@@ -79,4 +79,21 @@ std::string ScopedTempFolder::File(const std::string& name) const {
   return JoinPath(path_, name);
 }
 
+std::string DescriptionOfSize(size_t size) {
+  const std::string head = "<Velloro><UpdateVersion>2.5</UpdateVersion><!--";
+  const std::string tail = "--></Velloro>";
+  return head + std::string(size - head.size() - tail.size(), ' ') + tail;
+}
+
+std::string EntityBlowUpDocument(const std::string& root) {
+  std::string text = "<!DOCTYPE " + root + " [<!ENTITY e0 \"lol\">";
+  for (int level = 1; level <= 9; ++level) {
+    text += "<!ENTITY e" + std::to_string(level) + " \"";
+    for (int i = 0; i < 10; ++i)
+      text += "&e" + std::to_string(level - 1) + ";";
+    text += "\">";
+  }
+  return text + "]><" + root + ">&e9;</" + root + ">";
+}
+
 }  // namespace test_support

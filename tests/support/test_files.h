@@ -18,6 +18,11 @@ namespace test_support {
 [[nodiscard]] std::string ProgramPath(const std::string& folder, const std::string& name);
 
 [[nodiscard]] std::string ReadWholeFile(const std::string& path);
+// A well-formed update description announcing 2.5, padded with a comment to exactly `size`
+// bytes (at least 70).
+[[nodiscard]] std::string DescriptionOfSize(size_t size);
+// A document whose root `root` holds one entity that would expand to 10^9 "lol"s.
+[[nodiscard]] std::string EntityBlowUpDocument(const std::string& root);
 void WriteWholeFile(const std::string& path, const std::string& bytes);
 
 // A new empty folder below the temporary folder, removed with its content when destroyed.

@@ -14,6 +14,14 @@ int main(int argc, char** argv) {
   if (!platform::EnvironmentValue("VELLORO_NO_WINDOWS")) {
     platform::SetEnvironmentValue("VELLORO_NO_WINDOWS", "1");
   }
+  // The permission manager's machine-wide places are never the machine's own in a test: a test
+  // that installs a service or serves the pipe names a folder and a systemctl of its own, and
+  // everything else finds no unit folder, no manager to run and no service folder.
+  for (const char* name :
+       {"VELLORO_SYSTEMD_UNIT_DIR", "VELLORO_SYSTEMCTL", "VELLORO_SERVICE_RUNTIME_DIR"}) {
+    if (!platform::EnvironmentValue(name))
+      platform::SetEnvironmentValue(name, "/nonexistent/velloro-test-machine");
+  }
   // Each test runs in a program of its own, so none may count on another to have set up COM.
   platform::EnsureComForThisThread();
   testing::InitGoogleTest(&argc, argv);

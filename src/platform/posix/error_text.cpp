@@ -7,6 +7,8 @@
 namespace platform {
 
 std::optional<std::string> SystemErrorMessage(uint32_t code) {
+  if (code >= kFirstInternetErrorCode && code <= kLastInternetErrorCode)
+    return InternetErrorMessage(code);
   if (code > static_cast<uint32_t>(INT_MAX))
     return std::nullopt;
   // strerrordesc_np gives null for values glibc has no text for, where strerror would make up

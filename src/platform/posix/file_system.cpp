@@ -30,8 +30,11 @@ std::string SystemPath(std::string_view path) {
 int OpenFlags(uint32_t desired_access, uint32_t creation_disposition, bool& valid) {
   valid = true;
   const bool read = (desired_access & kGenericRead) != 0;
-  const bool write = (desired_access & kGenericWrite) != 0;
+  const bool append = (desired_access & kFileAppendData) != 0;
+  const bool write = append || (desired_access & kGenericWrite) != 0;
   int flags = O_CLOEXEC | (write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY);
+  if (append && (desired_access & kGenericWrite) == 0)
+    flags |= O_APPEND;
   switch (creation_disposition) {
     case kCreateNew:
       return flags | O_CREAT | O_EXCL;

@@ -29,6 +29,7 @@ uint32_t CertificateError(CURL* easy) {
   curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &verify_result);
   switch (verify_result) {
     case 0:   // the chain was good; libcurl's own host name check failed
+    case 1:   // X509_V_ERR_UNSPECIFIED: what that check leaves with OpenSSL 3
     case 62:  // X509_V_ERR_HOSTNAME_MISMATCH
     case 64:  // X509_V_ERR_IP_ADDRESS_MISMATCH
       return kInternetErrorCertNameInvalid;

@@ -10,4 +10,8 @@ int32_t ShowModalMessageBox(intptr_t owner, const std::string& text, const std::
   return DefaultMessageBoxAnswer(style);
 }
 
+void WriteUnseenMessage(const std::string& text, const std::string& caption) {
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+}
+
 }  // namespace platform

@@ -12,34 +12,19 @@
 namespace platform {
 namespace {
 
-// Letters, digits, "-", "_" and "." stand as they are; every other byte becomes "%XX", so distinct
-// names stay distinct and none can leave the folder.
 std::string LockFileName(const std::string& name) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string file;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-        (byte >= '0' && byte <= '9') || byte == '-' || byte == '_' || byte == '.') {
-      file += c;
-    } else {
-      file += '%';
-      file += kHex[byte >> 4];
-      file += kHex[byte & 0xF];
-    }
-  }
-  return file + ".lock";
+  return posix::EscapedFileName(name) + ".lock";
 }
 
 }  // namespace
 
 NamedMutex NamedMutex::Create(const std::string& name, Outcome& outcome) {
   NamedMutex mutex;
-  if (!posix::MakeRuntimeFolder()) {
+  const std::string path = posix::RuntimeFilePath(LockFileName(name));
+  if (path.empty()) {
     outcome = Outcome::kFailed;
     return mutex;
   }
-  const std::string path = posix::RuntimeFilePath(LockFileName(name));
   // The lock file stays behind on release: removing it would let a third process lock a new
   // file while a second still waits on the old one.
   UniqueHandle fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));

@@ -1,6 +1,8 @@
 #include "platform/named_pipe.h"
 
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -8,12 +10,18 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
-#include "platform/posix/runtime_folder.h"
+#include "platform/posix/service_folder.h"
 #include "platform/posix/unique_fd.h"
 
 namespace platform {
 namespace {
+
+// Larger than any request or reply of the permission manager (a write request of 8200 bytes):
+// a longer message is no message of ours.
+constexpr size_t kMessageLimit = size_t{16} * 1024;
+constexpr int kBacklog = 64;
 
 // "\\.\pipe\NAME" -> NAME; the socket carries the pipe's last name.
 std::string PipeSocketName(const std::string& pipe_name) {
@@ -21,35 +29,68 @@ std::string PipeSocketName(const std::string& pipe_name) {
   return separator == std::string::npos ? pipe_name : pipe_name.substr(separator + 1);
 }
 
-enum class ConnectOutcome { kConnected, kBusy, kAbsent };
+std::string SocketPath(const std::string& pipe_name) {
+  return posix::ServiceFilePath(PipeSocketName(pipe_name));
+}
 
-ConnectOutcome TryConnect(const std::string& socket_path) {
-  sockaddr_un address{};
+bool AddressOf(const std::string& socket_path, sockaddr_un& address) {
+  address = {};
   address.sun_family = AF_UNIX;
   if (socket_path.size() >= sizeof(address.sun_path))
-    return ConnectOutcome::kAbsent;
+    return false;
   std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
-  const UniqueHandle fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+  return true;
+}
+
+enum class ConnectOutcome { kConnected, kBusy, kAbsent };
+
+ConnectOutcome TryConnect(const std::string& socket_path, UniqueHandle* connected) {
+  sockaddr_un address{};
+  if (!AddressOf(socket_path, address))
+    return ConnectOutcome::kAbsent;
+  UniqueHandle fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
   if (!fd.IsValid())
     return ConnectOutcome::kAbsent;
   const int result =
       ::connect(posix::Fd(fd), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
   const int error = errno;
-  if (result == 0)
+  if (result == 0) {
+    if (connected != nullptr)
+      *connected = std::move(fd);
     return ConnectOutcome::kConnected;
+  }
   // A socket file nobody listens on, or a full backlog, may still come to life.
   return error == ECONNREFUSED || error == EAGAIN || error == EINTR ? ConnectOutcome::kBusy
                                                                     : ConnectOutcome::kAbsent;
 }
 
+std::optional<ExecutableIdentity> IdentityOf(const std::string& proc_exe) {
+  struct stat info {};
+  if (::stat(proc_exe.c_str(), &info) != 0)
+    return std::nullopt;
+  ExecutableIdentity identity;
+  identity.key = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+  char target[4096];
+  const ssize_t length = ::readlink(proc_exe.c_str(), target, sizeof(target) - 1);
+  if (length > 0)
+    identity.path.assign(target, static_cast<size_t>(length));
+  return identity;
+}
+
+std::optional<ExecutableIdentity> IdentityOfProcess(pid_t pid) {
+  return IdentityOf("/proc/" + std::to_string(pid) + "/exe");
+}
+
 }  // namespace
 
 bool WaitForPipe(const std::string& pipe_name, uint32_t timeout_ms) {
-  const std::string socket_path = posix::RuntimeFilePath(PipeSocketName(pipe_name));
+  if (!posix::IsTrustedServiceFolder())
+    return false;
+  const std::string socket_path = SocketPath(pipe_name);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     // Like WaitNamedPipeW, a pipe that does not exist at all is not waited for.
-    switch (TryConnect(socket_path)) {
+    switch (TryConnect(socket_path, nullptr)) {
       case ConnectOutcome::kConnected:
         return true;
       case ConnectOutcome::kAbsent:
@@ -60,6 +101,211 @@ bool WaitForPipe(const std::string& pipe_name, uint32_t timeout_ms) {
     if (std::chrono::steady_clock::now() >= deadline)
       return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+std::optional<ExecutableIdentity> OwnExecutable() {
+  return IdentityOf("/proc/self/exe");
+}
+
+std::optional<ExecutableIdentity> ParentExecutable() {
+  return IdentityOfProcess(::getppid());
+}
+
+PipeConnection PipeConnection::Connect(const std::string& pipe_name) {
+  PipeConnection connection;
+  if (posix::IsTrustedServiceFolder())
+    (void)TryConnect(SocketPath(pipe_name), &connection.handle_);
+  return connection;
+}
+
+bool PipeConnection::IsOpen() const {
+  return handle_.IsValid();
+}
+
+std::optional<size_t> PipeConnection::ReadSome(void* buffer, size_t count) {
+  if (!IsOpen())
+    return std::nullopt;
+  if (count == 0)
+    return 0;
+  if (message_read_.Get() >= message_.size()) {
+    message_.resize(kMessageLimit);
+    ssize_t received = 0;
+    do {
+      received = ::recv(posix::Fd(handle_), message_.data(), message_.size(), MSG_TRUNC);
+    } while (received < 0 && errno == EINTR);
+    // Nothing (the other end has gone) or more than any message of ours.
+    if (received <= 0 || static_cast<size_t>(received) > message_.size()) {
+      message_.clear();
+      message_read_ = 0;
+      return std::nullopt;
+    }
+    message_.resize(static_cast<size_t>(received));
+    message_read_ = 0;
+  }
+  const size_t taken = std::min(count, message_.size() - message_read_.Get());
+  std::memcpy(buffer, message_.data() + message_read_.Get(), taken);
+  message_read_ = message_read_.Get() + taken;
+  return taken;
+}
+
+bool PipeConnection::ReadExact(void* buffer, size_t count) {
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    const std::optional<size_t> read = ReadSome(bytes + done, count - done);
+    if (!read)
+      return false;
+    done += *read;
+  }
+  return true;
+}
+
+bool PipeConnection::Write(std::initializer_list<ByteSpan> parts) {
+  if (!IsOpen())
+    return false;
+  iovec vectors[8];
+  size_t count = 0;
+  size_t total = 0;
+  for (const ByteSpan part : parts) {
+    if (part.empty())
+      continue;
+    if (count == std::size(vectors))
+      return false;
+    vectors[count++] = {const_cast<uint8_t*>(part.data()), part.size()};
+    total += part.size();
+  }
+  if (total == 0)
+    return true;
+  msghdr message{};
+  message.msg_iov = vectors;
+  message.msg_iovlen = count;
+  ssize_t sent = 0;
+  do {
+    // A peer that has gone must not end this process with SIGPIPE.
+    sent = ::sendmsg(posix::Fd(handle_), &message, MSG_NOSIGNAL);
+  } while (sent < 0 && errno == EINTR);
+  return sent >= 0 && static_cast<size_t>(sent) == total;
+}
+
+bool PipeConnection::Flush() {
+  return IsOpen();
+}
+
+void PipeConnection::Close() {
+  handle_.Reset();
+  message_.clear();
+  message_read_ = 0;
+}
+
+std::optional<ExecutableIdentity> PipeConnection::PeerExecutable() const {
+  ucred credentials{};
+  socklen_t size = sizeof(credentials);
+  if (!IsOpen() ||
+      ::getsockopt(posix::Fd(handle_), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+      credentials.pid <= 0) {
+    return std::nullopt;
+  }
+  return IdentityOfProcess(credentials.pid);
+}
+
+PipeServer::PipeServer(std::string pipe_name) : pipe_name_(std::move(pipe_name)) {}
+
+PipeServer::~PipeServer() {
+  if (!listener_.IsValid())
+    return;
+  const std::string path = SocketPath(pipe_name_);
+  struct stat info {};
+  // Another server may have taken the name over since.
+  if (::lstat(path.c_str(), &info) == 0 && info.st_dev == socket_device_ &&
+      info.st_ino == socket_inode_) {
+    ::unlink(path.c_str());
+  }
+}
+
+namespace {
+
+// The listening socket of `path` in the service's folder: a socket left by a server that ended
+// is replaced; one that a server still listens on is not.
+UniqueHandle Listen(const std::string& path, struct stat& made) {
+  sockaddr_un address{};
+  if (!posix::MakeServiceFolder() || !AddressOf(path, address))
+    return UniqueHandle();
+  struct stat old {};
+  if (::lstat(path.c_str(), &old) == 0) {
+    if (!S_ISSOCK(old.st_mode) || TryConnect(path, nullptr) == ConnectOutcome::kConnected) {
+      errno = EADDRINUSE;
+      return UniqueHandle();
+    }
+    ::unlink(path.c_str());
+  }
+  UniqueHandle fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+  if (!fd.IsValid() ||
+      ::bind(posix::Fd(fd), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    return UniqueHandle();
+  }
+  // Every local user may connect; the folder keeps anyone else from replacing the socket.
+  if (::chmod(path.c_str(), 0666) != 0 || ::lstat(path.c_str(), &made) != 0 ||
+      ::listen(posix::Fd(fd), kBacklog) != 0) {
+    ::unlink(path.c_str());
+    return UniqueHandle();
+  }
+  return fd;
+}
+
+// Empties the event's notifications; they only say that the file may have changed.
+void Drain(int watch) {
+  char buffer[4096];
+  while (::read(watch, buffer, sizeof(buffer)) > 0) {
+  }
+}
+
+}  // namespace
+
+PipeAccept PipeServer::Accept(const NamedEvent& stop) {
+  PipeAccept result;
+  if (!listener_.IsValid()) {
+    struct stat made {};
+    listener_ = Listen(SocketPath(pipe_name_), made);
+    if (!listener_.IsValid()) {
+      result.outcome = PipeAcceptOutcome::kCreateFailed;
+      result.error = static_cast<uint32_t>(errno);
+      return result;
+    }
+    socket_device_ = made.st_dev;
+    socket_inode_ = made.st_ino;
+  }
+  for (;;) {
+    if (stop.IsSet()) {
+      result.outcome = PipeAcceptOutcome::kStopped;
+      return result;
+    }
+    pollfd waits[2] = {{posix::Fd(listener_), POLLIN, 0}, {posix::Fd(stop.watch_), POLLIN, 0}};
+    const int ready = ::poll(waits, 2, -1);
+    if (ready < 0 && errno == EINTR)
+      continue;
+    if (ready < 0 || (waits[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+      result.outcome = PipeAcceptOutcome::kWaitFailed;
+      result.error = static_cast<uint32_t>(ready < 0 ? errno : EIO);
+      return result;
+    }
+    if ((waits[1].revents & POLLIN) != 0)
+      Drain(posix::Fd(stop.watch_));
+    if ((waits[0].revents & POLLIN) == 0)
+      continue;
+    UniqueHandle client(::accept4(posix::Fd(listener_), nullptr, nullptr, SOCK_CLOEXEC));
+    if (client.IsValid()) {
+      result.outcome = PipeAcceptOutcome::kConnected;
+      result.connection.handle_ = std::move(client);
+      result.connection.server_end_ = true;
+      return result;
+    }
+    // A client that gave up before it was taken is no failure of ours.
+    if (errno != EINTR && errno != ECONNABORTED && errno != EAGAIN) {
+      result.outcome = PipeAcceptOutcome::kConnectFailed;
+      result.error = static_cast<uint32_t>(errno);
+      return result;
+    }
   }
 }
 

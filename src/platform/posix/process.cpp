@@ -122,4 +122,8 @@ bool ChildProcess::Terminate() {
   return kill(static_cast<pid_t>(process_id_.Get()), SIGKILL) == 0;
 }
 
+void EndProcess(uint32_t exit_code) {
+  ::_exit(static_cast<int>(exit_code));
+}
+
 }  // namespace platform

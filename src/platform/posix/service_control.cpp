@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,12 +18,14 @@
 #include <vector>
 
 #include "platform/environment.h"
+#include "platform/paths.h"
 #include "platform/posix/unique_fd.h"
 
 namespace platform {
 namespace {
 
 constexpr char kDefaultSystemctl[] = "/usr/bin/systemctl";
+constexpr char kDefaultUnitFolder[] = "/etc/systemd/system";
 // A systemctl that hangs (a manager that does not answer) must not hold the update for ever.
 constexpr auto kRunLimit = std::chrono::seconds(30);
 constexpr size_t kMaxUnitName = 255;
@@ -34,6 +37,15 @@ constexpr std::array<std::string_view, 11> kUnitSuffixes = {
 std::string SystemctlPath() {
   const std::optional<std::string> configured = EnvironmentValue("VELLORO_SYSTEMCTL");
   return configured && !configured->empty() ? *configured : std::string(kDefaultSystemctl);
+}
+
+std::string UnitFolder() {
+  std::string folder = EnvironmentValue("VELLORO_SYSTEMD_UNIT_DIR").value_or("");
+  if (folder.empty())
+    return kDefaultUnitFolder;
+  while (folder.size() > 1 && folder.back() == '/')
+    folder.pop_back();
+  return folder;
 }
 
 // The characters systemd allows in unit names. Anything else in a name from the update
@@ -199,6 +211,15 @@ class SystemdUnit final : public IService {
 
   bool Start() override { return Succeeds(Command({"--no-block"}, "start", unit_)); }
 
+  bool Delete() override {
+    (void)Succeeds(Command({}, "disable", unit_));
+    const std::string path = UnitFolder() + "/" + unit_;
+    const bool removed = ::unlink(path.c_str()) == 0;
+    // systemd forgets the unit only once it reads its units again.
+    (void)RunSystemctl({"--no-pager", "--no-ask-password", "daemon-reload"});
+    return removed;
+  }
+
   std::optional<ServiceState> QueryState() override {
     const RunResult shown =
         RunSystemctl(Command({"--property=ActiveState", "--property=FreezerState"}, "show", unit_));
@@ -219,8 +240,108 @@ class SystemdUnit final : public IService {
   std::string unit_;
 };
 
+// One word of ExecStart= in double quotes, as systemd splits and unescapes it; `$` and `%`
+// doubled, so that neither variables nor specifiers change the path. None for a word with a
+// control character, which no unit line can hold.
+std::optional<std::string> QuotedExecWord(const std::string& word) {
+  std::string quoted = "\"";
+  for (const char c : word) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      return std::nullopt;
+    if (c == '\\' || c == '"')
+      quoted += '\\';
+    else if (c == '$' || c == '%')
+      quoted += c;
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+// A Description= value: control characters become spaces, specifiers are doubled.
+std::string DescriptionText(const std::string& text) {
+  std::string description;
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      description += ' ';
+    else if (c == '%')
+      description += "%%";
+    else
+      description += c;
+  }
+  return description;
+}
+
+std::optional<std::string> UnitFileText(const ServiceDefinition& definition) {
+  // systemd would look a relative program up; a backslash separates on Linux too.
+  const std::string program = NormalizePath(definition.program);
+  if (program.empty() || program.front() != '/')
+    return std::nullopt;
+  std::optional<std::string> command = QuotedExecWord(program);
+  for (const std::string& argument : definition.arguments) {
+    const std::optional<std::string> word = QuotedExecWord(argument);
+    if (!command || !word)
+      return std::nullopt;
+    *command += " " + *word;
+  }
+  if (!command)
+    return std::nullopt;
+  return "# Installed by the update client; its uninstallation removes it.\n"
+         "[Unit]\nDescription=" +
+         DescriptionText(definition.name) + "\n\n[Service]\nType=simple\nExecStart=" + *command +
+         "\n\n[Install]\nWantedBy=multi-user.target\n";
+}
+
+bool WriteNewFile(const std::string& path, const std::string& text, int& error) {
+  UniqueHandle fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (!fd.IsValid()) {
+    error = errno;
+    return false;
+  }
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t written = ::write(posix::Fd(fd), text.data() + done, text.size() - done);
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0) {
+      error = errno;
+      ::unlink(path.c_str());
+      return false;
+    }
+    done += static_cast<size_t>(written);
+  }
+  // Mode 0644 whatever the umask: systemd reads it, nobody else may change it.
+  (void)::fchmod(posix::Fd(fd), 0644);
+  return true;
+}
+
 class SystemdManager final : public IServiceManager {
  public:
+  ServiceOpening Create(const ServiceDefinition& definition) override {
+    ServiceOpening opening;
+    const std::string unit = definition.unit_name + ".service";
+    const std::optional<std::string> text = UnitFileText(definition);
+    if (!IsUnitName(unit) || !text) {
+      opening.error = EINVAL;
+      return opening;
+    }
+    const std::string path = UnitFolder() + "/" + unit;
+    int error = 0;
+    if (!WriteNewFile(path, *text, error)) {
+      opening.error = static_cast<uint32_t>(error);
+      return opening;
+    }
+    // Enabling reads the new unit in.
+    const RunResult enabled = RunSystemctl(Command({}, "enable", unit));
+    if (!enabled.ran || enabled.exit_code != 0) {
+      ::unlink(path.c_str());
+      (void)RunSystemctl({"--no-pager", "--no-ask-password", "daemon-reload"});
+      opening.error = enabled.ran ? EIO : static_cast<uint32_t>(enabled.error);
+      return opening;
+    }
+    opening.service = std::make_unique<SystemdUnit>(unit);
+    return opening;
+  }
+
   ServiceOpening Open(const std::string& name) override {
     ServiceOpening opening;
     if (!IsUnitName(name)) {
@@ -250,9 +371,19 @@ class SystemdManager final : public IServiceManager {
 
 }  // namespace
 
+std::string InstalledServiceName(const ServiceDefinition& definition) {
+  return definition.unit_name;
+}
+
 ServiceManagerOpening OpenLocalServiceManager() {
+  return OpenLocalServiceManagerFor(ServiceManagerAccess::kConnect);
+}
+
+ServiceManagerOpening OpenLocalServiceManagerFor(ServiceManagerAccess access) {
   ServiceManagerOpening opening;
-  if (access(SystemctlPath().c_str(), X_OK) != 0) {
+  if (::access(SystemctlPath().c_str(), X_OK) != 0 ||
+      (access == ServiceManagerAccess::kCreateService &&
+       ::access(UnitFolder().c_str(), W_OK | X_OK) != 0)) {
     opening.error = static_cast<uint32_t>(errno);
     return opening;
   }

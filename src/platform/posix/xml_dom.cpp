@@ -142,14 +142,33 @@ ParserPtr NewParser() {
   return parser;
 }
 
+// The parser's last error as "message (line N)"; empty when it recorded none.
+std::string ParserError(const xmlParserCtxt& parser) {
+  const xmlError& error = parser.lastError;
+  if (error.code == XML_ERR_OK || error.message == nullptr)
+    return {};
+  std::string message = error.message;
+  while (!message.empty() && IsXmlSpace(message.back()))
+    message.pop_back();
+  return message + " (line " + std::to_string(error.line) + ")";
+}
+
 // Without `encoding` it comes from the bytes: a byte-order mark or the declaration, UTF-8
 // without either.
-xmlDoc* ReadMemory(std::string_view bytes, const char* encoding, int options) {
+xmlDoc* ReadMemory(std::string_view bytes, const char* encoding, int options, std::string& error) {
   const ParserPtr parser = NewParser();
-  if (!parser || bytes.size() > static_cast<size_t>(INT32_MAX))
+  if (!parser) {
+    error = "the parser cannot be created";
     return nullptr;
-  return xmlCtxtReadMemory(parser.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr,
-                           encoding, options);
+  }
+  if (bytes.size() > static_cast<size_t>(INT32_MAX)) {
+    error = "the document is larger than the parser takes";
+    return nullptr;
+  }
+  xmlDoc* doc = xmlCtxtReadMemory(parser.get(), bytes.data(), static_cast<int>(bytes.size()),
+                                  nullptr, encoding, options);
+  error = doc == nullptr ? ParserError(*parser) : std::string();
+  return doc;
 }
 
 bool IsUrl(std::string_view location) {
@@ -168,6 +187,7 @@ struct XmlDomNode::Impl {
 
 struct XmlDomDocument::Impl {
   DocPtr doc;
+  std::string load_error;
 };
 
 XmlDomNode::XmlDomNode() = default;
@@ -277,6 +297,21 @@ std::optional<std::string> XmlDomNode::PlatformMarkup() const {
   return std::nullopt;
 }
 
+namespace {
+
+// Takes the parsed document; a load succeeds when it has a root.
+bool Keep(XmlDomDocument::Impl& impl, xmlDoc* doc) {
+  if (doc == nullptr)
+    return false;
+  impl.doc = DocPtr(doc, xmlFreeDoc);
+  if (xmlDocGetRootElement(doc) != nullptr)
+    return true;
+  impl.load_error = "the document has no root element";
+  return false;
+}
+
+}  // namespace
+
 XmlDomDocument::XmlDomDocument() : impl_(std::make_shared<Impl>()) {}
 XmlDomDocument::~XmlDomDocument() = default;
 XmlDomDocument::XmlDomDocument(const XmlDomDocument&) = default;
@@ -293,13 +328,17 @@ std::optional<XmlDomDocument> XmlDomDocument::Create(const std::vector<std::stri
 
 bool XmlDomDocument::Load(const std::string& location) {
   impl_->doc.reset();
+  impl_->load_error.clear();
   if (IsUrl(location))
     return false;
   xmlDoc* doc = nullptr;
   if (location.rfind("file:", 0) == 0) {
     const ParserPtr parser = NewParser();
-    if (parser)
+    if (parser) {
       doc = xmlCtxtReadFile(parser.get(), location.c_str(), nullptr, kParseOptions);
+      if (doc == nullptr)
+        impl_->load_error = ParserError(*parser);
+    }
   } else {
     // A path is read whole and parsed as LoadBytes parses, so that a file and its bytes give
     // the same tree (and meet the same limits) on every load.
@@ -310,30 +349,24 @@ bool XmlDomDocument::Load(const std::string& location) {
     bytes << in.rdbuf();
     if (!in.is_open() || in.bad())
       return false;
-    doc = ReadMemory(bytes.str(), nullptr, kParseOptions);
+    doc = ReadMemory(bytes.str(), nullptr, kParseOptions, impl_->load_error);
   }
-  if (doc == nullptr)
-    return false;
-  impl_->doc = DocPtr(doc, xmlFreeDoc);
-  return xmlDocGetRootElement(doc) != nullptr;
+  return Keep(*impl_, doc);
 }
 
 bool XmlDomDocument::LoadXml(const std::string& text) {
   impl_->doc.reset();
-  xmlDoc* doc = ReadMemory(text, "UTF-8", kParseOptions | XML_PARSE_IGNORE_ENC);
-  if (doc == nullptr)
-    return false;
-  impl_->doc = DocPtr(doc, xmlFreeDoc);
-  return xmlDocGetRootElement(doc) != nullptr;
+  return Keep(*impl_,
+              ReadMemory(text, "UTF-8", kParseOptions | XML_PARSE_IGNORE_ENC, impl_->load_error));
 }
 
 bool XmlDomDocument::LoadBytes(std::string_view bytes) {
   impl_->doc.reset();
-  xmlDoc* doc = ReadMemory(bytes, nullptr, kParseOptions);
-  if (doc == nullptr)
-    return false;
-  impl_->doc = DocPtr(doc, xmlFreeDoc);
-  return xmlDocGetRootElement(doc) != nullptr;
+  return Keep(*impl_, ReadMemory(bytes, nullptr, kParseOptions, impl_->load_error));
+}
+
+const std::string& XmlDomDocument::LoadError() const {
+  return impl_->load_error;
 }
 
 std::optional<XmlDomNode> XmlDomDocument::DocumentElement() const {

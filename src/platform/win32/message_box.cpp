@@ -12,4 +12,8 @@ int32_t ShowModalMessageBox(intptr_t owner, const std::string& text, const std::
                      win32::ToWide(caption).c_str(), style);
 }
 
+void WriteUnseenMessage(const std::string& text, const std::string& caption) {
+  OutputDebugStringW(win32::ToWide(caption + ": " + text + "\r\n").c_str());
+}
+
 }  // namespace platform

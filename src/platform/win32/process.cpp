@@ -53,4 +53,8 @@ bool ChildProcess::Terminate() {
   return WaitForSingleObject(AsHandle(handle_), 0) == WAIT_OBJECT_0;
 }
 
+void EndProcess(uint32_t exit_code) {
+  ExitProcess(exit_code);
+}
+
 }  // namespace platform

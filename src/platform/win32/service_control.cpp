@@ -41,6 +41,8 @@ class WindowsService final : public IService {
     return static_cast<ServiceState>(status.dwCurrentState);
   }
 
+  bool Delete() override { return DeleteService(handle_.get()) != FALSE; }
+
  private:
   UniqueServiceHandle handle_;
 };
@@ -61,15 +63,43 @@ class WindowsServiceManager final : public IServiceManager {
     return opening;
   }
 
+  ServiceOpening Create(const ServiceDefinition& definition) override {
+    ServiceOpening opening;
+    std::string command_line = "\"" + definition.program + "\"";
+    for (const std::string& argument : definition.arguments)
+      command_line += " " + argument;
+    const std::wstring name = win32::ToWide(definition.name);
+    UniqueServiceHandle service(CreateServiceW(
+        handle_.get(), name.c_str(), name.c_str(), SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+        SERVICE_AUTO_START, SERVICE_ERROR_IGNORE, win32::ToWide(command_line).c_str(), nullptr,
+        nullptr, nullptr, nullptr, nullptr));
+    if (service == nullptr) {
+      opening.error = GetLastError();
+      return opening;
+    }
+    opening.service = std::make_unique<WindowsService>(std::move(service));
+    return opening;
+  }
+
  private:
   UniqueServiceHandle handle_;
 };
 
 }  // namespace
 
+std::string InstalledServiceName(const ServiceDefinition& definition) {
+  return definition.name;
+}
+
 ServiceManagerOpening OpenLocalServiceManager() {
+  return OpenLocalServiceManagerFor(ServiceManagerAccess::kCreateService);
+}
+
+ServiceManagerOpening OpenLocalServiceManagerFor(ServiceManagerAccess access) {
   ServiceManagerOpening opening;
-  UniqueServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
+  UniqueServiceHandle manager(OpenSCManagerW(
+      nullptr, nullptr,
+      access == ServiceManagerAccess::kConnect ? SC_MANAGER_CONNECT : SC_MANAGER_CREATE_SERVICE));
   if (manager == nullptr) {
     opening.error = GetLastError();
     return opening;

@@ -6,7 +6,9 @@
 #include <windows.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/wide.h"
@@ -119,7 +121,42 @@ struct XmlDomNode::Impl {
 struct XmlDomDocument::Impl {
   ComPtr<IXMLDOMDocument> document;
   bool loaded = false;
+  std::string load_error;
+
+  // Takes the outcome of a load; on failure, the parser's reason.
+  bool Loaded(HRESULT hr, VARIANT_BOOL ok);
 };
+
+bool XmlDomDocument::Impl::Loaded(HRESULT hr, VARIANT_BOOL ok) {
+  loaded = hr == S_OK && ok == VARIANT_TRUE;
+  load_error.clear();
+  if (loaded)
+    return true;
+  ComPtr<IXMLDOMParseError> error;
+  long code = 0;
+  long line = 0;
+  BSTR reason = nullptr;
+  if (SUCCEEDED(document->get_parseError(error.Put())) && error &&
+      SUCCEEDED(error->get_errorCode(&code)) && code != 0) {
+    (void)error->get_line(&line);
+    if (SUCCEEDED(error->get_reason(&reason)) && reason != nullptr) {
+      std::wstring_view text(reason, SysStringLen(reason));
+      while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
+        text.remove_suffix(1);
+      load_error = win32::FromWide(text);
+      SysFreeString(reason);
+    }
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, " (line %ld, code 0x%08lx)", line,
+                  static_cast<unsigned long>(code));
+    load_error += numbers;
+  } else if (FAILED(hr)) {
+    char number[32];
+    std::snprintf(number, sizeof number, "0x%08lx", static_cast<unsigned long>(hr));
+    load_error = std::string("the parser failed with ") + number;
+  }
+  return false;
+}
 
 XmlDomNode::XmlDomNode() = default;
 XmlDomNode::XmlDomNode(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
@@ -246,6 +283,7 @@ std::optional<XmlDomDocument> XmlDomDocument::Create(const std::vector<std::stri
 
 bool XmlDomDocument::Load(const std::string& location) {
   impl_->loaded = false;
+  impl_->load_error.clear();
   if (!impl_->document)
     return false;
   Bstr path(location);
@@ -255,23 +293,23 @@ bool XmlDomDocument::Load(const std::string& location) {
   source.bstrVal = path.Get();  // borrowed: `path` frees it
   VARIANT_BOOL ok = VARIANT_FALSE;
   const HRESULT hr = impl_->document->load(source, &ok);
-  impl_->loaded = hr == S_OK && ok == VARIANT_TRUE;
-  return impl_->loaded;
+  return impl_->Loaded(hr, ok);
 }
 
 bool XmlDomDocument::LoadXml(const std::string& text) {
   impl_->loaded = false;
+  impl_->load_error.clear();
   if (!impl_->document)
     return false;
   Bstr xml(text);
   VARIANT_BOOL ok = VARIANT_FALSE;
   const HRESULT hr = impl_->document->loadXML(xml.Get(), &ok);
-  impl_->loaded = hr == S_OK && ok == VARIANT_TRUE;
-  return impl_->loaded;
+  return impl_->Loaded(hr, ok);
 }
 
 bool XmlDomDocument::LoadBytes(std::string_view bytes) {
   impl_->loaded = false;
+  impl_->load_error.clear();
   if (!impl_->document || bytes.size() > static_cast<size_t>(LONG_MAX))
     return false;
   // A byte array is parsed as a file is: its own byte-order mark or encoding declaration.
@@ -292,8 +330,11 @@ bool XmlDomDocument::LoadBytes(std::string_view bytes) {
   VARIANT_BOOL ok = VARIANT_FALSE;
   const HRESULT hr = impl_->document->load(source, &ok);
   VariantClear(&source);  // destroys the array
-  impl_->loaded = hr == S_OK && ok == VARIANT_TRUE;
-  return impl_->loaded;
+  return impl_->Loaded(hr, ok);
+}
+
+const std::string& XmlDomDocument::LoadError() const {
+  return impl_->load_error;
 }
 
 std::optional<XmlDomNode> XmlDomDocument::DocumentElement() const {

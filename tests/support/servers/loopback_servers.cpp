@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "support/scoped_environment.h"
+
 namespace test_support {
 
 std::optional<LoopbackServers> LoopbackServers::Load() {
@@ -31,6 +33,17 @@ std::string LoopbackServers::Text(const std::string& key) const {
 
 uint16_t LoopbackServers::Port(const std::string& key) const {
   return static_cast<uint16_t>(std::strtoul(Text(key).c_str(), nullptr, 10));
+}
+
+std::string LoopbackServers::Folder(const std::string& key) const {
+  std::string folder = Text(key);
+  if (!IsWindows() || folder.empty())
+    return folder;
+  for (char& c : folder) {
+    if (c == '/')
+      c = '\\';
+  }
+  return "Z:" + folder;
 }
 
 }  // namespace test_support

@@ -17,6 +17,9 @@ class LoopbackServers {
 
   [[nodiscard]] std::string Text(const std::string& key) const;
   [[nodiscard]] uint16_t Port(const std::string& key) const;
+  // A folder of the servers (a Linux path) as this program reaches it: through drive Z: under
+  // Wine.
+  [[nodiscard]] std::string Folder(const std::string& key) const;
 
  private:
   std::map<std::string, std::string> values_;

@@ -42,6 +42,22 @@ bool SetImmutable(const std::string&, bool) {
   return false;
 }
 
+bool LimitFileSize(uint64_t) {
+  return false;
+}
+
+void RestoreFileSizeLimit() {}
+
+intptr_t ListenOnLocalSocket(const std::string&) {
+  return -1;
+}
+
+void CloseLocalSocket(intptr_t) {}
+
+int RunProgramAsUser(uint32_t, uint32_t, const std::string&, const std::vector<std::string>&) {
+  return -1;
+}
+
 intptr_t HoldWithoutSharing(const std::string& path) {
   const HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

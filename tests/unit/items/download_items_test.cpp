@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "items/directory_tags.h"
+#include "items/install_lock.h"
+#include "platform/file_lock.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -271,7 +274,9 @@ class InstallTest : public items_test::ItemTest {
         files_install ? "<FileList/>"
                       : "<FileList><Directory Name=\"" + Escaped(folder_.File("app")) +
                             "\"><File Name=\"missing.dll\" Size=\"1\"/></Directory></FileList>";
-    DownloadItems items(system_info_, log_, file_managers_, client_paths_, clock_);
+    DownloadItems items(system_info_, log_, file_managers_, client_paths_, *clock_in_use_);
+    // A folder of the test's own: tests running at once must not wait for each other.
+    items.SetInstallLock(lock_folder_, kLockWaitMs);
     items.SetDownloadFolder(folder_.File("VelloroFiles"));
     items.ReadAll(Document("<Velloro>" + file_list + "<Shortcut><Directory Name=\"" +
                            Escaped(links) +
@@ -294,8 +299,84 @@ class InstallTest : public items_test::ItemTest {
     return outcome;
   }
 
+  // Holds the application folder's lock as another client's installation would.
+  platform::FileLock HoldLock() {
+    platform::FileLock::Outcome outcome = platform::FileLock::Outcome::kFailed;
+    uint32_t error = 0;
+    platform::FileLock lock =
+        platform::FileLock::TryLock(InstallLockPath(lock_folder_), outcome, error);
+    EXPECT_EQ(outcome, platform::FileLock::Outcome::kLocked);
+    return lock;
+  }
+
+  static constexpr uint32_t kLockWaitMs = 3 * kInstallLockPollMs;
   test_support::ScopedRegistry registry_;
+  std::string lock_folder_ = folder_.path();
+  const platform::Clock* clock_in_use_ = &clock_;
 };
+
+// The other installation ends while this one waits: its second wait releases the lock.
+class ReleasingClock final : public platform::Clock {
+ public:
+  explicit ReleasingClock(platform::FileLock& held) : held_(held) {}
+  [[nodiscard]] std::optional<uint32_t> NowMs() const override { return 0; }
+  [[nodiscard]] int64_t SecondsSince1970() const override { return 0; }
+  [[nodiscard]] platform::LocalTime LocalNow() const override { return {}; }
+  void Sleep(uint32_t) const override {
+    if (++sleeps == 2)
+      held_.Release();
+  }
+  mutable int sleeps = 0;
+
+ private:
+  platform::FileLock& held_;
+};
+
+TEST_F(InstallTest, AnotherInstallationInTheFolderIsWaitedForBeforeAnythingChanges) {
+  platform::FileLock held = HoldLock();
+  ReleasingClock clock(held);
+  clock_in_use_ = &clock;
+  const Outcome outcome = Install(true, true);
+  EXPECT_TRUE(outcome.result);
+  EXPECT_TRUE(outcome.link_made);
+  EXPECT_EQ(clock.sleeps, 2);
+  const size_t waiting =
+      outcome.log.find("\tAnother installation is running in the application folder; waiting:\t" +
+                       lock_folder_ + "\r\n");
+  const size_t ended = outcome.log.find("\tThe other installation has ended\r\n");
+  const size_t files = outcome.log.find("Moving files to directories");
+  const size_t success = outcome.log.find("\r\nUpdate was successful!\r\n");
+  ASSERT_NE(success, std::string::npos) << outcome.log;
+  EXPECT_LT(waiting, ended);
+  EXPECT_LT(ended, files);
+}
+
+TEST_F(InstallTest, AnInstallationThatDoesNotEndInTimeStopsThisOneUnchanged) {
+  const platform::FileLock held = HoldLock();
+  const Outcome outcome = Install(true, true);
+  EXPECT_FALSE(outcome.result);
+  EXPECT_FALSE(outcome.link_made);
+  EXPECT_FALSE(outcome.value_written);
+  EXPECT_EQ(clock_.sleeps, (std::vector<uint32_t>{500, 500, 500}));
+  EXPECT_NE(outcome.log.find(
+                "\tThe other installation did not end in time; this update is not installed\r\n"),
+            std::string::npos)
+      << outcome.log;
+  EXPECT_EQ(outcome.log.find("Moving files to directories"), std::string::npos);
+  EXPECT_EQ(outcome.log.find("Update was successful!"), std::string::npos);
+}
+
+TEST_F(InstallTest, AFolderWhereNoLockFileCanBeMadeStopsTheInstallation) {
+  lock_folder_ = folder_.File("missing");
+  const Outcome outcome = Install(true, true);
+  EXPECT_FALSE(outcome.result);
+  EXPECT_FALSE(outcome.link_made);
+  EXPECT_NE(outcome.log.find("\tUnable to lock the application folder for the installation:\t"),
+            std::string::npos)
+      << outcome.log;
+  EXPECT_NE(outcome.log.find("\tLock file:\t" + InstallLockPath(lock_folder_) + "\r\n"),
+            std::string::npos);
+}
 
 TEST_F(InstallTest, EverythingInstalledEndsWithTheRegistryAndSuccess) {
   const Outcome outcome = Install(true, true);

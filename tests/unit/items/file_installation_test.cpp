@@ -6,10 +6,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "item_test_fixture.h"
+#include "log/system_error_text.h"
 #include "platform/file_system.h"
 #include "support/scoped_environment.h"
 #include "support/test_files.h"
@@ -128,7 +130,7 @@ TEST_F(FileInstallationTest, AnArchiveThatCannotBeOpenedStopsTheList) {
   EXPECT_FALSE(Install(files));
   EXPECT_EQ(LogSince(mark_),
             LogLines({"Moving files to directories",
-                      "Unable to open zip file:\t" + download_folder_ + "\\UpdateFile2",
+                      "Unable to open zip file:\t" + JoinPath(download_folder_, "UpdateFile2"),
                       "Removed the added file:\t" + files[0].local_path,
                       "The files replaced so far were put back"}));
   EXPECT_FALSE(Exists(files[0].local_path)) << "installed before the archive, then taken away";
@@ -168,13 +170,35 @@ TEST_F(FileInstallationTest, AnArchiveThatFailsHalfWayStopsTheList) {
       Downloaded("after.txt", 2, "never placed")};
   files[0].unzip = true;
   EXPECT_FALSE(Install(files));
-  EXPECT_EQ(LogSince(mark_),
-            LogLines({"Moving files to directories",
-                      "Unable to extract zip files:\t" + download_folder_ + "\\UpdateFile1"}));
+  EXPECT_EQ(LogSince(mark_), LogLines({"Moving files to directories",
+                                       "Unable to extract zip files:\t" +
+                                           JoinPath(download_folder_, "UpdateFile1")}));
   EXPECT_EQ(ReadWholeFile(JoinPath(client_, "a.txt")), "a") << "extracted before, and stays";
   EXPECT_FALSE(Exists(JoinPath(client_, "b.txt")));
   EXPECT_FALSE(Exists(files[1].local_path));
   EXPECT_TRUE(Exists(download_folder_)) << "kept for the next run";
+}
+
+// The log's lines against `expected`, where a line ending in "*" stands for its start followed
+// by some text (a system's reason, worded by each system in its own way).
+void ExpectLines(const std::string& log, const std::vector<std::string>& expected) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < log.size();) {
+    const size_t end = log.find("\r\n", at);
+    lines.push_back(log.substr(at + 1, end - at - 1));  // without the leading tab
+    at = end == std::string::npos ? log.size() : end + 2;
+  }
+  ASSERT_EQ(lines.size(), expected.size()) << log;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& want = expected[i];
+    if (!want.empty() && want.back() == '*') {
+      const std::string start = want.substr(0, want.size() - 1);
+      EXPECT_EQ(lines[i].rfind(start, 0), 0u) << lines[i];
+      EXPECT_GT(lines[i].size(), start.size()) << lines[i];
+    } else {
+      EXPECT_EQ(lines[i], want);
+    }
+  }
 }
 
 TEST_F(FileInstallationTest, WhereTheFileCannotGoTheLogSaysWhy) {
@@ -185,24 +209,37 @@ TEST_F(FileInstallationTest, WhereTheFileCannotGoTheLogSaysWhy) {
 
   FileEntry placed = Downloaded("blocked\\app.dll", 1, "new");
   EXPECT_FALSE(Install({placed}));
-  const std::string downloaded = download_folder_ + "\\UpdateFile1";
-  EXPECT_EQ(LogSince(mark_), LogLines({"Moving files to directories", "Copy to destination",
-                                       "Error moving file:\t" + downloaded,
-                                       "File destination:\t" + placed.local_path, ""}));
+  const std::string downloaded = JoinPath(download_folder_, "UpdateFile1");
+  ExpectLines(
+      LogSince(mark_),
+      {"Moving files to directories", "Copy to destination", "Error moving file:\t" + downloaded,
+       "File destination:\t" + placed.local_path, "Move failed:\t*", "Copy failed:\t*", ""});
 
   // A folder with something in it where the backup should go.
   FileEntry backed_up = Downloaded("app.dll", 1, "new");
-  const std::string backup = download_folder_ + "\\UpdateFile1.bak";
+  const std::string backup = JoinPath(download_folder_, "UpdateFile1.bak");
   const std::string backup_folder = JoinPath(download_folder_, "UpdateFile1.bak");
   ASSERT_EQ(platform::MakeDirectory(backup_folder), platform::MakeDirectoryResult::kCreated);
   WriteWholeFile(JoinPath(backup_folder, "inside"), "in the way");
   EXPECT_FALSE(Install({backed_up}));
   const uint32_t attributes = platform::ReadAttributes(backed_up.local_path);
-  EXPECT_EQ(LogSince(mark_), LogLines({"Moving files to directories", "Copy to backup",
-                                       "Error moving file:\t" + backed_up.local_path + ", " +
-                                           std::to_string(attributes),
-                                       "Backup location:\t" + backup, ""}));
+  ExpectLines(LogSince(mark_),
+              {"Moving files to directories", "Copy to backup",
+               "Error moving file:\t" + backed_up.local_path + ", " + std::to_string(attributes),
+               "Backup location:\t" + backup, "Move failed:\t*", "Copy failed:\t*", ""});
   EXPECT_EQ(ReadWholeFile(backed_up.local_path), "old copy") << "untouched";
+}
+
+// A name longer than the file system takes: both steps give the system's reason.
+TEST_F(FileInstallationTest, ANameTooLongIsTheReasonOfBothSteps) {
+  FileEntry placed = Downloaded(std::string(300, 'n') + ".dll", 1, "new");
+  EXPECT_FALSE(Install({placed}));
+  const std::string reason =
+      test_support::IsWindows() ? "*" : clientlog::SystemErrorText(ENAMETOOLONG);
+  ExpectLines(LogSince(mark_), {"Moving files to directories", "Copy to destination",
+                                "Error moving file:\t" + JoinPath(download_folder_, "UpdateFile1"),
+                                "File destination:\t" + placed.local_path,
+                                "Move failed:\t" + reason, "Copy failed:\t" + reason, ""});
 }
 
 }  // namespace

@@ -24,6 +24,26 @@ using test_support::JoinPath;
 using test_support::ReadWholeFile;
 using test_support::WriteWholeFile;
 
+// The log without the system's reasons of failed moves and copies, which each system words in
+// its own way; `reasons` counts them.
+std::string WithoutReasons(const std::string& log, size_t* reasons = nullptr) {
+  std::string kept;
+  size_t count = 0;
+  for (size_t at = 0; at < log.size();) {
+    size_t end = log.find("\r\n", at);
+    end = end == std::string::npos ? log.size() : end + 2;
+    const std::string line = log.substr(at, end - at);
+    if (line.rfind("\tMove failed:\t", 0) == 0 || line.rfind("\tCopy failed:\t", 0) == 0)
+      ++count;
+    else
+      kept += line;
+    at = end;
+  }
+  if (reasons != nullptr)
+    *reasons = count;
+  return kept;
+}
+
 using Snapshot = std::map<std::string, std::string>;
 
 // Every file below `folder` with its bytes, and every folder as "name/".
@@ -78,7 +98,7 @@ class RollbackTest : public items_test::ItemTest {
   }
   // As the installation names it, for the log.
   [[nodiscard]] std::string Backup(int number) const {
-    return download_folder_ + "\\UpdateFile" + std::to_string(number) + ".bak";
+    return JoinPath(download_folder_, "UpdateFile" + std::to_string(number) + ".bak");
   }
   [[nodiscard]] std::string Client(const std::string& name) const {
     return JoinPath(client_, name);
@@ -149,7 +169,7 @@ TEST_F(RollbackTest, AFailureAtAnyEntryPutsBackWhatTheRunChanged) {
       ASSERT_TRUE(platform::RemoveFile(Download(number)));
       failure_lines =
           LogLines({"Copy to destination",
-                    "Error moving file:\t" + download_folder_ + "\\" + failing.temporary_name,
+                    "Error moving file:\t" + JoinPath(download_folder_, failing.temporary_name),
                     "File destination:\t" + failing.local_path, ""});
     } else {
       failure_lines = LogLines({"Unable to register:\t" + failing.local_path});
@@ -159,7 +179,10 @@ TEST_F(RollbackTest, AFailureAtAnyEntryPutsBackWhatTheRunChanged) {
     std::string expected = LogLines({"Moving files to directories"}) + failure_lines;
     for (const std::string& line : c.undo_lines)
       expected += LogLines({line});
-    EXPECT_EQ(LogSince(mark_), expected);
+    size_t reasons = 0;
+    EXPECT_EQ(WithoutReasons(LogSince(mark_), &reasons), expected);
+    EXPECT_EQ(reasons, c.failure == Failure::kRegistration ? 0u : 2u)
+        << "the move's and the copy's";
     EXPECT_EQ(Take(client_), old_release_) << "byte for byte as before";
     EXPECT_FALSE(Exists(JournalFile())) << "nothing is left to undo";
     for (size_t later = c.failing + 1; later < files.size(); ++later)
@@ -178,7 +201,9 @@ TEST_F(RollbackTest, ABackupThatCannotBePutBackIsNamedAndTheNextRunFinishesTheJo
   WriteWholeFile(JoinPath(Download(2), "inside"), "a folder's content");
 
   EXPECT_FALSE(Install(files));
-  const std::string log = LogSince(mark_);
+  size_t reasons = 0;
+  const std::string log = WithoutReasons(LogSince(mark_), &reasons);
+  EXPECT_GE(reasons, 4u) << "the move's and the copy's of each file not put back";
   const std::string undo =
       LogLines({"Unable to put back:\t" + Client("a.txt"), "Backup location:\t" + Backup(2),
                 "Unable to put back:\t" + Client("a.txt"), "Backup location:\t" + Backup(1),
@@ -316,8 +341,8 @@ TEST_F(RollbackTest, JournalsThatAreCutShortCompleteOrUnreadable) {
   ASSERT_EQ(platform::MakeDirectory(download_folder_), platform::MakeDirectoryResult::kCreated);
   WriteWholeFile(JournalFile(), "not a journal\nA\t" + Client("a.txt") + "\n");
   EXPECT_FALSE(Repair());
-  EXPECT_EQ(LogSince(mark_), LogLines({"Unreadable installation journal:\t" + download_folder_ +
-                                       "\\" + kJournalName}));
+  EXPECT_EQ(LogSince(mark_), LogLines({"Unreadable installation journal:\t" +
+                                       JoinPath(download_folder_, kJournalName)}));
   EXPECT_EQ(ReadWholeFile(Client("a.txt")), "new a");
 }
 

@@ -14,6 +14,7 @@
 #include "platform/internet.h"
 #include "support/captured_log.h"
 #include "support/test_files.h"
+#include "support/test_pipe_server.h"
 #include "support/text.h"
 
 namespace clientlog {
@@ -126,10 +127,14 @@ TEST_F(ClientLogTest, InternetErrorUsesTheServersResponse) {
             "\tLogin:\tAn internet connection error occured: \r\n530 Login incorrect.\r\n");
 }
 
-TEST_F(ClientLogTest, ActiveServiceHasNoAdvice) {
-  factory_.SetPipeReachable(true);
+TEST_F(ClientLogTest, ActiveServiceHasNoAdviceAndWritesThroughIt) {
+  // The log's file is written by the permission manager in this process.
+  const uint32_t number = test_support::UniquePermissionManagerNumber();
+  test_support::TestPipeServer server({.permission_manager_number = number});
+  PermissionManager::FileManagerFactory factory(number);
+  ASSERT_TRUE(factory.PipeReachable());
   {
-    ClientLog log(factory_);
+    ClientLog log(factory);
     log.Open(path_, false);
   }
   EXPECT_EQ(LogText(path_),
@@ -160,6 +165,25 @@ TEST_F(ClientLogTest, ReplacesThePreviousRunsLog) {
   EXPECT_EQ(Entries(), "\tEnd of recording\r\n");
 }
 
+// A client that found another one running adds its entries to that one's log: neither empties
+// nor overwrites what the other wrote or writes after it.
+TEST_F(ClientLogTest, ARunAddedToARunningLogKeepsEveryEntryOfBoth) {
+  ClientLog running(factory_);
+  running.Open(path_, false);
+  running.LogLine("first run, before");
+  {
+    ClientLog added(factory_);
+    added.Open(path_, false, LogStart::kAddToRunningLog);
+    added.LogLine("second run");
+  }
+  running.LogLine("first run, after");
+  running.Close();
+  EXPECT_EQ(LogText(path_), std::string(kInactivePreamble) + "\tfirst run, before\r\n" +
+                                kInactivePreamble +
+                                "\tsecond run\r\n\tEnd of recording\r\n"
+                                "\tfirst run, after\r\n\tEnd of recording\r\n");
+}
+
 TEST_F(ClientLogTest, NoFileWhenAsked) {
   {
     ClientLog log(factory_);
@@ -179,6 +203,37 @@ TEST_F(ClientLogTest, UnopenablePathLosesEntriesSilently) {
   log.Close();
   EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::u8path(folder_.path())));
   EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::u8path(folder_.path())));
+}
+
+// A client folder the log cannot be written in (here, portably, a folder stands where the file
+// would: the file manager makes missing folders, and root and Wine ignore modes): the log goes
+// to the fallback, for a new log and for one added to a running client's, and its header says
+// where and why.
+TEST_F(ClientLogTest, AnUnwritableClientFolderSendsTheLogToTheFallback) {
+  const std::string unwritable = path_;
+  ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(unwritable)));
+  const ScopedTempFolder temporary;
+  const std::string fallback = temporary.File("client.log");
+  for (const LogStart start : {LogStart::kNewLog, LogStart::kAddToRunningLog}) {
+    {
+      ClientLog log(factory_);
+      log.Open(unwritable, false, start, fallback);
+      log.LogHeader("2.4.1.7", "Windows XP", platform::LocalTime{2006, 3, 7, 9, 5, 2});
+      log.LogLine("kept");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::u8path(unwritable)));
+    const std::string header = std::string(kInactivePreamble) +
+                               "\tDate:\t03/07/06, 09:05:02\r\n"
+                               "\tClient:\t2.4.1.7\r\n"
+                               "\tOS:\tWindows XP\r\n"
+                               "\tThe log cannot be written in the client's folder:\t" +
+                               unwritable +
+                               "\r\n"
+                               "\tThe log is written to the temporary folder:\t" +
+                               fallback + "\r\n\tkept\r\n\tEnd of recording\r\n";
+    // The second run adds its entries after the first's.
+    EXPECT_EQ(LogText(fallback), start == LogStart::kNewLog ? header : header + header);
+  }
 }
 
 TEST_F(ClientLogTest, EntriesFromSeveralThreadsNeverInterleave) {

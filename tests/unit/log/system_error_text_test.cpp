@@ -24,6 +24,25 @@ TEST(SystemErrorTextTest, AccessDeniedWithoutLineBreak) {
   EXPECT_NE(text.back(), '\r');
 }
 
+// WinINet's own codes, which the transport reports on both targets: Windows takes WinINet's
+// texts, Linux our table of the same meanings.
+TEST(SystemErrorTextTest, InternetCodesHaveTexts) {
+  for (const uint32_t code :
+       {12002u, 12007u, 12029u, 12030u, 12031u, 12037u, 12038u, 12045u, 12152u, 12157u, 12169u}) {
+    SCOPED_TRACE(code);
+    const std::string text = SystemErrorText(code);
+    EXPECT_EQ(text.find("Unknown"), std::string::npos) << text;
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.back(), '\n');
+    EXPECT_NE(text.back(), '\r');
+  }
+  if (!OnWindows()) {
+    EXPECT_EQ(SystemErrorText(12038),
+              "The host name in the certificate is invalid or does not match");
+    EXPECT_EQ(SystemErrorText(12029), "A connection with the server could not be established");
+  }
+}
+
 TEST(SystemErrorTextTest, CodesWithoutSystemText) {
   struct Case {
     uint32_t code;

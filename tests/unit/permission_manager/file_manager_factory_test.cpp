@@ -5,12 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "permission_manager/piped_file_management.h"
 #include "permission_manager/standard_file_management.h"
+#include "support/test_files.h"
+#include "support/test_pipe_server.h"
 
 namespace {
 
 using PermissionManager::FileManagerFactory;
 using PermissionManager::PermissionManagerPipeName;
+using PermissionManager::PipedFileManagement;
 using PermissionManager::StandardFileManagement;
 
 TEST(PermissionManagerPipeName, FormatsTheNumberAsASignedDecimal) {
@@ -41,7 +45,11 @@ TEST(FileManagerFactory, ProbesThePipeOnceOnFirstUse) {
     FileManagerFactory factory(7, log.Probe());
     EXPECT_TRUE(log.names.empty());  // nothing before the first use
     const auto manager = factory.GetFileManager();
-    EXPECT_NE(dynamic_cast<StandardFileManagement*>(manager.get()), nullptr);
+    if (answer) {
+      EXPECT_NE(dynamic_cast<PipedFileManagement*>(manager.get()), nullptr);
+    } else {
+      EXPECT_NE(dynamic_cast<StandardFileManagement*>(manager.get()), nullptr);
+    }
     EXPECT_EQ(factory.PipeReachable(), answer);
     (void)factory.GetFileManager();
     EXPECT_EQ(log.names, std::vector<std::string>{"\\\\.\\pipe\\Velloro7"});
@@ -62,7 +70,20 @@ TEST(FileManagerFactory, ActivationSetsTheFlagWithoutAProbe) {
 TEST(FileManagerFactory, RealProbeFindsNoPermissionManager) {
   FileManagerFactory factory(2000000001u);
   EXPECT_FALSE(factory.PipeReachable());
-  EXPECT_NE(factory.GetFileManager(), nullptr);
+  EXPECT_NE(dynamic_cast<StandardFileManagement*>(factory.GetFileManager().get()), nullptr);
+}
+
+TEST(FileManagerFactory, AnAnsweringPermissionManagerCarriesTheChanges) {
+  const uint32_t number = test_support::UniquePermissionManagerNumber();
+  test_support::TestPipeServer server({.permission_manager_number = number});
+  test_support::ScopedTempFolder folder;
+  FileManagerFactory factory(number);
+  const auto manager = factory.GetFileManager();
+  auto* piped = dynamic_cast<PipedFileManagement*>(manager.get());
+  ASSERT_NE(piped, nullptr);
+  EXPECT_TRUE(piped->IsConnected());
+  EXPECT_TRUE(piped->CreateDirectoryPath(folder.File("made")));
+  EXPECT_NE(piped->GetFileAttributes(folder.File("made")), platform::kInvalidFileAttributes);
 }
 
 }  // namespace

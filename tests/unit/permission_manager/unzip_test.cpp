@@ -169,7 +169,6 @@ TEST_F(UnzipTest, WhatCannotBeOpenedGivesMinusOne) {
   EXPECT_EQ(Scratch(), Tree({"blocked=a file"}));
 }
 
-// Each name comes after a good entry, which stays; nothing is written for it, anywhere.
 TEST_F(UnzipTest, AnArchiveWithoutEntriesNeverExtracts) {
   // Behind a stub, as a self-extracting archive has it, minizip opens it.
   WriteWholeFile(archive_, "stub" + ZipArchive({}));
@@ -177,6 +176,8 @@ TEST_F(UnzipTest, AnArchiveWithoutEntriesNeverExtracts) {
   EXPECT_EQ(Scratch(), Tree({"target/"})) << "the target folder is made first";
 }
 
+// Each name comes after a good entry: the archive is refused before anything is written, so
+// that an installation that fails on it leaves no part of it behind.
 TEST_F(UnzipTest, NamesThatWouldLeaveTheTargetFail) {
   std::string escaped = folder_.File("escaped.txt");
   std::string no_drive = escaped.size() > 2 && escaped[1] == ':' ? escaped.substr(2) : escaped;
@@ -206,7 +207,7 @@ TEST_F(UnzipTest, NamesThatWouldLeaveTheTargetFail) {
     SCOPED_TRACE(name);
     fs::remove_all(fs::u8path(target_));
     EXPECT_EQ(Unzip({ZipFile("first.txt", "1"), ZipFile(name, "escaped")}), kUnzipFailed);
-    EXPECT_EQ(Scratch(), Tree({"target/", "target/first.txt=1"}));
+    EXPECT_EQ(Scratch(), Tree({"target/"}));
   }
   fs::remove_all(fs::u8path(target_));
   EXPECT_EQ(Unzip({ZipFolder("../up/")}), kUnzipFailed) << "folder entries too";

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scoped_environment.h"
 #include "support/test_files.h"
 #include "support/text.h"
 
@@ -218,17 +219,6 @@ TEST_F(XmlDocumentTest, ExternalEntitiesAreNotRead) {
 }
 
 // A text of nested entities that would expand to a billion characters.
-std::string EntityBlowUp() {
-  std::string text = "<!DOCTYPE R [<!ENTITY e0 \"lol\">";
-  for (int level = 1; level <= 9; ++level) {
-    text += "<!ENTITY e" + std::to_string(level) + " \"";
-    for (int i = 0; i < 10; ++i)
-      text += "&e" + std::to_string(level - 1) + ";";
-    text += "\">";
-  }
-  return text + "]><R>&e9;</R>";
-}
-
 // MSXML takes a text of any length from a file or its bytes, so these loads do too; the
 // parser's guards against entity expansion stay on every load.
 TEST_F(XmlDocumentTest, LongTextsLoadAndEntityBlowUpsDoNot) {
@@ -243,11 +233,45 @@ TEST_F(XmlDocumentTest, LongTextsLoadAndEntityBlowUpsDoNot) {
   ASSERT_TRUE(loaded->LoadBytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + document));
   EXPECT_EQ(loaded->SelectSingleNode("R/V")->Text().size(), long_text.size());
 
-  const std::string blow_up = EntityBlowUp();
+  const std::string blow_up = test_support::EntityBlowUpDocument("R");
   test_support::WriteWholeFile(path, blow_up);
   EXPECT_FALSE(loaded->Load(path));
   EXPECT_FALSE(loaded->LoadBytes(blow_up));
   EXPECT_FALSE(loaded->LoadXml(blow_up));
+}
+
+// The parser's reason, with the line it stopped at, for every way a document is refused;
+// nothing after a load that worked.
+TEST_F(XmlDocumentTest, RefusedLoadsSayWhy) {
+  std::string deep;
+  for (int i = 0; i < 5000; ++i)
+    deep += "<D>";
+  deep += "x";
+  for (int i = 0; i < 5000; ++i)
+    deep += "</D>";
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"entity blow-up", test_support::EntityBlowUpDocument("R")},
+      {"nesting", deep},
+      {"broken", "<R>\n<A></R>"},
+  };
+  std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
+  ASSERT_TRUE(document);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(document->LoadBytes(c.text));
+    EXPECT_NE(document->LoadError().find("(line "), std::string::npos) << document->LoadError();
+    ASSERT_TRUE(document->LoadXml("<R/>"));
+    EXPECT_EQ(document->LoadError(), "");
+    EXPECT_FALSE(document->LoadXml(c.text));
+    EXPECT_NE(document->LoadError(), "");
+  }
+  if (!test_support::IsWindows()) {
+    EXPECT_FALSE(document->LoadBytes(cases[0].text));
+    EXPECT_NE(document->LoadError().find("entit"), std::string::npos) << document->LoadError();
+  }
 }
 
 TEST_F(XmlDocumentTest, CreateNeedsAClassName) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/xml_document.h"
 #include "session_fixture.h"
 #include "support/base64.h"
 #include "support/scoped_environment.h"
@@ -197,6 +198,36 @@ TEST_F(ClientStatusTest, PostponementTimesStayReadableAfter2038) {
   clock.seconds += kDay;
   EXPECT_FALSE(Run());
   EXPECT_THAT(LogText(), HasSubstr("\tNumber of days postponed:\t7\r\n"));
+}
+
+// A file that is refused says why below the path: too large (and read no further than the
+// limit), or the parser's reason.
+TEST_F(ClientStatusTest, RefusedFileSaysWhy) {
+  test_support::ScopedEnvironment limit(platform::kDocumentSizeLimitVariable, "2000");
+  const std::string valid = "<Configuration><NumExecutions>2</NumExecutions></Configuration>";
+  const struct {
+    const char* name;
+    std::string content;
+    const char* reason;
+  } cases[] = {
+      {"at the limit", valid + std::string(2000 - valid.size(), ' '), nullptr},
+      {"over the limit", valid + std::string(2001 - valid.size(), ' '),
+       "larger than 2000 bytes, the most the update client reads (VELLORO_MAX_DOCUMENT_SIZE)"},
+      {"not XML", "NumExecutions=4", "the XML parser refused it: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteWholeFile(StatusPath(), c.content);
+    const size_t log_before = LogText().size();
+    EXPECT_EQ(Run(), c.reason == nullptr);
+    const std::string entries = LogText().substr(log_before);
+    if (c.reason != nullptr) {
+      EXPECT_THAT(entries, HasSubstr("\tUnable to read config file:\t" + StatusPath() +
+                                     "\r\n\tReason:\t" + c.reason));
+    } else {
+      EXPECT_THAT(entries, Not(HasSubstr("Reason")));
+    }
+  }
 }
 
 TEST_F(ClientStatusTest, MalformedFiles) {

@@ -82,19 +82,6 @@ TEST(ClientStartTest, WritesNoLogInTestModeOrWhenLoggingIsOff) {
   }
 }
 
-TEST(ClientStartTest, APermissionManagerSwitchIsSaidToBeUnavailableAndTheRunGoesOn) {
-  ScopedTempFolder folder;
-  const std::string client = MakeClient(folder, "log_file=ClientLog.txt\nlogging_enabled=1\n");
-  ASSERT_EQ(RunProgram(client, {"/PermissionManagerInstall"}), 0u);
-  const std::string text = test_support::LogFileText(folder.File("ClientLog.txt"));
-  EXPECT_NE(text.find("\tCommand line:\t/PermissionManagerInstall\r\n"
-                      "\tStandard launch mode (no command-line options for the update client)\r\n"
-                      "\tThe permission manager is not available in this client\r\n"),
-            std::string::npos)
-      << text;
-  EXPECT_EQ(text.find("Permission manager tasks invoked"), std::string::npos) << text;
-}
-
 TEST(ClientStartTest, ClientWithoutRecordRunsAndWritesNothing) {
   // The unconfigured build: an all-zero record, so logging is off.
   ASSERT_EQ(RunProgram(ProgramPath(BuildFolder(), "velloro-client"), {}), 0u);

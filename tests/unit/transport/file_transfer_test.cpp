@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <string>
@@ -18,6 +20,7 @@
 #include "support/crc32.h"
 #include "support/file_guards.h"
 #include "support/host_fakes.h"
+#include "support/scoped_environment.h"
 #include "support/test_files.h"
 #include "transport/network_file_downloader.h"
 #include "transport/transfer_rate_meter.h"
@@ -162,6 +165,35 @@ TEST_F(FileTransferTest, ALinkPlantedInPlaceOfTheDownloadIsNeverWrittenThrough) 
   EXPECT_EQ(found->size, 13u) << "a file of its own now, not the link";
 }
 
+// A local file that cannot be written (here a file size limit, as a full disk) is the
+// client's failure: said so with the system's reason, without the server's text or a dump.
+TEST_F(FileTransferTest, UnwritableLocalFileSaysWhy) {
+  if (test_support::IsWindows())
+    GTEST_SKIP()
+        << "Windows has no limit on the size of a process's files to stand for a full disk";
+  const std::string bytes = Pattern(600000);
+  PutOnShare("app.dll", bytes);
+  EXPECT_EXIT(
+      {
+        if (!test_support::LimitFileSize(100000)) {
+          std::fputs("no file size limit here", stderr);
+          std::_Exit(2);
+        }
+        const bool transferred =
+            Transfer("sub/app.dll", static_cast<uint32_t>(bytes.size()), Crc(bytes));
+        const std::string expected = "\tCritical error; Unable to write the local file:\t" +
+                                     LocalFile() + "\r\n\tReason:\tFile too large\r\n";
+        const bool box = boxes_.shown.size() == 1 && boxes_.shown[0].caption == "File error" &&
+                         boxes_.shown[0].text.find("File too large") != std::string::npos;
+        if (transferred || log_.Entries() != expected || !box) {
+          std::fputs(log_.Entries().c_str(), stderr);
+          std::_Exit(1);
+        }
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 TEST_F(FileTransferTest, WithoutExpectedCrcNothingIsComputedOrLogged) {
   PutOnShare("app.dll", "library bytes");
   ASSERT_TRUE(Transfer("sub/app.dll", 13, 0));
@@ -270,6 +302,17 @@ TEST_P(FileTransferFailureTest, MoreBytesThanExpectedWithoutAnnouncedSize) {
       "The server sent something else\r\n\r\nFilename: sub/app.dll\r\n"
       "Expected file size: 1200\r\nActual file size: 1300",
       "File download error");
+}
+
+// The server went on after the whole file: what was kept has the file's size, and a later run
+// that checks the size alone would install it, whatever the bytes.
+TEST_F(FileTransferTest, MoreBytesAfterExactlyTheExpectedOnesLeaveNoFileThatLooksWhole) {
+  const std::string page = "<html><body>" + std::string(1188, '.');
+  ScriptedDownloader server(log_.log(), -1, {page.substr(0, 700), page.substr(700), "</body>"});
+  downloader_ = &server;
+  EXPECT_FALSE(Transfer("sub/app.dll", 1200, 0));
+  EXPECT_NE(log_.Entries().find("Actual file size: 1207\r\n"), std::string::npos);
+  EXPECT_EQ(platform::LookUpPath(LocalFile()), platform::PathKind::kMissing);
 }
 
 TEST_P(FileTransferFailureTest, StreamThatEndsEarlyLeavesThePartBehind) {

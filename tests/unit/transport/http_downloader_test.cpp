@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "http_downloader_fixture.h"
 #include "platform/internet.h"
+#include "support/scoped_environment.h"
+#include "support/test_files.h"
 
 namespace transport_test {
 namespace {
@@ -121,6 +124,45 @@ TEST_F(HttpDownloaderTest, DocumentThatIsNotThereIsLoggedAndStaysNone) {
   EXPECT_EQ(log_.Fresh(), "") << "only the first call loads";
 }
 
+// Refused by the announced length before anything is read, or once one byte more than the
+// limit has come when no length is announced (a reply without end would otherwise never
+// finish); a signature is cut at its own limit.
+TEST_F(HttpDownloaderTest, DocumentOverTheSizeLimitIsRefused) {
+  test_support::ScopedEnvironment limit(platform::kDocumentSizeLimitVariable, "1000");
+  const std::string folder =
+      (test_support::IsWindows() ? "Z:" : "") + servers_.Text("www_root") + "/size-limit";
+  std::filesystem::create_directories(std::filesystem::u8path(folder));
+  test_support::WriteWholeFile(folder + "/at.xml", test_support::DescriptionOfSize(1000));
+  test_support::WriteWholeFile(folder + "/over.xml", test_support::DescriptionOfSize(1001));
+  const struct {
+    const char* path;
+    const char* port_key;
+    bool loads;
+  } cases[] = {
+      {"size-limit/at.xml", "http_port", true},
+      {"size-limit/over.xml", "http_port", false},
+      {"size-limit/endless", "odd_http_port", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    HTTPFileDownloader downloader(Pair("http://", c.path, c.port_key), Services(), Options());
+    const std::string source = downloader.GetConfigSource();
+    EXPECT_EQ(downloader.LoadDocument().has_value(), c.loads);
+    EXPECT_EQ(downloader.LoadDocumentBytes().has_value(), c.loads);
+    EXPECT_EQ(log_.Fresh(),
+              c.loads ? ""
+                      : "\tThe update XML file is refused:\t" + source +
+                            "\r\n\tReason:\tlarger than 1000 bytes, the most the update client "
+                            "reads (VELLORO_MAX_DOCUMENT_SIZE)\r\n\t\r\n\tErrors try to "
+                            "access:\t" +
+                            source + "\r\n");
+  }
+  HTTPFileDownloader endless(Pair("http://", "size-limit/endless", "odd_http_port"), Services(),
+                             Options());
+  EXPECT_EQ(endless.LoadSignatureBytes()->size(), transport::kSignatureReadLimit);
+  std::filesystem::remove_all(std::filesystem::u8path(folder));
+}
+
 TEST_F(HttpDownloaderTest, SecondExchangeWithTheSameHostKeepsTheConnection) {
   HTTPFileDownloader downloader(Pair("http://", "list.xml", "http_port"), Services(), Options());
   const std::string host = "http://127.0.0.1:" + servers_.Text("http_port");
@@ -145,6 +187,22 @@ TEST_F(HttpDownloaderTest, UntrustedCertificateIsASecurityError) {
   EXPECT_EQ(log_.Entries(),
             "\tSecurity error:\tThere is no trust authority for the CA root certificate in the "
             "HTTPS request\r\n");
+}
+
+// The code's meaning, not "Unknown system error code", on both targets.
+TEST_F(HttpDownloaderTest, CertificateForAnotherHostIsExplained) {
+  HTTPFileDownloader downloader(Pair("https://", "list.xml", "misnamed_https_port"), Services(),
+                                Options());
+  EXPECT_FALSE(downloader.Connect());
+  const std::string logged = log_.Entries();
+  EXPECT_EQ(logged.rfind("\tHttpSendRequest error in ConnectAndManageCredentials:\t", 0), 0u)
+      << logged;
+  EXPECT_EQ(logged.find("Unknown"), std::string::npos) << logged;
+  if (!test_support::IsWindows()) {
+    EXPECT_EQ(logged,
+              "\tHttpSendRequest error in ConnectAndManageCredentials:\tThe host name in the "
+              "certificate is invalid or does not match\r\n");
+  }
 }
 
 TEST_F(HttpDownloaderTest, ClosedPortFailsTheSend) {

@@ -54,6 +54,26 @@ class NetworkFileDownloaderTest : public testing::Test {
   test_support::CapturedLog log_;
 };
 
+// Read no further than one byte past the limit, whichever way the document is asked for.
+TEST_F(NetworkFileDownloaderTest, DocumentOverTheSizeLimitIsRefused) {
+  test_support::ScopedEnvironment limit(platform::kDocumentSizeLimitVariable, "1000");
+  WriteWholeFile(share_.File("at.xml"), test_support::DescriptionOfSize(1000));
+  WriteWholeFile(share_.File("over.xml"), test_support::DescriptionOfSize(1001));
+  NetworkFileDownloader at = MakeDownloader("at.xml");
+  EXPECT_TRUE(at.LoadDocument());
+  EXPECT_EQ(at.LoadDocumentBytes()->size(), 1000u);
+  EXPECT_EQ(log_.Fresh(), "");
+
+  NetworkFileDownloader over = MakeDownloader("over.xml");
+  const std::string refusal = "\tThe update XML file is refused:\t" + over.GetConfigSource() +
+                              "\r\n\tReason:\tlarger than 1000 bytes, the most the update "
+                              "client reads (VELLORO_MAX_DOCUMENT_SIZE)\r\n";
+  EXPECT_FALSE(over.LoadDocument());
+  EXPECT_EQ(log_.Fresh(), refusal);
+  EXPECT_FALSE(over.LoadDocumentBytes());
+  EXPECT_EQ(log_.Fresh(), refusal);
+}
+
 TEST_F(NetworkFileDownloaderTest, LoadsTheDocumentAnewOnEveryCall) {
   NetworkFileDownloader downloader = MakeDownloader();
   std::optional<platform::XmlDocument> first = downloader.LoadDocument();
@@ -68,13 +88,25 @@ TEST_F(NetworkFileDownloaderTest, LoadsTheDocumentAnewOnEveryCall) {
   EXPECT_EQ(log_.Entries(), "");
 }
 
-TEST_F(NetworkFileDownloaderTest, MissingOrBrokenDocumentGivesNoneAndNoLog) {
+// A missing document is the server's failure, logged by the caller; one that is there but
+// refused by the parser says so, with the parser's reason.
+TEST_F(NetworkFileDownloaderTest, MissingDocumentGivesNoneAndARefusedOneSaysWhy) {
+  EXPECT_FALSE(MakeDownloader("missing.xml").LoadDocument());
+  EXPECT_EQ(log_.Fresh(), "");
   WriteWholeFile(share_.File("broken.xml"), "<Velloro><UpdateVersion>");
-  for (const char* name : {"missing.xml", "broken.xml"}) {
+  WriteWholeFile(share_.File("blow-up.xml"), test_support::EntityBlowUpDocument("Velloro"));
+  for (const char* name : {"broken.xml", "blow-up.xml"}) {
+    SCOPED_TRACE(name);
     NetworkFileDownloader downloader = MakeDownloader(name);
-    EXPECT_FALSE(downloader.LoadDocument()) << name;
+    EXPECT_FALSE(downloader.LoadDocument());
+    const std::string logged = log_.Fresh();
+    EXPECT_EQ(logged.rfind("\tThe update XML file is refused:\t" + downloader.GetConfigSource() +
+                               "\r\n\tReason:\tthe XML parser refused it: ",
+                           0),
+              0u)
+        << logged;
+    EXPECT_NE(logged.find("(line "), std::string::npos) << logged;
   }
-  EXPECT_EQ(log_.Entries(), "");
 }
 
 TEST_F(NetworkFileDownloaderTest, SourcesUseBackslashes) {

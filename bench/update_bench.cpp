@@ -1,0 +1,496 @@
+// A whole silent update of the real Linux client (the check, every download with its size and
+// CRC checks, the installation with its journal) from a loopback nginx, against `curl -s -o` of
+// the same bytes into the same file system, alternating in one run. Two releases: one file of
+// 1 GiB, and 2,000 files of 200 MiB in all in 20 folders. The client is this build's
+// velloro-client with a record of the benchmark's settings, started as a scheduled
+// CheckBackground run would be; curl is one process fetching the document and every file over
+// one connection, as the client does, from a config file of url/output pairs. Each round both
+// start from an old release of the same names (on the disk, synced), which the client replaces
+// and curl writes over.
+//
+// The update run waits 500 ms before each file and 750 ms after the installation. By default
+// the client runs with wait_skipper preloaded, which returns from exactly those sleeps at once
+// and counts them: the client's time is then its own work, and the waits it would have taken
+// are reported apart. With --waits real the client sleeps them; they are counted from its log
+// and taken off its time, together with what a 500 ms sleep overshoots here (measured), which
+// 2,000 waits add up to seconds of noise. Each program is a child of its own, so the peak
+// resident memory (wait4's ru_maxrss) is the client's alone.
+//
+//   update_bench [--rounds N] [--folder DIR] [--release big|many] [--files N]
+//                [--waits skipped|real] [--keep]
+//
+// nginx on 127.0.0.1 only. Not a test: CTest does not run it.
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_support.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "support/crc32.h"
+#include "support/text.h"
+
+extern char** environ;
+
+namespace {
+
+using bench::BenchFile;
+using bench::Median;
+using bench::Seconds;
+
+constexpr uint32_t kWaitBeforeFileMs = 500;
+constexpr uint32_t kWaitAfterInstallationMs = 750;
+
+struct Release {
+  std::string name;              // its folder below www/ and app/
+  std::vector<BenchFile> files;  // names relative to the release folder, with "/"
+  uint64_t bytes = 0;
+};
+
+struct Run {
+  bool ok = false;
+  double seconds = 0;
+  uint64_t peak_kib = 0;
+};
+
+// One program to its end, with its wall time and peak resident memory (of it alone); `extra`
+// holds NAME=VALUE entries added to this process's environment for it.
+Run TimedRun(const std::vector<std::string>& command, const std::vector<std::string>& extra = {}) {
+  std::vector<char*> argv;
+  for (const std::string& part : command)
+    argv.push_back(const_cast<char*>(part.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& entry : extra)
+    envp.push_back(const_cast<char*>(entry.c_str()));
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    envp.push_back(*entry);
+  envp.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+    return {};
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid)
+    return {};
+  Run run;
+  run.seconds = Seconds(std::chrono::steady_clock::now() - start);
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  run.peak_kib = static_cast<uint64_t>(usage.ru_maxrss);
+  return run;
+}
+
+std::string ParentOf(const std::string& path) {
+  return path.substr(0, path.find_last_of('/'));
+}
+
+void MakeFolders(const std::string& path) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    (void)platform::MakeDirectory(path.substr(0, slash));
+  }
+  (void)platform::MakeDirectory(path);
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The client's log (UTF-16LE after its byte-order mark) as UTF-8.
+std::string LogText(const std::string& path) {
+  const std::string bytes = ReadAll(path);
+  std::u16string units;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                          static_cast<unsigned char>(bytes[i + 1]) << 8));
+  }
+  return support::Utf16ToUtf8(units);
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+std::optional<uint32_t> FileCrc(const std::string& path, uint64_t& size) {
+  platform::File file =
+      platform::File::Open(path, platform::kGenericRead, platform::kOpenExisting, 0);
+  if (!file.IsOpen())
+    return std::nullopt;
+  std::vector<char> piece(1 << 20);
+  uint32_t crc = 0;
+  size = 0;
+  uint32_t count = 0;
+  while (file.Read(piece.data(), static_cast<uint32_t>(piece.size()), count) && count > 0) {
+    crc = support::Crc32Update(crc, piece.data(), count);
+    size += count;
+  }
+  return crc;
+}
+
+// Every file of the release, byte for byte (by size and CRC), below `folder`.
+bool Holds(const std::string& folder, const Release& release) {
+  for (const BenchFile& file : release.files) {
+    uint64_t size = 0;
+    if (FileCrc(folder + "/" + file.name, size) != file.crc || size != file.size)
+      return false;
+  }
+  return true;
+}
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", value);
+  return text;
+}
+
+// The release on the server with its update description; its files in folders of 100.
+Release MakeRelease(const std::string& www, const std::string& app, const std::string& name,
+                    size_t count, uint64_t total) {
+  Release release{name, {}, 0};
+  const std::string folder = www + "/" + name;
+  MakeFolders(folder);
+  std::string list;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string sub = count == 1 ? "" : "d" + std::to_string(i / 100);
+    if (i % 100 == 0 && !sub.empty())
+      MakeFolders(folder + "/" + sub);
+    // Sizes spread from 1 KiB to twice the mean, deterministically.
+    const uint64_t mean = total / count;
+    const uint64_t size = count == 1 ? total : 1024 + (i * 2654435761u) % (2 * mean - 2048);
+    const std::string file_name = count == 1 ? "big.bin" : "f" + std::to_string(i) + ".bin";
+    const std::string relative = sub.empty() ? file_name : sub + "/" + file_name;
+    BenchFile file = bench::MakeBenchFile(folder, relative, size, i + 1);
+    file.name = relative;
+    release.bytes += size;
+    if (i % 100 == 0) {
+      if (i > 0)
+        list += "</Directory>";
+      list += "<Directory Name=\"" + app + "/" + name + (sub.empty() ? "" : "/" + sub) + "\">";
+    }
+    list += "<File Name=\"" + file_name + "\" Src=\"" + (sub.empty() ? "" : sub + "/") +
+            "\" Size=\"" + std::to_string(size) + "\" CRC=\"" + Hex(file.crc) + "\"/>";
+    release.files.push_back(file);
+  }
+  std::ofstream(folder + "/update.xml")
+      << "<?xml version=\"1.0\"?><Velloro><UpdateVersion>2.0</UpdateVersion>"
+         "<UpdateType>Silent</UpdateType><Restart>No restart</Restart><FileList>"
+      << list << "</Directory></FileList></Velloro>\n";
+  return release;
+}
+
+// The old release that is replaced, below `folder`: the same names, other bytes. On the disk
+// before the clock starts, as an installed release is: then removing or truncating it costs
+// what it costs there, and nothing of the previous round is left to write back.
+void LayOldRelease(const std::string& folder, const Release& release) {
+  (void)platform::RemoveTree(folder);
+  for (size_t i = 0; i < release.files.size(); ++i) {
+    const std::string path = folder + "/" + release.files[i].name;
+    if (i % 100 == 0)
+      MakeFolders(ParentOf(path));
+    std::ofstream(path, std::ios::binary) << "old release " << i;
+  }
+  sync();
+}
+
+struct Layout {
+  std::string folder;
+  std::string skipper;  // wait_skipper's library; empty: the client sleeps its waits
+  std::string www;
+  std::string app;
+  std::string temporary;  // the client's TMPDIR: its download folder is below it
+  std::string curl;
+  uint16_t port = 0;
+};
+
+// This build's client with a record pointing at the release; its path.
+std::optional<std::string> EmbedClient(const std::string& build, const Layout& layout,
+                                       const Release& release) {
+  const std::string folder = layout.folder + "/client-" + release.name;
+  (void)platform::MakeDirectory(folder);
+  const std::string client = folder + "/velloro-bench-" + release.name;
+  std::vector<std::string> command = {build + "/velloro-config", "embed", build + "/velloro-client",
+                                      "--out", client};
+  for (const std::string& setting :
+       {std::string("log_file=ClientLog.txt"), std::string("logging_enabled=1"),
+        std::string("check_background_switch=Background"), std::string("inbuilt_version=1.0"),
+        std::string("status_file=Status.xml"), std::string("primary.config.scheme=http://"),
+        "primary.config.host=127.0.0.1:" + std::to_string(layout.port) + "/" + release.name +
+            "/update.xml"}) {
+    command.push_back("--set");
+    command.push_back(setting);
+  }
+  if (!TimedRun(command).ok)
+    return std::nullopt;
+  return client;
+}
+
+struct ClientRound {
+  Run run;
+  size_t files = 0;      // fetched, as the log counts them
+  double waits = 0;      // the prescribed waits, in seconds
+  bool skipped = false;  // the waits were skipped: `run` holds none of them
+};
+
+// The waits wait_skipper counted, as "500 N 750 M"; false when it wrote nothing.
+bool ReadSkipped(const std::string& path, unsigned& before_file, unsigned& after_installation) {
+  std::istringstream counts(ReadAll(path));
+  unsigned ms_a = 0;
+  unsigned ms_b = 0;
+  return static_cast<bool>(counts >> ms_a >> before_file >> ms_b >> after_installation) &&
+         ms_a == kWaitBeforeFileMs && ms_b == kWaitAfterInstallationMs;
+}
+
+void ShowLogTail(const std::string& path) {
+  const std::string log = LogText(path);
+  std::fprintf(stderr, "the end of its log:\n%s\n",
+               log.substr(log.size() > 2000 ? log.size() - 2000 : 0).c_str());
+}
+
+std::optional<ClientRound> RunClient(const std::string& client, const Layout& layout,
+                                     const Release& release) {
+  LayOldRelease(layout.app + "/" + release.name, release);
+  const std::string folder = ParentOf(client);
+  (void)platform::RemoveFile(folder + "/Status.xml");
+  (void)platform::RemoveTree(layout.temporary + "/VelloroFiles");
+  ClientRound round;
+  const std::string counts = folder + "/skipped_waits.txt";
+  (void)platform::RemoveFile(counts);
+  std::vector<std::string> extra;
+  if (!layout.skipper.empty())
+    extra = {"LD_PRELOAD=" + layout.skipper, "VELLORO_BENCH_WAITS=" + counts};
+  round.run = TimedRun({client, "/Background"}, extra);
+  const std::string log = LogText(folder + "/ClientLog.txt");
+  round.files = Count(log, "\tDownload file:\t");
+  const bool installed = log.find("\r\nUpdate was successful!\r\n") != std::string::npos;
+  round.waits =
+      (round.files * kWaitBeforeFileMs + (installed ? kWaitAfterInstallationMs : 0)) / 1000.0;
+  if (!round.run.ok || !installed || round.files != release.files.size() ||
+      !Holds(layout.app + "/" + release.name, release)) {
+    std::fprintf(stderr, "the update of %s failed\n", release.name.c_str());
+    ShowLogTail(folder + "/ClientLog.txt");
+    return std::nullopt;
+  }
+  if (!layout.skipper.empty()) {
+    // Every wait the log implies was skipped, and nothing else was.
+    unsigned before_file = 0;
+    unsigned after_installation = 0;
+    if (!ReadSkipped(counts, before_file, after_installation) || before_file != round.files ||
+        after_installation != 1) {
+      std::fprintf(stderr, "the skipped waits (%s) do not match the log's %zu files\n",
+                   ReadAll(counts).c_str(), round.files);
+      return std::nullopt;
+    }
+    round.skipped = true;
+  }
+  return round;
+}
+
+std::optional<Run> RunCurl(const Layout& layout, const Release& release) {
+  const std::string out = layout.curl + "/" + release.name;
+  // curl writes over an old release too, as the client does.
+  LayOldRelease(out, release);
+  const std::string base = "http://127.0.0.1:" + std::to_string(layout.port) + "/" + release.name;
+  const std::string config = layout.curl + "/" + release.name + ".cfg";
+  {
+    std::ofstream list(config);
+    list << "create-dirs\nurl = \"" << base << "/update.xml\"\noutput = \"" << out
+         << "/update.xml\"\n";
+    for (const BenchFile& file : release.files) {
+      list << "url = \"" << base << "/" << file.name << "\"\noutput = \"" << out << "/" << file.name
+           << "\"\n";
+    }
+  }
+  const Run run = TimedRun({"curl", "-s", "--noproxy", "*", "--config", config});
+  if (!run.ok || !Holds(out, release)) {
+    std::fprintf(stderr, "curl's fetch of %s failed\n", release.name.c_str());
+    return std::nullopt;
+  }
+  return run;
+}
+
+// What sleeping 500 ms costs beyond 500 ms here, in seconds: the client sleeps that way.
+double SleepOvershoot() {
+  constexpr int kSamples = 6;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kSamples; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(kWaitBeforeFileMs));
+  return (Seconds(std::chrono::steady_clock::now() - start) - kSamples * 0.5) / kSamples;
+}
+
+struct Options {
+  int rounds = 3;
+  std::string folder;
+  std::string release;  // empty: both
+  size_t files = 2000;
+  bool real_waits = false;
+  bool keep = false;  // leaves the folder for a look at the logs (or a profiler's symbols)
+};
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  options.folder = platform::EnvironmentValue("TMPDIR").value_or("/tmp") + "/velloro-update-bench";
+  for (int i = 1; i < argc; ++i) {
+    const std::string name = argv[i];
+    if (name == "--keep") {
+      options.keep = true;
+      continue;
+    }
+    if (i + 1 == argc)
+      break;
+    ++i;
+    if (name == "--rounds")
+      options.rounds = std::max(1, std::atoi(argv[i]));
+    else if (name == "--folder")
+      options.folder = argv[i];
+    else if (name == "--release")
+      options.release = argv[i];
+    else if (name == "--waits")
+      options.real_waits = std::string(argv[i]) == "real";
+    else if (name == "--files")
+      options.files = static_cast<size_t>(std::max(2, std::atoi(argv[i])));
+  }
+  return options;
+}
+
+void Report(const Release& release, const std::vector<ClientRound>& ours,
+            const std::vector<double>& curl, double overshoot) {
+  std::printf("%s: %zu file%s, %.1f MiB\n", release.name.c_str(), release.files.size(),
+              release.files.size() == 1 ? "" : "s", release.bytes / 1048576.0);
+  std::vector<double> net;
+  uint64_t peak_kib = 0;
+  for (size_t i = 0; i < ours.size(); ++i) {
+    const ClientRound& round = ours[i];
+    peak_kib = std::max(peak_kib, round.run.peak_kib);
+    if (round.skipped) {
+      net.push_back(round.run.seconds);
+      std::printf("  round %zu: client %.3f s (waits skipped: %zu x 500 ms + 750 ms = %.3f s);",
+                  i + 1, round.run.seconds, round.files, round.waits);
+    } else {
+      net.push_back(round.run.seconds - round.waits - round.files * overshoot);
+      std::printf(
+          "  round %zu: client %.3f s, of which waits %.3f s (+ %zu x %.3f ms overshoot) -> "
+          "%.3f s;",
+          i + 1, round.run.seconds, round.waits, round.files, overshoot * 1000, net.back());
+    }
+    std::printf(" curl %.3f s; ratio %.3f; client peak RSS %.1f MiB\n", curl[i],
+                net.back() / curl[i], round.run.peak_kib / 1024.0);
+  }
+  std::printf(
+      "  median: client without the waits %.3f s, curl %.3f s, ratio %.3f; waits reported apart "
+      "%.3f s; client peak RSS %.1f MiB (largest round)\n",
+      Median(net), Median(curl), Median(net) / Median(curl), ours.front().waits, peak_kib / 1024.0);
+}
+
+int RunBench(const std::string& build, const Options& options) {
+  Layout layout;
+  layout.folder = options.folder;
+  if (!options.real_waits) {
+    layout.skipper = build + "/bench/libvelloro_wait_skipper.so";
+    if (platform::ReadAttributes(layout.skipper) == platform::kInvalidFileAttributes) {
+      std::fprintf(stderr, "%s is missing\n", layout.skipper.c_str());
+      return 1;
+    }
+  }
+  layout.www = layout.folder + "/www";
+  layout.app = layout.folder + "/app";
+  layout.temporary = layout.folder + "/tmp";
+  layout.curl = layout.folder + "/curl";
+  for (const std::string& sub : {layout.folder, layout.www, layout.app, layout.temporary,
+                                 layout.curl, layout.folder + "/nginx-tmp"}) {
+    MakeFolders(sub);
+  }
+  // The client's state stays in the benchmark's folder; its download folder is TMPDIR's.
+  platform::SetEnvironmentValue("TMPDIR", layout.temporary);
+  platform::SetEnvironmentValue("VELLORO_REGISTRY_DIR", layout.folder + "/registry");
+  platform::SetEnvironmentValue("VELLORO_KEY_FILE", layout.folder + "/secret.key");
+  platform::SetEnvironmentValue("VELLORO_RUNTIME_DIR", layout.folder + "/run");
+  platform::SetEnvironmentValue("VELLORO_PROBE_SITES", "http://127.0.0.1:9/");
+
+  std::vector<Release> releases;
+  if (options.release.empty() || options.release == "big")
+    releases.push_back(MakeRelease(layout.www, layout.app, "big", 1, uint64_t{1} << 30));
+  if (options.release.empty() || options.release == "many")
+    releases.push_back(MakeRelease(layout.www, layout.app, "many", options.files,
+                                   (uint64_t{200} << 20) * options.files / 2000));
+  bench::LoopbackNginx nginx;
+  if (!nginx.Start(layout.folder + "/nginx-tmp", layout.www)) {
+    std::fprintf(stderr, "nginx did not start on 127.0.0.1\n");
+    return 1;
+  }
+  layout.port = nginx.port();
+  const double overshoot = options.real_waits ? SleepOvershoot() : 0;
+  std::printf("nginx on 127.0.0.1:%u, %d rounds, alternating which goes first; ", layout.port,
+              options.rounds);
+  if (options.real_waits)
+    std::printf("the client sleeps its waits; a 500 ms sleep overshoots by %.3f ms here\n",
+                overshoot * 1000);
+  else
+    std::printf("the client's waits are skipped and reported apart\n");
+  for (const Release& release : releases) {
+    const std::optional<std::string> client = EmbedClient(build, layout, release);
+    if (!client) {
+      std::fprintf(stderr, "velloro-config could not embed the client\n");
+      return 1;
+    }
+    std::vector<ClientRound> ours;
+    std::vector<double> curl;
+    for (int round = 0; round < options.rounds; ++round) {
+      const bool ours_first = round % 2 == 0;
+      std::optional<ClientRound> mine;
+      std::optional<Run> theirs;
+      if (ours_first)
+        mine = RunClient(*client, layout, release);
+      if (!ours_first || mine)
+        theirs = RunCurl(layout, release);
+      if (!ours_first && theirs)
+        mine = RunClient(*client, layout, release);
+      if (!mine || !theirs)
+        return 1;
+      ours.push_back(*mine);
+      curl.push_back(theirs->seconds);
+      (void)platform::RemoveTree(layout.curl + "/" + release.name);
+    }
+    Report(release, ours, curl, overshoot);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Loopback only, whatever proxy the environment names; the children inherit this.
+  for (const char* name :
+       {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+    platform::UnsetEnvironmentValue(name);
+  }
+  platform::SetEnvironmentValue("no_proxy", "127.0.0.1");
+  // The benchmark sits in build/<preset>/bench; the client and the tool one folder up.
+  const std::string build = ParentOf(ParentOf(platform::ExecutablePath()));
+  const Options options = ParseOptions(argc, argv);
+  // The folder goes, before and after, whatever the outcome; the server has stopped by then.
+  (void)platform::RemoveTree(options.folder);
+  const int result = RunBench(build, options);
+  if (!options.keep)
+    (void)platform::RemoveTree(options.folder);
+  return result;
+}

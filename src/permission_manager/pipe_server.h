@@ -1,0 +1,31 @@
+#pragma once
+
+// The permission manager's listening loop: a thread per connection, each served by
+// ServeConnection once the process at the other end has shown that it runs the update client.
+
+#include <functional>
+#include <string>
+
+#include "permission_manager/serve_connection.h"
+#include "platform/named_pipe.h"
+
+namespace PermissionManager {
+
+struct PipeServerOptions {
+  std::string pipe_name;
+  std::string stop_event_name;
+  // Whether a process running this executable is served. Any other process is disconnected
+  // before a request of its is read, and nothing is said about it: the service runs with rights
+  // its clients do not have, and the update client is the only program meant to use them.
+  std::function<bool(const platform::ExecutableIdentity& peer)> is_trusted_peer;
+  ServeOptions serve;
+  // Tells why listening ended early ("Unable to create a named pipe" and the like), with the
+  // system's error code.
+  std::function<void(const std::string& text, uint32_t error)> show_error;
+};
+
+// Listens until the stop event is set or listening fails. Connections that are being served go
+// on until their clients leave.
+void ServePipe(const PipeServerOptions& options);
+
+}  // namespace PermissionManager

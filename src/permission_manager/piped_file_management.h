@@ -1,0 +1,84 @@
+#pragma once
+
+// The file manager that hands every operation to the permission manager over its pipe, so that
+// a user without the rights can still change files in protected folders. Each object has a
+// connection of its own, made at construction and ended at destruction; the service serves it
+// on a thread of its own. A manager whose connection failed, or broke, fails every operation.
+
+#include <cstdint>
+#include <string>
+
+#include "permission_manager/client_file_manager.h"
+#include "permission_manager/pipe_protocol.h"
+#include "platform/named_pipe.h"
+
+namespace PermissionManager {
+
+class PipedFileManagement : public IClientFileManager {
+ public:
+  // Connects and greets the server (three tries).
+  explicit PipedFileManagement(const std::string& pipe_name);
+  // Closes the file it holds, then the connection.
+  ~PipedFileManagement() override;
+  PipedFileManagement(const PipedFileManagement&) = delete;
+  PipedFileManagement& operator=(const PipedFileManagement&) = delete;
+
+  [[nodiscard]] bool IsConnected() const { return pipe_.IsOpen(); }
+
+  // A path that does not fit its field whole fails here, without a request: cut short it would
+  // name another file. Like the standard manager, a file held from an earlier OpenFile is
+  // closed first.
+  bool OpenFile(const std::string& path, uint32_t desired_access, uint32_t creation_disposition,
+                uint32_t flags_and_attributes) override;
+  // Sends the bytes in requests of at most 8192.
+  bool WriteFile(const void* buffer, uint32_t count) override;
+  // Asks for at most 8192 bytes a request until `count` have come or the file ends.
+  uint32_t ReadFile(void* buffer, uint32_t count) override;
+  bool CloseFile() override;
+  bool CreateDirectoryPath(const std::string& path) override;
+  bool CopyFile(const std::string& source, const std::string& destination) override;
+  bool MoveFile(const std::string& source, const std::string& destination) override;
+  bool DeleteFile(const std::string& path) override;
+  bool DeleteDirectoryTree(const std::string& path) override;
+  uint32_t GetFileAttributes(const std::string& path) override;
+  // The path field of this request holds 129 units only.
+  bool SetFileAttributes(const std::string& path, uint32_t attributes) override;
+  void SetFileTime(platform::FileTime creation, platform::FileTime last_access,
+                   platform::FileTime last_write) override;
+  bool WriteRegistryValue(const std::string& key_path, const std::string& value_name,
+                          const std::string& action) override;
+  std::string ReadRegistryValue(const std::string& value_path, const std::string& type) override;
+  bool RegisterServer(const std::string& library_path) override;
+  int32_t Unzip(const std::string& archive_path, const std::string& folder) override;
+
+  // Tells the server to end its process; reads no reply.
+  void SendFarewell();
+
+ private:
+  bool Greet();
+  // Sends the code, the payload and the data, and reads the reply into `reply`. A broken
+  // exchange closes the connection.
+  bool Exchange(PipeRequest code, const void* payload, size_t payload_size, const void* data,
+                size_t data_size, void* reply, size_t reply_size);
+  template <typename Payload>
+  bool Exchange(PipeRequest code, const Payload& payload, uint32_t& reply) {
+    return Exchange(code, &payload, sizeof(payload), nullptr, 0, &reply, sizeof(reply));
+  }
+  // A request whose reply is a non-zero 32-bit value on success.
+  template <typename Payload>
+  bool Succeeds(PipeRequest code, const Payload& payload) {
+    uint32_t reply = 0;
+    return Exchange(code, payload, reply) && reply != 0;
+  }
+  bool PathRequest(PipeRequest code, const std::string& path);
+  bool TwoPathRequest(PipeRequest code, const std::string& source, const std::string& destination);
+
+  std::string pipe_name_;
+  platform::PipeConnection pipe_;
+  // Files opened on the current connection.
+  uint32_t opened_count_ = 0;
+  // The server's number of the file opened through this manager; 0 when none.
+  uint32_t file_number_ = 0;
+};
+
+}  // namespace PermissionManager

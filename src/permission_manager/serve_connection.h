@@ -1,0 +1,45 @@
+#pragma once
+
+// The server's side of one connection of the permission manager's pipe: it reads requests,
+// carries them out with file managers of its own and writes the replies, until the client
+// leaves or breaks the protocol. Nothing is shared between connections: each has its table of
+// open files, numbered from 1 in the order they were opened and never reused.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "permission_manager/client_file_manager.h"
+
+namespace PermissionManager {
+
+// What a connection is served over: the pipe, or a fuzzer's bytes.
+class IPipeStream {
+ public:
+  virtual ~IPipeStream() = default;
+  // Exactly `count` bytes; false when the client has gone or failed first.
+  virtual bool ReadExact(void* buffer, size_t count) = 0;
+  // One read of at most `count` bytes; none when the client has gone.
+  virtual std::optional<size_t> ReadSome(void* buffer, size_t count) = 0;
+  // Writes one reply and waits until it is on its way.
+  virtual bool WriteReply(const void* data, size_t count) = 0;
+};
+
+struct ServeOptions {
+  // Makes the file managers that carry the requests out: StandardFileManagement in the
+  // service, with its rights.
+  std::function<std::unique_ptr<IClientFileManager>()> make_file_manager;
+  // Ends the serving process when the farewell arrives (platform::EndProcess in the service).
+  // Should it return, the connection ends.
+  std::function<void(uint32_t exit_code)> end_process;
+};
+
+// Serves the connection until it ends; every file it opened is closed by then. A request it
+// cannot take (an unknown code, a file number outside its table, a CLOSE above 50, a READ above
+// 8192 bytes, a payload cut short, a failed OPEN, a reply that cannot be written) ends the
+// connection.
+void ServeConnection(IPipeStream& pipe, const ServeOptions& options);
+
+}  // namespace PermissionManager
