@@ -1,7 +1,7 @@
 // The real client's wizard under Wine, its windows driven as a user would: a whole update from
 // the loopback web server through every page, the cancel/postpone dialog, the message page, and
 // the wizard in German; and the string-table resources of the .exe against the portable table.
-// Every page and dialog is photographed into build/windows/screenshots.
+// Every page and dialog is photographed into build/windows/screenshots (BMP and PNG).
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -44,7 +44,8 @@ struct Picture {
   double variance = 0;  // of the pixels' grey values: 0 for a blank picture
 };
 
-// The window as the screen shows it, written to `path` as a 24-bit BMP.
+// The window as the screen shows it, written to `path` as a 24-bit BMP and beside it, under the
+// same name ending in .png, as a PNG.
 Picture TakePicture(HWND window, const std::string& path);
 
 // Starts a program without waiting for it; the process handle, null when it did not start.
