@@ -1,16 +1,20 @@
 // The real client's wizard under Wine, its windows driven as a user would: a whole update from
 // the loopback web server through every page, the cancel/postpone dialog, the message page, and
-// the wizard in German. Every page and dialog is photographed into build/windows/screenshots.
+// the wizard in German; and the string-table resources of the .exe against the portable table.
+// Every page and dialog is photographed into build/windows/screenshots (BMP and PNG).
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "../client_fixture.h"
 #include "platform/file_system.h"
+#include "platform/win32/wide.h"
+#include "session/string_table.h"
 #include "support/crc32.h"
 #include "support/scoped_environment.h"
 #include "support/test_files.h"
@@ -45,6 +49,17 @@ struct ReleaseFile {
   std::string name;
   std::string content;
 };
+
+// The German text of the client's table, its application name variable replaced.
+std::string German(session::StringId id, const std::string& application) {
+  std::string text = session::StringTable(session::kLanguageGerman).Text(id);
+  const std::string variable = "%ApplicationName%";
+  for (size_t at = text.find(variable); at != std::string::npos;
+       at = text.find(variable, at + application.size())) {
+    text.replace(at, variable.size(), application);
+  }
+  return text;
+}
 
 class WizardWindowTest : public e2e_test::ClientFixture {
  protected:
@@ -110,6 +125,34 @@ class WizardWindowTest : public e2e_test::ClientFixture {
         test_support::TakePicture(window, test_support::JoinPath(shots_, name + ".bmp"));
     ASSERT_TRUE(picture.taken) << name;
     EXPECT_GT(picture.variance, 50.0) << name << " looks blank";
+  }
+
+  // The German locale the build made with localedef, as a Unix path for LOCPATH; "" when
+  // there is none.
+  static std::string GermanLocales() {
+    const std::string folder = test_support::JoinPath(test_support::BuildFolder(), "locale");
+    const std::string marker =
+        test_support::JoinPath(folder, "de_DE.UTF-8\\LC_MESSAGES\\SYS_LC_MESSAGES");
+    if (platform::LookUpPath(marker) != platform::PathKind::kFile)
+      return "";
+    return test_support::UnixPath(folder);
+  }
+
+  // Starts the client as a user whose language is German and waits for its wizard; the
+  // client's process is then that of the wizard.
+  HWND StartGermanWizard(const std::string& locales) {
+    EXPECT_TRUE(test_support::StartWineProgramWith(
+        {"LOCPATH=" + locales, "LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8", "LANGUAGE=de"},
+        EmbedClient(), "Now"));
+    HWND sheet = nullptr;
+    EXPECT_TRUE(WaitUntil(
+        [&] { return (sheet = test_support::FindDialogWindow(application_)) != nullptr; }, kWaitMs))
+        << "no wizard titled " << application_ << " among\n"
+        << test_support::TopLevelWindows() << ClientLog();
+    if (sheet != nullptr)
+      process_ = test_support::WindowProcess(sheet);
+    EXPECT_NE(process_, nullptr);
+    return sheet;
   }
 
   // The client's exit, or false after the time-out.
@@ -255,6 +298,89 @@ TEST_F(WizardWindowTest, NoUpdateShowsTheMessagePage) {
   Photograph(sheet, "message");
   test_support::PressSheetButton(sheet, kPsbtnFinish);
   EXPECT_TRUE(WaitForExit());
+}
+
+// The user's language is German: the sheet, its pages and its dialog speak the German of the
+// client's table.
+TEST_F(WizardWindowTest, ComesUpInGermanForAGermanUser) {
+  Publish({{"wizard-app.dll", "neu"}}, "Die Bedingungen.");
+  const std::string locales = GermanLocales();
+  if (locales.empty())
+    GTEST_SKIP() << "no German locale in build/windows/locale: localedef or Debian's locales "
+                    "package (its /usr/share/i18n/locales) was missing at build time";
+  HWND sheet = StartGermanWizard(locales);
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(WaitForPage(sheet, kWelcome));
+  EXPECT_EQ(ControlText(sheet, 0), German(session::kIdsApplicationName, application_));
+  HWND page = CurrentPage(sheet);
+  EXPECT_EQ(ControlText(page, 1036), application_);
+  EXPECT_THAT(ControlText(page, 1037), HasSubstr(German(session::kIdsWelcome, application_)));
+  Photograph(sheet, "welcome_german");
+  test_support::PressSheetButton(sheet, kPsbtnNext);
+
+  ASSERT_TRUE(WaitForPage(sheet, kLicense));
+  page = CurrentPage(sheet);
+  EXPECT_EQ(ControlText(page, 1049), German(session::kIdsReadTerms, application_));
+  EXPECT_EQ(ControlText(page, 1030), German(session::kIdsAcceptTerms, application_));
+  EXPECT_EQ(ControlText(page, 1031), German(session::kIdsDeclineTerms, application_));
+  EXPECT_EQ(ControlText(page, 1017), "Die Bedingungen.");
+  Photograph(sheet, "license_german");
+
+  test_support::ClickControl(sheet, 2);
+  HWND dialog = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] { return (dialog = test_support::FindDialogWindow(application_, sheet)) != nullptr; },
+      kWaitMs));
+  EXPECT_EQ(ControlText(dialog, 1071), German(session::kIdsConfirmExit, application_));
+  test_support::ClickControl(dialog, 1);
+  ASSERT_TRUE(WaitForExit());
+  EXPECT_EQ(InstalledFile("wizard-app.dll"), "");
+}
+
+// String `id` of the string-table resources of `module` in `language`, as Windows keeps them:
+// blocks of sixteen counted UTF-16 strings; nothing when the block or the string is missing.
+std::optional<std::wstring> ResourceString(HMODULE module, uint32_t language, uint32_t id) {
+  HRSRC found = FindResourceExW(module, MAKEINTRESOURCEW(6), MAKEINTRESOURCEW(id / 16 + 1),
+                                static_cast<WORD>(language));
+  if (found == nullptr)
+    return std::nullopt;
+  HGLOBAL loaded = LoadResource(module, found);
+  const auto* units = static_cast<const wchar_t*>(LockResource(loaded));
+  const DWORD size = SizeofResource(module, found) / sizeof(wchar_t);
+  if (units == nullptr)
+    return std::nullopt;
+  DWORD at = 0;
+  for (uint32_t index = 0; index < id % 16 && at < size; ++index)
+    at += 1 + units[at];
+  if (at >= size || units[at] == 0 || at + 1 + units[at] > size)
+    return std::nullopt;
+  return std::wstring(units + at + 1, units[at]);
+}
+
+// The string table compiled into the client's resources says, in every language the client
+// carries, exactly what the portable table says; a language it does not carry has none.
+TEST(WizardResourcesTest, TheClientsStringResourcesAreThePortableTable) {
+  if (!test_support::IsWindows())
+    GTEST_SKIP() << "the Windows client's resources";
+  const std::string client =
+      test_support::ProgramPath(test_support::BuildFolder(), "velloro-client");
+  HMODULE module = LoadLibraryExW(platform::win32::ToWide(client).c_str(), nullptr,
+                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(module, nullptr) << client;
+  size_t compared = 0;
+  for (const uint32_t language : session::CarriedLanguages()) {
+    for (const session::StringEntry& entry : session::LanguageStrings(language)) {
+      const std::optional<std::wstring> text = ResourceString(module, language, entry.id);
+      ASSERT_TRUE(text.has_value()) << "language " << language << ", string " << entry.id;
+      EXPECT_EQ(platform::win32::FromWide(*text), entry.text)
+          << "language " << language << ", string " << entry.id;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 14u * 20u);
+  constexpr uint32_t kJapanese = 1041;
+  EXPECT_FALSE(ResourceString(module, kJapanese, session::kIdsWelcome).has_value());
+  FreeLibrary(module);
 }
 
 }  // namespace

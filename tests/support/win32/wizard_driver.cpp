@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <prsht.h>
+#include <zlib.h>
 
 #include <fstream>
 #include <thread>
@@ -16,6 +17,19 @@ using platform::win32::FromWide;
 using platform::win32::ToWide;
 
 constexpr UINT kAnswerMs = 5000;
+
+// A variable of this process's own Unix environment, which its Windows one does not show in
+// full (DISPLAY is left out, TMPDIR is where tests point the clients' temporary folder); ""
+// when it is not set.
+std::string UnixVariable(const std::string& name) {
+  std::ifstream in("Z:\\proc\\self\\environ", std::ios::binary);
+  std::string entry;
+  while (std::getline(in, entry, '\0')) {
+    if (entry.compare(0, name.size() + 1, name + "=") == 0)
+      return entry.substr(name.size() + 1);
+  }
+  return "";
+}
 
 HWND Item(HWND window, int id) {
   return id == 0 ? window : GetDlgItem(window, id);
@@ -156,6 +170,57 @@ void ClickControl(HWND window, int id) {
   PostMessageW(Item(window, id), BM_CLICK, 0, 0);
 }
 
+namespace {
+
+void AppendBigEndian(std::string& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+void AppendChunk(std::string& out, const char* type, const std::string& data) {
+  AppendBigEndian(out, static_cast<uint32_t>(data.size()));
+  const std::string typed = std::string(type, 4) + data;
+  out += typed;
+  AppendBigEndian(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
+                                                   static_cast<uInt>(typed.size()))));
+}
+
+// The same bottom-up BGR rows as an 8-bit RGB PNG, top row first.
+void WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& bgr) {
+  const int stride = (width * 3 + 3) & ~3;
+  std::string raw;
+  raw.reserve(static_cast<size_t>(height) * (1 + width * 3));
+  for (int y = height - 1; y >= 0; --y) {
+    raw.push_back(0);  // no filter
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* pixel = &bgr[static_cast<size_t>(y * stride + x * 3)];
+      raw.push_back(static_cast<char>(pixel[2]));
+      raw.push_back(static_cast<char>(pixel[1]));
+      raw.push_back(static_cast<char>(pixel[0]));
+    }
+  }
+  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+  std::string packed(packed_size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
+                reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
+                Z_BEST_COMPRESSION) != Z_OK) {
+    return;
+  }
+  packed.resize(packed_size);
+  std::string header;
+  AppendBigEndian(header, static_cast<uint32_t>(width));
+  AppendBigEndian(header, static_cast<uint32_t>(height));
+  header +=
+      std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter, no interlace
+  std::string png = "\x89PNG\r\n\x1a\n";
+  AppendChunk(png, "IHDR", header);
+  AppendChunk(png, "IDAT", packed);
+  AppendChunk(png, "IEND", "");
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << png;
+}
+
+}  // namespace
+
 Picture TakePicture(HWND window, const std::string& path) {
   Picture picture;
   RECT rect{};
@@ -195,6 +260,8 @@ Picture TakePicture(HWND window, const std::string& path) {
   const double count = static_cast<double>(width) * height;
   picture = {true, width, height, squares / count - (sum / count) * (sum / count)};
   WriteBmp(path, width, height, pixels);
+  const size_t dot = path.find_last_of('.');
+  WritePng((dot == std::string::npos ? path : path.substr(0, dot)) + ".png", width, height, pixels);
   return picture;
 }
 
@@ -209,6 +276,49 @@ HANDLE StartProgram(const std::string& program, const std::string& arguments) {
   }
   CloseHandle(process.hThread);
   return process.hProcess;
+}
+
+bool StartWineProgramWith(const std::vector<std::string>& variables, const std::string& program,
+                          const std::string& arguments) {
+  // The new wine finds the running server under TMPDIR and the screen through DISPLAY.
+  std::vector<std::string> all = {"TMPDIR=" + UnixVariable("TMPDIR"),
+                                  "DISPLAY=" + UnixVariable("DISPLAY")};
+  all.insert(all.end(), variables.begin(), variables.end());
+  std::wstring command = L"/usr/bin/env";
+  for (const std::string& variable : all)
+    command += L" \"" + ToWide(variable) + L"\"";
+  command += L" wine \"" + ToWide(program) + L"\" " + ToWide(arguments);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(L"/usr/bin/env", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return false;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
+
+HANDLE WindowProcess(HWND window) {
+  DWORD id = 0;
+  if (GetWindowThreadProcessId(window, &id) == 0 || id == 0)
+    return nullptr;
+  return OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                     id);
+}
+
+std::string UnixPath(const std::string& windows_path) {
+  if (windows_path.size() < 3 || (windows_path[0] != 'Z' && windows_path[0] != 'z') ||
+      windows_path[1] != ':') {
+    return "";
+  }
+  std::string path = windows_path.substr(2);
+  for (char& c : path) {
+    if (c == '\\')
+      c = '/';
+  }
+  return path;
 }
 
 }  // namespace test_support

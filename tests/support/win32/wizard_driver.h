@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -43,10 +44,26 @@ struct Picture {
   double variance = 0;  // of the pixels' grey values: 0 for a blank picture
 };
 
-// The window as the screen shows it, written to `path` as a 24-bit BMP.
+// The window as the screen shows it, written to `path` as a 24-bit BMP and beside it, under the
+// same name ending in .png, as a PNG.
 Picture TakePicture(HWND window, const std::string& path);
 
 // Starts a program without waiting for it; the process handle, null when it did not start.
 [[nodiscard]] HANDLE StartProgram(const std::string& program, const std::string& arguments);
+
+// Starts a program under Wine as a process whose Unix environment also holds `variables`
+// ("NAME=VALUE"). A process that CreateProcess starts takes its Unix environment, and with it
+// the locale its languages come from, from its parent's whatever its Windows environment
+// holds, while a Unix program started from here gets the Windows one: so this starts
+// `env VARIABLES... wine PROGRAM ARGUMENTS`. The launcher's handle tells nothing: find the
+// program by its windows (WindowProcess). False when the launcher did not start.
+bool StartWineProgramWith(const std::vector<std::string>& variables, const std::string& program,
+                          const std::string& arguments);
+
+// The process that owns a window, opened to wait for and end; null when it cannot be opened.
+[[nodiscard]] HANDLE WindowProcess(HWND window);
+
+// The Unix path of a path on Wine's drive Z: (the Unix root); "" for a path elsewhere.
+[[nodiscard]] std::string UnixPath(const std::string& windows_path);
 
 }  // namespace test_support
