@@ -82,6 +82,8 @@ TEST_F(PermissionManagerUpdateTest, TheInstalledServiceCarriesOutTheSilentUpdate
   EXPECT_THAT(update_log, Not(HasSubstr("Permission Manager Service is inactive.")));
   ExpectInstalled(update_log, active);
   EXPECT_EQ(InstalledFile("e2e-new.dll"), "e2e new");
+  // Serving the update left the service running.
+  EXPECT_EQ(test_support::RunProgram(client_path_, {"/PermissionManagerCheckInstalled"}), 1u);
 
   ASSERT_EQ(test_support::RunProgram(client_path_, {"/PermissionManagerUninstall"}), 0u);
   installed_ = false;
