@@ -1,0 +1,100 @@
+// A silent update carried out by the permission manager the client installed for itself, a
+// service of Wine's Service Control Manager in the test prefix (Windows build). The release comes
+// from the loopback web server; the client's file manager is the piped one while the service runs.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "client_fixture.h"
+#include "permission_manager/file_manager_factory.h"
+#include "platform/named_pipe.h"
+#include "support/systemd_stand_in.h"
+#include "support/test_pipe_server.h"
+
+namespace {
+
+using e2e_test::Find;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace fs = std::filesystem;
+
+bool WaitForPipe(const std::string& pipe, bool reachable) {
+  for (int i = 0; i < 300; ++i) {
+    if (platform::WaitForPipe(pipe, 100) == reachable)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+class PermissionManagerUpdateTest : public e2e_test::ClientFixture {
+ protected:
+  void SetUp() override {
+    ClientFixture::SetUp();
+    // The Linux service runs as root (the rights test); run as the test's own user it would
+    // share the user's runtime folder, and the instance lock it takes before it serves makes
+    // the user's client end with "Instance already exists".
+    if (!test_support::IsWindows())
+      GTEST_SKIP()
+          << "Linux: covered by PermissionManagerRightsTest, which runs the service as root";
+    Set("primary.config.scheme", "http://");
+    Set("primary.config.host",
+        "127.0.0.1:" + servers_.Text("http_port") + "/e2e-silent/update.xml");
+    Set("permission_manager_number", std::to_string(number_));
+    client_path_ = EmbedClient();
+    // Linux: the client trusts the service's folder only while nobody else may write to it.
+    const std::string service_folder = client_.File("service");
+    fs::create_directory(fs::u8path(service_folder));
+    fs::permissions(fs::u8path(service_folder), fs::perms::owner_all);
+    service_folder_setting_ = std::make_unique<test_support::ScopedEnvironment>(
+        "VELLORO_SERVICE_RUNTIME_DIR", service_folder);
+    systemd_ = std::make_unique<test_support::SystemdStandIn>();
+  }
+
+  void TearDown() override {
+    // A service left behind would start with every later run of the test prefix.
+    if (installed_)
+      (void)test_support::RunProgram(client_path_, {"/PermissionManagerUninstall"});
+    systemd_.reset();
+    ClientFixture::TearDown();
+  }
+
+  const uint32_t number_ = test_support::UniquePermissionManagerNumber();
+  const std::string pipe_ = PermissionManager::PermissionManagerPipeName(number_);
+  std::unique_ptr<test_support::ScopedEnvironment> service_folder_setting_;
+  std::unique_ptr<test_support::SystemdStandIn> systemd_;
+  std::string client_path_;
+  bool installed_ = false;
+};
+
+TEST_F(PermissionManagerUpdateTest, TheInstalledServiceCarriesOutTheSilentUpdate) {
+  ASSERT_EQ(test_support::RunProgram(client_path_, {"/PermissionManagerInstall"}), 0u);
+  installed_ = true;
+  ASSERT_TRUE(WaitForPipe(pipe_, true)) << systemd_->Output();
+  ASSERT_EQ(test_support::RunProgram(client_path_, {"/PermissionManagerCheckInstalled"}), 1u);
+
+  ASSERT_EQ(test_support::RunProgram(client_path_, {"/Background"}), 0u);
+  const std::string update_log = ClientLog();
+  const size_t active =
+      Find(update_log, "Logging started\r\n\r\nPermission Manager Service is active\r\n");
+  ASSERT_NE(active, std::string::npos);
+  EXPECT_THAT(update_log.substr(active), Not(HasSubstr("Permission Manager Service is inactive.")));
+  ExpectInstalled(update_log, active);
+  EXPECT_EQ(InstalledFile("e2e-new.dll"), "e2e new");
+  // Serving the update left the service running.
+  EXPECT_EQ(test_support::RunProgram(client_path_, {"/PermissionManagerCheckInstalled"}), 1u);
+
+  ASSERT_EQ(test_support::RunProgram(client_path_, {"/PermissionManagerUninstall"}), 0u);
+  installed_ = false;
+  ASSERT_TRUE(WaitForPipe(pipe_, false));
+  EXPECT_EQ(test_support::RunProgram(client_path_, {"/PermissionManagerCheckInstalled"}), 0u);
+}
+
+}  // namespace
