@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "log/client_log.h"
+
 namespace transport {
 
 // The system's numbers: the dialog's kind member.
@@ -35,10 +37,19 @@ class ICredentialsPrompt {
   [[nodiscard]] virtual CredentialsAnswer Show(CredentialsKind kind) = 0;
 };
 
-// Where no user interface exists: every challenge goes unanswered.
+// Until the credentials dialog exists: every challenge goes unanswered, and the log says so.
 class CancellingCredentialsPrompt final : public ICredentialsPrompt {
  public:
-  [[nodiscard]] CredentialsAnswer Show(CredentialsKind) override { return {}; }
+  explicit CancellingCredentialsPrompt(clientlog::ClientLog& log) : log_(log) {}
+  [[nodiscard]] CredentialsAnswer Show(CredentialsKind) override {
+    log_.LogLine(
+        "The credentials dialog is not available in this client; the login asked for is not "
+        "given");
+    return {};
+  }
+
+ private:
+  clientlog::ClientLog& log_;
 };
 
 }  // namespace transport
