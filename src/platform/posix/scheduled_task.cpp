@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/environment.h"
+#include "platform/posix/read_until_closed.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/process.h"
 
@@ -55,29 +56,6 @@ struct RunResult {
   std::string errors;
 };
 
-bool ReadUntilClosed(int fd, std::string& output) {
-  const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
-  char buffer[4096];
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0)
-      return false;
-    pollfd entry{fd, POLLIN, 0};
-    const int ready = poll(&entry, 1, static_cast<int>(std::min<int64_t>(left.count(), INT_MAX)));
-    if (ready < 0 && errno == EINTR)
-      continue;
-    if (ready <= 0)
-      return false;
-    const ssize_t count = read(fd, buffer, sizeof(buffer));
-    if (count < 0 && errno == EINTR)
-      continue;
-    if (count <= 0)
-      return true;
-    output.append(buffer, static_cast<size_t>(count));
-  }
-}
-
 // The program with the arguments, without a shell: its output and its error output read, its
 // input the null device.
 RunResult Run(std::string program, std::vector<std::string> arguments) {
@@ -108,7 +86,7 @@ RunResult Run(std::string program, std::vector<std::string> arguments) {
   err_write.Reset();
   if (error != 0)
     return result;
-  const bool closed = ReadUntilClosed(posix::Fd(out_read), result.output);
+  const bool closed = posix::ReadUntilClosed(posix::Fd(out_read), result.output, kRunLimit);
   if (!closed)
     kill(pid, SIGKILL);
   int status = 0;

@@ -19,6 +19,7 @@
 
 #include "platform/environment.h"
 #include "platform/paths.h"
+#include "platform/posix/read_until_closed.h"
 #include "platform/posix/unique_fd.h"
 
 namespace platform {
@@ -77,30 +78,6 @@ struct RunResult {
   std::string output;
 };
 
-// Reads the child's output until it closes it or the limit passes; false on the limit.
-bool ReadUntilClosed(int fd, std::string& output) {
-  const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
-  char buffer[4096];
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0)
-      return false;
-    pollfd entry{fd, POLLIN, 0};
-    const int ready = poll(&entry, 1, static_cast<int>(std::min<int64_t>(left.count(), INT_MAX)));
-    if (ready < 0 && errno == EINTR)
-      continue;
-    if (ready <= 0)
-      return false;
-    const ssize_t count = read(fd, buffer, sizeof(buffer));
-    if (count < 0 && errno == EINTR)
-      continue;
-    if (count <= 0)
-      return true;
-    output.append(buffer, static_cast<size_t>(count));
-  }
-}
-
 // systemctl with the arguments, without a shell: its output read, its error output and input
 // the null device.
 RunResult RunSystemctl(std::vector<std::string> arguments) {
@@ -133,7 +110,7 @@ RunResult RunSystemctl(std::vector<std::string> arguments) {
     result.error = error;
     return result;
   }
-  const bool closed = ReadUntilClosed(posix::Fd(read_end), result.output);
+  const bool closed = posix::ReadUntilClosed(posix::Fd(read_end), result.output, kRunLimit);
   if (!closed)
     kill(pid, SIGKILL);
   int status = 0;
