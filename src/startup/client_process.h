@@ -22,9 +22,9 @@
 #include "session/screen_texts.h"
 #include "session/update_session.h"
 #include "session/variables.h"
-#include "transport/credentials_prompt.h"
 #include "transport/server_selection.h"
 #include "transport/transfer_rate_meter.h"
+#include "ui/credentials_dialog.h"
 #include "ui/message_window.h"
 #include "ui/scheduler_page.h"
 #include "ui/wizard_parts.h"
@@ -78,15 +78,14 @@ struct ClientProcess {
   session::VariableReplacer variables;
   session::ScreenTexts screen_texts;
   items::DownloadItems download_items;
-  // Asked for website and proxy credentials the record and the status do not have; the
-  // credentials dialog takes its place with the user interface.
-  transport::CancellingCredentialsPrompt credentials_prompt;
+  ui::WindowsShared windows_shared;
+  // What the wizard, the message window and the credentials dialog work with.
+  ui::WizardParts wizard_parts;
+  // Asks for website and proxy credentials the record and the status do not have.
+  ui::CredentialsPrompt credentials_prompt;
   // Creates the downloaders on first use.
   transport::ServerSelection servers;
   session::MainApplication main_application;
-  ui::WindowsShared windows_shared;
-  // What the wizard and the message window work with.
-  ui::WizardParts wizard_parts;
   ui::MessageWindow message_window;
   // The system's scheduler unless the host gave one.
   std::unique_ptr<platform::ITaskScheduler> system_scheduler;

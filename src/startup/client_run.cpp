@@ -80,17 +80,6 @@ std::string LogFallbackPath(ClientProcess& process, const std::string& log_name)
   return folder.usable() ? folder.path : std::string();
 }
 
-// The test document named after "testMode" and one more character, without quotes.
-std::string TestDocumentPath(const std::string& command_line) {
-  const size_t skipped = session::kTestModeWord.size() + 1;
-  std::string path = command_line.size() > skipped ? command_line.substr(skipped) : std::string();
-  const size_t start = path.find_first_not_of(" \"");
-  path.erase(0, start == std::string::npos ? path.size() : start);
-  while (!path.empty() && path.back() == '"')
-    path.pop_back();
-  return path;
-}
-
 // The wizard over the process's objects. True when it reached its files-ready page.
 bool RunWizard(ClientProcess& process) {
   ui::PageManager wizard(process.wizard_parts, process.Session());

@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <string>
 
-#include "log/client_log.h"
-
 namespace transport {
 
 // The system's numbers: the dialog's kind member.
@@ -35,21 +33,6 @@ class ICredentialsPrompt {
   // to exist (it becomes the owner) and the hidden tray form without one are the implementation's
   // business. An OK with an empty user name is passed on as it is.
   [[nodiscard]] virtual CredentialsAnswer Show(CredentialsKind kind) = 0;
-};
-
-// Until the credentials dialog exists: every challenge goes unanswered, and the log says so.
-class CancellingCredentialsPrompt final : public ICredentialsPrompt {
- public:
-  explicit CancellingCredentialsPrompt(clientlog::ClientLog& log) : log_(log) {}
-  [[nodiscard]] CredentialsAnswer Show(CredentialsKind) override {
-    log_.LogLine(
-        "The credentials dialog is not available in this client; the login asked for is not "
-        "given");
-    return {};
-  }
-
- private:
-  clientlog::ClientLog& log_;
 };
 
 }  // namespace transport

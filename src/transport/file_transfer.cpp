@@ -163,7 +163,8 @@ CFileTransfer::Received CFileTransfer::Receive(IFileDownloader& downloader,
   // What arrived is written before the failure is reported.
   const auto fail = [&batch](int64_t actual_size) {
     (void)batch.Flush();
-    return Received{.whole = false, .actual_size = actual_size};
+    return Received{
+        .whole = false, .actual_size = actual_size, .kept_expected_size = false, .write_error = {}};
   };
   for (bool first_read = true;; first_read = false) {
     buffer_count_ = downloader.ReadDownloadFile(buffer_.data(), kDownloadPieceSize);
@@ -175,12 +176,16 @@ CFileTransfer::Received CFileTransfer::Receive(IFileDownloader& downloader,
       if (!batch.Flush())
         return {.whole = false,
                 .actual_size = static_cast<int64_t>(received),
+                .kept_expected_size = false,
                 .write_error = platform::LastErrorCode()};
       if (have_times)
         file.SetFileTime(creation, last_access, last_write);
       file.CloseFile();
       downloader.CloseDownloadFile();
-      return {.whole = true, .actual_size = static_cast<int64_t>(received)};
+      return {.whole = true,
+              .actual_size = static_cast<int64_t>(received),
+              .kept_expected_size = false,
+              .write_error = {}};
     }
     received += buffer_count_;
     if (received > expected_size) {

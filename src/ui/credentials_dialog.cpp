@@ -1,6 +1,7 @@
 #include "ui/credentials_dialog.h"
 
 #include "config/client_configuration.h"
+#include "log/client_log.h"
 #include "platform/clock.h"
 #include "platform/window_templates.h"
 #include "ui/wizard_messages.h"
@@ -88,6 +89,10 @@ void Credentials::Open() {
 }
 
 transport::CredentialsAnswer CredentialsPrompt::Show(transport::CredentialsKind kind) {
+  if (!parts_.view.CanShowWindows()) {
+    parts_.log.LogLine("The credentials dialog cannot be shown: " + parts_.view.NoWindowsReason());
+    return {transport::CredentialsDialogResult::kFailed, {}, {}, false};
+  }
   platform::WindowId owner = parts_.shared.main_window.load();
   for (int look = 0; owner == 0 && look < kOwnerLooks; ++look) {
     parts_.clock.Sleep(kOwnerWaitMs);

@@ -65,8 +65,9 @@ TEST_F(CredentialsDialogTest, OkGivesWhatWasTypedAndWhetherToRememberIt) {
     EXPECT_FALSE(view_.Shown(platform::kIdCredentialsRemember)->checked);
     view_.SetText(Dialog(), platform::kIdCredentialsUser, "alice");
     view_.SetText(Dialog(), platform::kIdCredentialsPassword, "s3cret");
-    if (c.remember)
+    if (c.remember) {
       ASSERT_TRUE(view_.Click(platform::kIdCredentialsRemember));
+    }
     ASSERT_TRUE(view_.Click(platform::kIdOk));
     const CredentialsAnswer answer = Answer();
     EXPECT_EQ(answer.result, CredentialsDialogResult::kOk);
@@ -101,6 +102,18 @@ TEST_F(CredentialsDialogTest, OpenedFromTheTrayItStaysUntilHiddenAgain) {
   EXPECT_FALSE(view_.IsVisible(dialog));
   ASSERT_TRUE(view_.FireTimer(kIdtCredentials));
   EXPECT_EQ(Answer().result, CredentialsDialogResult::kCancel);
+}
+
+TEST_F(CredentialsDialogTest, WhereNoWindowCanBeShownItFailsAtOnceAndSaysWhy) {
+  platform::NoWindowHost no_windows("no display");
+  WizardParts parts = process_->wizard_parts;
+  WizardParts without_windows{
+      no_windows,   parts.configuration, parts.log,        parts.run_context, parts.screen_texts,
+      parts.status, parts.items,         parts.rate_meter, parts.clock,       parts.shared};
+  CredentialsPrompt prompt(without_windows);
+  EXPECT_EQ(prompt.Show(CredentialsKind::kWebsite).result, CredentialsDialogResult::kFailed);
+  EXPECT_TRUE(clock_.Sleeps().empty()) << "nothing to wait for";
+  EXPECT_NE(Log().find("The credentials dialog cannot be shown: no display"), std::string::npos);
 }
 
 }  // namespace
