@@ -1,16 +1,11 @@
 #include "platform/scheduled_task.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -19,7 +14,7 @@
 #include <vector>
 
 #include "platform/environment.h"
-#include "platform/posix/read_until_closed.h"
+#include "platform/posix/run_program.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/process.h"
 
@@ -49,56 +44,10 @@ std::string UnitFolder() {
   return folder + "/systemd/user";
 }
 
-struct RunResult {
-  bool ran = false;  // started and ended within the limit
-  int exit_code = -1;
-  std::string output;
-  std::string errors;
-};
+using RunResult = posix::ProgramRun;
 
-// The program with the arguments, without a shell: its output and its error output read, its
-// input the null device.
 RunResult Run(std::string program, std::vector<std::string> arguments) {
-  RunResult result;
-  std::vector<char*> argv = {program.data()};
-  for (std::string& argument : arguments)
-    argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  int out[2];
-  int err[2];
-  if (pipe2(out, O_CLOEXEC) != 0)
-    return result;
-  const UniqueHandle out_read(out[0]);
-  UniqueHandle out_write(out[1]);
-  if (pipe2(err, O_CLOEXEC | O_NONBLOCK) != 0)
-    return result;
-  const UniqueHandle err_read(err[0]);
-  UniqueHandle err_write(err[1]);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-  pid_t pid = 0;
-  const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  out_write.Reset();
-  err_write.Reset();
-  if (error != 0)
-    return result;
-  const bool closed = posix::ReadUntilClosed(posix::Fd(out_read), result.output, kRunLimit);
-  if (!closed)
-    kill(pid, SIGKILL);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  char buffer[4096];
-  ssize_t count = 0;
-  while ((count = read(posix::Fd(err_read), buffer, sizeof(buffer))) > 0)
-    result.errors.append(buffer, static_cast<size_t>(count));
-  result.ran = closed;
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
+  return posix::RunProgram(std::move(program), std::move(arguments), kRunLimit);
 }
 
 bool Succeeds(const RunResult& result) {

@@ -1,25 +1,20 @@
 #include "platform/service_control.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/environment.h"
 #include "platform/paths.h"
-#include "platform/posix/read_until_closed.h"
+#include "platform/posix/run_program.h"
 #include "platform/posix/unique_fd.h"
 
 namespace platform {
@@ -71,58 +66,10 @@ std::string UnitOf(const std::string& name) {
   return name + ".service";
 }
 
-struct RunResult {
-  bool ran = false;  // started and ended within the limit
-  int error = 0;     // why it did not
-  int exit_code = -1;
-  std::string output;
-};
+using RunResult = posix::ProgramRun;
 
-// systemctl with the arguments, without a shell: its output read, its error output and input
-// the null device.
 RunResult RunSystemctl(std::vector<std::string> arguments) {
-  RunResult result;
-  std::string program = SystemctlPath();
-  std::vector<char*> argv;
-  argv.push_back(program.data());
-  for (std::string& argument : arguments)
-    argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) {
-    result.error = errno;
-    return result;
-  }
-  const UniqueHandle read_end(ends[0]);
-  UniqueHandle write_end(ends[1]);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-  pid_t pid = 0;
-  const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  write_end.Reset();
-  if (error != 0) {
-    result.error = error;
-    return result;
-  }
-  const bool closed = posix::ReadUntilClosed(posix::Fd(read_end), result.output, kRunLimit);
-  if (!closed)
-    kill(pid, SIGKILL);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!closed) {
-    result.error = ETIMEDOUT;
-    return result;
-  }
-  result.ran = true;
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
+  return posix::RunProgram(SystemctlPath(), std::move(arguments), kRunLimit);
 }
 
 // Options first: never a pager, never a password prompt that would wait for a user.
