@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/environment.h"
 #include "platform/internet.h"
 #include "platform/process.h"
 #include "support/crc32.h"
@@ -44,6 +45,15 @@ inline BenchFile MakeBenchFile(const std::string& folder, const std::string& nam
     written += count;
   }
   return {name, size, crc};
+}
+
+// Loopback only, whatever proxy the environment names; the benchmark's children inherit this.
+inline void KeepToLoopback() {
+  for (const char* name :
+       {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+    platform::UnsetEnvironmentValue(name);
+  }
+  platform::SetEnvironmentValue("no_proxy", "127.0.0.1");
 }
 
 inline double Seconds(std::chrono::steady_clock::duration elapsed) {

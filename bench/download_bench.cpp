@@ -219,12 +219,7 @@ int RunBench(const std::string& self, const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Loopback only, whatever proxy the environment names; the fetch children inherit this.
-  for (const char* name :
-       {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-    platform::UnsetEnvironmentValue(name);
-  }
-  platform::SetEnvironmentValue("no_proxy", "127.0.0.1");
+  bench::KeepToLoopback();
   if (argc > 1 && std::string(argv[1]) == "fetch")
     return RunFetch(std::vector<std::string>(argv + 2, argv + argc));
   return RunBench(argv[0], ParseOptions(argc, argv));

@@ -639,12 +639,7 @@ int RunBench(const std::string& build, const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Loopback only, whatever proxy the environment names; the children inherit this.
-  for (const char* name :
-       {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-    platform::UnsetEnvironmentValue(name);
-  }
-  platform::SetEnvironmentValue("no_proxy", "127.0.0.1");
+  bench::KeepToLoopback();
   // The benchmark sits in build/<preset>/bench; the client and the tool one folder up.
   const std::string build = ParentOf(ParentOf(platform::ExecutablePath()));
   const Options options = ParseOptions(argc, argv);
