@@ -18,18 +18,23 @@ using platform::win32::ToWide;
 
 constexpr UINT kAnswerMs = 5000;
 
-// A variable of this process's own Unix environment, which its Windows one does not show in
-// full (DISPLAY is left out, TMPDIR is where tests point the clients' temporary folder); ""
-// when it is not set.
-std::string UnixVariable(const std::string& name) {
-  std::ifstream in("Z:\\proc\\self\\environ", std::ios::binary);
-  std::string entry;
-  while (std::getline(in, entry, '\0')) {
-    if (entry.compare(0, name.size() + 1, name + "=") == 0)
-      return entry.substr(name.size() + 1);
-  }
-  return "";
+// A variable of this process's Windows environment; "" when it is not set.
+std::string WindowsVariable(const std::string& name) {
+  std::wstring value(32767, L'\0');
+  const DWORD length = GetEnvironmentVariableW(ToWide(name).c_str(), value.data(),
+                                               static_cast<DWORD>(value.size() + 1));
+  if (length == 0 || length > value.size())
+    return "";
+  value.resize(length);
+  return FromWide(value);
 }
+
+// What a new wine needs of the Unix environment this process started with, which Wine copied
+// into the Windows one: taken before any test runs, since the client fixtures point TMPDIR at a
+// folder of their own. Wine leaves DISPLAY out, so scripts/wine-run passes it under a name of
+// ours too. (Z:\proc\self\environ is no source: Wine reuses that memory.)
+const std::string kStartTmpdir = WindowsVariable("TMPDIR");
+const std::string kStartDisplay = WindowsVariable("VELLORO_X_DISPLAY");
 
 HWND Item(HWND window, int id) {
   return id == 0 ? window : GetDlgItem(window, id);
@@ -281,8 +286,7 @@ HANDLE StartProgram(const std::string& program, const std::string& arguments) {
 bool StartWineProgramWith(const std::vector<std::string>& variables, const std::string& program,
                           const std::string& arguments) {
   // The new wine finds the running server under TMPDIR and the screen through DISPLAY.
-  std::vector<std::string> all = {"TMPDIR=" + UnixVariable("TMPDIR"),
-                                  "DISPLAY=" + UnixVariable("DISPLAY")};
+  std::vector<std::string> all = {"TMPDIR=" + kStartTmpdir, "DISPLAY=" + kStartDisplay};
   all.insert(all.end(), variables.begin(), variables.end());
   std::wstring command = L"/usr/bin/env";
   for (const std::string& variable : all)
