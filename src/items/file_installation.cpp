@@ -86,7 +86,7 @@ bool ClientCopyInPlace(const JournalStep& step, bool have_backup, bool have_dest
     return have_destination || !have_backup;
   }
   if (step.state == BackupState::kRenamed && !have_backup)
-    return true;  // not renamed yet, or put back already
+    return true;     // not renamed yet, or put back already
   if (!have_backup)  // put back already, unless the destination is gone too
     return have_destination;
   return have_destination && SameContent(file_managers, step.destination, step.backup);
@@ -251,8 +251,7 @@ std::vector<Planned> Installation::Plan(const std::vector<const FileEntry*>& ent
     planned.exists = Exists(files_, entry.local_path);
     // A backup left by an earlier, failed run would make the move below fail; one that stays
     // would pass for the client's copy after a rename.
-    const bool no_old_backup =
-        files_.DeleteFile(planned.backup) || !Exists(files_, planned.backup);
+    const bool no_old_backup = files_.DeleteFile(planned.backup) || !Exists(files_, planned.backup);
     planned.rename = planned.exists && no_old_backup && files_.RenamesInOneStep();
     if (!planned.exists)
       journal_.Adding(entry.local_path);

@@ -195,9 +195,9 @@ std::optional<JournalContent> ReadSealed(std::string_view text, size_t start) {
 
 bool InstallJournal::Start(const std::string& path) {
   queued_.clear();
-  started_ = file_->OpenFile(
-      path, platform::kGenericWrite, platform::kCreateAlways,
-      platform::kFileAttributeNormal | platform::kFileFlagWriteThrough | kNoLinks);
+  started_ =
+      file_->OpenFile(path, platform::kGenericWrite, platform::kCreateAlways,
+                      platform::kFileAttributeNormal | platform::kFileFlagWriteThrough | kNoLinks);
   // The header alone: a write cut short leaves at most its start.
   const std::string header = std::string(kHeader) + "\n";
   started_ = started_ && file_->WriteFile(header.data(), static_cast<uint32_t>(header.size()));
@@ -205,7 +205,8 @@ bool InstallJournal::Start(const std::string& path) {
 }
 
 void InstallJournal::Renaming(const std::string& destination, const std::string& backup) {
-  queued_ += std::string(1, kRenaming) + "\t" + Escaped(destination) + "\t" + Escaped(backup) + "\n";
+  queued_ +=
+      std::string(1, kRenaming) + "\t" + Escaped(destination) + "\t" + Escaped(backup) + "\n";
 }
 
 void InstallJournal::Replacing(const std::string& destination, const std::string& backup) {

@@ -38,8 +38,7 @@ class IClientFileManager {
   // at every moment the whole file is under one of its two names. Fails when the destination
   // exists, across volumes, and always where RenamesInOneStep is false. Unlike MoveFile, the
   // file keeps its own access rules.
-  [[nodiscard]] virtual bool RenameFile(const std::string& source,
-                                        const std::string& destination) {
+  [[nodiscard]] virtual bool RenameFile(const std::string& source, const std::string& destination) {
     (void)source;
     (void)destination;
     return false;

@@ -194,6 +194,32 @@ TEST_F(RollbackTest, AFailureAtAnyEntryPutsBackWhatTheRunChanged) {
   }
 }
 
+// More files than the journal announces in one write: a failure in a later group puts back the
+// files of every group before it, newest first.
+TEST_F(RollbackTest, AFailureInALaterGroupPutsBackTheEarlierGroupsToo) {
+  constexpr int kFiles = 300;
+  std::vector<FileEntry> files;
+  Snapshot before = old_release_;
+  for (int i = 1; i <= kFiles; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    WriteWholeFile(Client(name), "old " + name);
+    before[name] = "old " + name;
+    files.push_back(Entry(name, i, "new " + name));
+  }
+  ASSERT_TRUE(platform::RemoveFile(Download(kFiles)));
+
+  EXPECT_FALSE(Install(files));
+  const std::string log = WithoutReasons(LogSince(mark_));
+  std::string undo;
+  for (int i = kFiles; i >= 1; --i)
+    undo += LogLines({"Put back:\t" + Client("f" + std::to_string(i))});
+  undo += LogLines({"The files replaced so far were put back"});
+  ASSERT_GE(log.size(), undo.size());
+  EXPECT_EQ(log.substr(log.size() - undo.size()), undo);
+  EXPECT_EQ(Take(client_), before);
+  EXPECT_FALSE(Exists(JournalFile()));
+}
+
 TEST_F(RollbackTest, ABackupThatCannotBePutBackIsNamedAndTheNextRunFinishesTheJob) {
   // The second entry's download is a folder, which takes a.txt's place; nothing can then put a
   // file back over it.
@@ -233,10 +259,10 @@ TEST_F(RollbackTest, ABackupThatCannotBePutBackIsNamedAndTheNextRunFinishesTheJo
 // and the change of b.txt (or the addition of n.txt), a.txt renamed and replaced, then b.txt's
 // change under way, as far as `acts` go, and the journal that the installation writes.
 enum class Act {
-  kPartBackup,  // part of a copy of b.txt where its backup goes
-  kRename,      // b.txt moved to its backup
-  kCopy,        // b.txt copied to its backup (it was in use), b.txt untouched
-  kRecordCopy,  // R: the rename failed, so the backup is moved or copied
+  kPartBackup,   // part of a copy of b.txt where its backup goes
+  kRename,       // b.txt moved to its backup
+  kCopy,         // b.txt copied to its backup (it was in use), b.txt untouched
+  kRecordCopy,   // R: the rename failed, so the backup is moved or copied
   kRecordWhole,  // B: the backup is whole
   kPartNew,      // part of the new b.txt in place
   kPlaceNew,     // n.txt placed
