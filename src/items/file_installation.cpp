@@ -25,7 +25,7 @@ constexpr char kNotAllPutBack[] =
 constexpr uint32_t kComparePiece = 64 * 1024;
 // The intents of this many files, or of about this many bytes, reach the disk in one write.
 constexpr size_t kGroupFiles = 128;
-constexpr size_t kGroupBytes = 32 * 1024;
+constexpr size_t kGroupBytes = size_t{32} * 1024;
 
 std::string JournalPath(const std::string& download_folder) {
   return download_folder + platform::PreferredSeparator() + kJournalName;
