@@ -1,7 +1,9 @@
 #include "items/file_installation.h"
 
+#include <cctype>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "items/install_journal.h"
 #include "log/client_log.h"
@@ -21,6 +23,9 @@ constexpr char kNotAllPutBack[] =
     "Not every file could be put back; the download folder keeps the backups of those that were "
     "not";
 constexpr uint32_t kComparePiece = 64 * 1024;
+// The intents of this many files, or of about this many bytes, reach the disk in one write.
+constexpr size_t kGroupFiles = 128;
+constexpr size_t kGroupBytes = size_t{32} * 1024;
 
 std::string JournalPath(const std::string& download_folder) {
   return download_folder + platform::PreferredSeparator() + kJournalName;
@@ -76,10 +81,12 @@ Undone RemoveAdded(Manager& files, const std::string& destination, clientlog::Cl
 // Whether the destination still holds, or holds again, the client's copy.
 bool ClientCopyInPlace(const JournalStep& step, bool have_backup, bool have_destination,
                        PermissionManager::FileManagerFactory& file_managers) {
-  if (!step.backed_up) {
+  if (step.state == BackupState::kUnderWay) {
     // The client's copy moved to the backup whole, or not at all.
     return have_destination || !have_backup;
   }
+  if (step.state == BackupState::kRenamed && !have_backup)
+    return true;     // not renamed yet, or put back already
   if (!have_backup)  // put back already, unless the destination is gone too
     return have_destination;
   return have_destination && SameContent(file_managers, step.destination, step.backup);
@@ -171,7 +178,26 @@ bool PutInPlace(Manager& files, const std::string& downloaded, const std::string
   return false;
 }
 
-// One run of InstallFiles: what it changed so far, in memory and in the journal.
+// The file names of a list entry in the download folder.
+struct Planned {
+  const FileEntry* entry = nullptr;
+  std::string downloaded;
+  std::string backup;
+  bool exists = false;  // the client has a copy, which is kept as the backup
+  bool rename = false;  // that backup is made by a rename in one step
+};
+
+// Paths that may name one file on a system that ignores case.
+std::string Folded(const std::string& path) {
+  std::string folded = path;
+  for (char& c : folded)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return folded;
+}
+
+// One run of InstallFiles: what it changed so far, in memory and in the journal. The entries go
+// in groups: the intents of a group reach the disk in one write, then its entries are installed
+// one by one in list order, as they would be without groups.
 class Installation {
  public:
   Installation(Manager& files, const std::string& download_folder, InstallationServices services)
@@ -180,7 +206,7 @@ class Installation {
         services_(services),
         journal_(services.file_managers.GetFileManager()) {}
 
-  bool Install(const FileEntry& entry);
+  bool InstallAll(const std::vector<const FileEntry*>& entries);
   // Every file is in place: the journal says so before the folder (and the journal) goes.
   void Finish();
   void Undo();
@@ -188,14 +214,17 @@ class Installation {
  private:
   // Records a change before it is made.
   bool Journal(bool written);
-  bool KeepClientCopy(const std::string& destination, const std::string& backup);
+  // The entries from `next` on that form the next group, their intents queued in the journal.
+  std::vector<Planned> Plan(const std::vector<const FileEntry*>& entries, size_t& next);
+  bool Install(const Planned& planned);
+  bool KeepClientCopy(const Planned& planned);
   bool Place(const FileEntry& entry, const std::string& downloaded);
 
   Manager& files_;
   const std::string& download_folder_;
   InstallationServices services_;
   InstallJournal journal_;
-  std::vector<JournalStep> steps_;
+  std::vector<JournalStep> steps_;  // the changes made, in order
 };
 
 bool Installation::Journal(bool written) {
@@ -205,35 +234,84 @@ bool Installation::Journal(bool written) {
   return written;
 }
 
-bool Installation::KeepClientCopy(const std::string& destination, const std::string& backup) {
-  if (!Journal(journal_.Replacing(destination, backup)))
-    return false;
-  steps_.push_back({destination, backup, false});
-  if (!BackUp(files_, destination, backup, services_.log))
-    return false;
-  steps_.back().backed_up = true;
-  return Journal(journal_.BackedUp());
+std::vector<Planned> Installation::Plan(const std::vector<const FileEntry*>& entries,
+                                        size_t& next) {
+  std::vector<Planned> group;
+  // Whether a file exists is asked before the group starts: a destination named twice would be
+  // asked before its first change, so it waits for the next group.
+  std::set<std::string> destinations;
+  while (next < entries.size() && group.size() < kGroupFiles && journal_.Queued() < kGroupBytes) {
+    const FileEntry& entry = *entries[next];
+    if (!destinations.insert(Folded(entry.local_path)).second)
+      break;
+    Planned planned;
+    planned.entry = &entry;
+    planned.downloaded = download_folder_ + platform::PreferredSeparator() + entry.temporary_name;
+    planned.backup = planned.downloaded + ".bak";
+    planned.exists = Exists(files_, entry.local_path);
+    // A backup left by an earlier, failed run would make the move below fail; one that stays
+    // would pass for the client's copy after a rename.
+    const bool no_old_backup = files_.DeleteFile(planned.backup) || !Exists(files_, planned.backup);
+    planned.rename = planned.exists && no_old_backup && files_.RenamesInOneStep();
+    if (!planned.exists)
+      journal_.Adding(entry.local_path);
+    else if (planned.rename)
+      journal_.Renaming(entry.local_path, planned.backup);
+    else
+      journal_.Replacing(entry.local_path, planned.backup);
+    group.push_back(std::move(planned));
+    ++next;
+    // What an archive or a registration does to other files shows only once it is done.
+    if (entry.unzip || entry.register_server)
+      break;
+  }
+  return group;
 }
 
-bool Installation::Install(const FileEntry& entry) {
-  const std::string& destination = entry.local_path;
-  const std::string downloaded =
-      download_folder_ + platform::PreferredSeparator() + entry.temporary_name;
-  const std::string backup = downloaded + ".bak";
-  const bool exists = Exists(files_, destination);
-  // A backup left by an earlier, failed run would make the move below fail.
-  (void)files_.DeleteFile(backup);
-  if (!journal_.IsStarted() && !Journal(journal_.Start(JournalPath(download_folder_))))
+bool Installation::InstallAll(const std::vector<const FileEntry*>& entries) {
+  for (size_t next = 0; next < entries.size();) {
+    if (!journal_.IsStarted() && !Journal(journal_.Start(JournalPath(download_folder_))))
+      return false;
+    const std::vector<Planned> group = Plan(entries, next);
+    if (!Journal(journal_.Commit()))
+      return false;
+    for (const Planned& planned : group) {
+      if (!Install(planned))
+        return false;
+    }
+  }
+  return true;
+}
+
+bool Installation::KeepClientCopy(const Planned& planned) {
+  const std::string& destination = planned.entry->local_path;
+  if (planned.rename) {
+    if (files_.RenameFile(destination, planned.backup)) {
+      steps_.push_back({destination, planned.backup, BackupState::kRenamed});
+      return true;
+    }
+    // Another volume, or a file in use: moved or copied instead, and recorded so first.
+    journal_.Replacing(destination, planned.backup);
+    if (!Journal(journal_.Commit()))
+      return false;
+  }
+  steps_.push_back({destination, planned.backup, BackupState::kUnderWay});
+  if (!BackUp(files_, destination, planned.backup, services_.log))
     return false;
-  if (exists) {
-    if (!KeepClientCopy(destination, backup))
+  steps_.back().state = BackupState::kWhole;
+  return Journal(journal_.BackedUp(planned.backup));
+}
+
+bool Installation::Install(const Planned& planned) {
+  const FileEntry& entry = *planned.entry;
+  const std::string& destination = entry.local_path;
+  if (planned.exists) {
+    if (!KeepClientCopy(planned))
       return false;
   } else {
-    if (!Journal(journal_.Adding(destination)))
-      return false;
-    steps_.push_back({destination, "", false});
+    steps_.push_back({destination, "", BackupState::kNone});
   }
-  if (!Place(entry, downloaded))
+  if (!Place(entry, planned.downloaded))
     return false;
   if (entry.hidden || entry.read_only) {
     (void)files_.SetFileAttributes(destination,
@@ -282,14 +360,15 @@ bool InstallFiles(const std::vector<FileEntry>& files, const std::string& downlo
   services.log.LogLine("Moving files to directories");
   // Deleting the manager on every way out closes what it holds.
   const std::unique_ptr<Manager> manager = services.file_managers.GetFileManager();
-  Installation installation(*manager, download_folder, services);
+  std::vector<const FileEntry*> needed;
   for (const FileEntry& entry : files) {
-    if (!entry.download_needed)
-      continue;
-    if (!installation.Install(entry)) {
-      installation.Undo();
-      return false;
-    }
+    if (entry.download_needed)
+      needed.push_back(&entry);
+  }
+  Installation installation(*manager, download_folder, services);
+  if (!installation.InstallAll(needed)) {
+    installation.Undo();
+    return false;
   }
   installation.Finish();
   return true;

@@ -1,18 +1,24 @@
 #include "items/install_journal.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "support/crc32.h"
 
 namespace items {
 namespace {
 
-constexpr std::string_view kHeader = "VelloroInstallJournal 1";
+constexpr std::string_view kHeader = "VelloroInstallJournal 2";
+constexpr std::string_view kFirstHeader = "VelloroInstallJournal 1";
+constexpr char kRenaming = 'M';
 constexpr char kReplacing = 'R';
 constexpr char kBackedUp = 'B';
 constexpr char kAdding = 'A';
 constexpr char kComplete = 'C';
+constexpr char kSeal = 'S';
+constexpr size_t kSealDigits = 8;
 // The journal is the client's own: a link in its place is never followed.
 constexpr uint32_t kNoLinks = platform::kFileFlagOpenReparsePoint;
 constexpr uint32_t kReadPiece = 64 * 1024;
@@ -76,28 +82,58 @@ std::optional<std::vector<std::string>> Fields(std::string_view line) {
   return fields;
 }
 
-// False for a record that no writer of this journal makes.
-bool Apply(std::string_view line, JournalContent& content) {
+// The step whose backup is `backup`, latest first; none when no step has it.
+JournalStep* StepWithBackup(JournalContent& content, const std::string& backup) {
+  for (auto step = content.steps.rbegin(); step != content.steps.rend(); ++step) {
+    if (step->backup == backup)
+      return &*step;
+  }
+  return nullptr;
+}
+
+// False for a record that no writer of this journal makes. `first_version`: the journal's
+// header says version 1.
+bool Apply(std::string_view line, bool first_version, JournalContent& content) {
   if (line.empty())
     return false;
   const std::optional<std::vector<std::string>> fields = Fields(line);
   if (!fields)
     return false;
+  const bool pair = fields->size() == 2 && !(*fields)[0].empty() && !(*fields)[1].empty();
   switch (line[0]) {
-    case kReplacing:
-      if (fields->size() != 2 || (*fields)[0].empty() || (*fields)[1].empty())
+    case kRenaming:
+      if (first_version || !pair)
         return false;
-      content.steps.push_back({(*fields)[0], (*fields)[1], false});
+      content.steps.push_back({(*fields)[0], (*fields)[1], BackupState::kRenamed});
       return true;
-    case kBackedUp:
-      if (!fields->empty() || content.steps.empty() || content.steps.back().backup.empty())
+    case kReplacing: {
+      if (!pair)
         return false;
-      content.steps.back().backed_up = true;
+      // A rename that failed: the backup is made another way now.
+      JournalStep* renamed = first_version ? nullptr : StepWithBackup(content, (*fields)[1]);
+      if (renamed != nullptr && renamed->state == BackupState::kRenamed &&
+          renamed->destination == (*fields)[0]) {
+        renamed->state = BackupState::kUnderWay;
+      } else {
+        content.steps.push_back({(*fields)[0], (*fields)[1], BackupState::kUnderWay});
+      }
       return true;
+    }
+    case kBackedUp: {
+      JournalStep* step = nullptr;
+      if (first_version && fields->empty() && !content.steps.empty())
+        step = &content.steps.back();
+      else if (!first_version && fields->size() == 1)
+        step = StepWithBackup(content, (*fields)[0]);
+      if (step == nullptr || step->backup.empty() || step->state != BackupState::kUnderWay)
+        return false;
+      step->state = BackupState::kWhole;
+      return true;
+    }
     case kAdding:
       if (fields->size() != 1 || (*fields)[0].empty())
         return false;
-      content.steps.push_back({(*fields)[0], "", false});
+      content.steps.push_back({(*fields)[0], "", BackupState::kNone});
       return true;
     case kComplete:
       content.complete = fields->empty();
@@ -107,41 +143,105 @@ bool Apply(std::string_view line, JournalContent& content) {
   }
 }
 
+// Every whole line of `records`; false at one that is not a record.
+bool ApplyAll(std::string_view records, bool first_version, JournalContent& content) {
+  for (size_t start = 0; start < records.size();) {
+    const size_t end = records.find('\n', start);
+    if (end == std::string_view::npos)
+      return true;  // cut short
+    if (!Apply(records.substr(start, end - start), first_version, content))
+      return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+std::string SealOf(std::string_view records) {
+  char seal[16];
+  std::snprintf(seal, sizeof seal, "%c\t%08X", kSeal,
+                static_cast<unsigned>(support::Crc32Update(0, records.data(), records.size())));
+  return seal;
+}
+
+bool IsSeal(std::string_view line) {
+  return line.size() == 2 + kSealDigits && line[0] == kSeal && line[1] == '\t';
+}
+
+// The sealed writes from `start` on. Only the last write can be broken (a seal that does not
+// match, or none yet): nothing it announced was done, and it is left out.
+std::optional<JournalContent> ReadSealed(std::string_view text, size_t start) {
+  JournalContent content;
+  bool broken = false;
+  size_t records = start;
+  for (size_t line = start; line < text.size();) {
+    const size_t end = text.find('\n', line);
+    if (end == std::string_view::npos)
+      break;
+    const std::string_view record = text.substr(line, end - line);
+    if (IsSeal(record)) {
+      const std::string_view sealed = text.substr(records, line - records);
+      const bool whole = SealOf(sealed) == record;
+      if (whole && (broken || !ApplyAll(sealed, false, content)))
+        return std::nullopt;  // a broken write that was not the last: something else wrote here
+      broken = broken || !whole;
+      records = end + 1;
+    }
+    line = end + 1;
+  }
+  return content;
+}
+
 }  // namespace
 
 bool InstallJournal::Start(const std::string& path) {
-  started_ = file_->OpenFile(
-                 path, platform::kGenericWrite, platform::kCreateAlways,
-                 platform::kFileAttributeNormal | platform::kFileFlagWriteThrough | kNoLinks) &&
-             Write(std::string(kHeader) + "\n");
+  queued_.clear();
+  started_ =
+      file_->OpenFile(path, platform::kGenericWrite, platform::kCreateAlways,
+                      platform::kFileAttributeNormal | platform::kFileFlagWriteThrough | kNoLinks);
+  // The header alone: a write cut short leaves at most its start.
+  const std::string header = std::string(kHeader) + "\n";
+  started_ = started_ && file_->WriteFile(header.data(), static_cast<uint32_t>(header.size()));
   return started_;
 }
 
-bool InstallJournal::Replacing(const std::string& destination, const std::string& backup) {
-  return Write(std::string(1, kReplacing) + "\t" + Escaped(destination) + "\t" + Escaped(backup) +
-               "\n");
+void InstallJournal::Renaming(const std::string& destination, const std::string& backup) {
+  queued_ +=
+      std::string(1, kRenaming) + "\t" + Escaped(destination) + "\t" + Escaped(backup) + "\n";
 }
 
-bool InstallJournal::BackedUp() {
-  return Write(std::string(1, kBackedUp) + "\n");
+void InstallJournal::Replacing(const std::string& destination, const std::string& backup) {
+  queued_ +=
+      std::string(1, kReplacing) + "\t" + Escaped(destination) + "\t" + Escaped(backup) + "\n";
 }
 
-bool InstallJournal::Adding(const std::string& destination) {
-  return Write(std::string(1, kAdding) + "\t" + Escaped(destination) + "\n");
+void InstallJournal::Adding(const std::string& destination) {
+  queued_ += std::string(1, kAdding) + "\t" + Escaped(destination) + "\n";
+}
+
+bool InstallJournal::Commit() {
+  if (queued_.empty())
+    return true;
+  std::string write = std::move(queued_);
+  queued_.clear();
+  write += SealOf(write) + "\n";
+  // One write, through to the disk before it returns.
+  return file_->WriteFile(write.data(), static_cast<uint32_t>(write.size()));
+}
+
+bool InstallJournal::BackedUp(const std::string& backup) {
+  queued_ += std::string(1, kBackedUp) + "\t" + Escaped(backup) + "\n";
+  return Commit();
 }
 
 bool InstallJournal::Complete() {
-  return Write(std::string(1, kComplete) + "\n");
+  queued_ += std::string(1, kComplete) + "\n";
+  return Commit();
 }
 
 void InstallJournal::Close() {
   file_->CloseFile();
+  queued_.clear();
   started_ = false;
-}
-
-bool InstallJournal::Write(const std::string& record) {
-  // One write a record, so that a record is cut short only by the machine stopping.
-  return file_->WriteFile(record.data(), static_cast<uint32_t>(record.size()));
 }
 
 std::optional<JournalContent> ReadJournal(PermissionManager::IClientFileManager& files,
@@ -154,21 +254,20 @@ std::optional<JournalContent> ReadJournal(PermissionManager::IClientFileManager&
     text.append(piece.data(), count);
   files.CloseFile();
 
-  JournalContent content;
-  size_t start = text.find('\n');
-  // A journal whose first record was cut short tells of no change yet.
-  if (start == std::string::npos && kHeader.starts_with(text))
-    return content;
-  if (start == std::string::npos || std::string_view(text).substr(0, start) != kHeader)
+  const size_t end = text.find('\n');
+  // A journal whose header was cut short tells of no change yet.
+  if (end == std::string::npos && (kHeader.starts_with(text) || kFirstHeader.starts_with(text)))
+    return JournalContent{};
+  if (end == std::string::npos)
     return std::nullopt;
-  for (++start; start < text.size();) {
-    const size_t end = text.find('\n', start);
-    if (end == std::string::npos)
-      break;  // cut short
-    if (!Apply(std::string_view(text).substr(start, end - start), content))
-      return std::nullopt;
-    start = end + 1;
-  }
+  const std::string_view header = std::string_view(text).substr(0, end);
+  if (header == kHeader)
+    return ReadSealed(text, end + 1);
+  if (header != kFirstHeader)
+    return std::nullopt;
+  JournalContent content;
+  if (!ApplyAll(std::string_view(text).substr(end + 1), true, content))
+    return std::nullopt;
   return content;
 }
 

@@ -34,6 +34,17 @@ class IClientFileManager {
   // Fails when the destination exists; the moved file gets its folder's access rules.
   [[nodiscard]] virtual bool MoveFile(const std::string& source,
                                       const std::string& destination) = 0;
+  // Renames a file within its volume in one step of the file system, never by a copy, so that
+  // at every moment the whole file is under one of its two names. Fails when the destination
+  // exists, across volumes, and always where RenamesInOneStep is false. Unlike MoveFile, the
+  // file keeps its own access rules.
+  [[nodiscard]] virtual bool RenameFile(const std::string& source, const std::string& destination) {
+    (void)source;
+    (void)destination;
+    return false;
+  }
+  // Whether RenameFile is offered; the permission manager's requests have no such step.
+  [[nodiscard]] virtual bool RenamesInOneStep() const { return false; }
   [[nodiscard]] virtual bool DeleteFile(const std::string& path) = 0;
   // Removes a file or a folder with its content; true unless the path is too long to pass on.
   virtual bool DeleteDirectoryTree(const std::string& path) = 0;

@@ -144,6 +144,10 @@ bool StandardFileManagement::MoveFile(const std::string& source, const std::stri
   return true;
 }
 
+bool StandardFileManagement::RenameFile(const std::string& source, const std::string& destination) {
+  return EnsureParentDirectory(destination) && platform::RenameFileNoReplace(source, destination);
+}
+
 bool StandardFileManagement::DeleteFile(const std::string& path) {
   return platform::RemoveFile(path);
 }

@@ -33,6 +33,8 @@ class StandardFileManagement : public IClientFileManager {
   bool CreateDirectoryPath(const std::string& path) override;
   bool CopyFile(const std::string& source, const std::string& destination) override;
   bool MoveFile(const std::string& source, const std::string& destination) override;
+  bool RenameFile(const std::string& source, const std::string& destination) override;
+  [[nodiscard]] bool RenamesInOneStep() const override { return true; }
   bool DeleteFile(const std::string& path) override;
   // Fails, deleting nothing, for a path longer than kMaxDeleteTreePathUnits; otherwise true
   // whatever the deletion achieved.

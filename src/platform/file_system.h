@@ -86,6 +86,10 @@ enum class MakeDirectoryResult { kCreated, kAlreadyExists, kFailed };
 // Moves or renames a file or folder; fails when the destination exists. A file moves to another
 // volume by copy and delete, a folder does not.
 [[nodiscard]] bool MoveFileNoReplace(const std::string& source, const std::string& destination);
+// Renames a file within its volume in one step of the file system, so that at every moment the
+// whole file is under one of the two names; never copies. Fails when the destination exists and
+// when the two paths are on different volumes.
+[[nodiscard]] bool RenameFileNoReplace(const std::string& source, const std::string& destination);
 [[nodiscard]] bool RemoveFile(const std::string& path);
 // Removes a file, or a folder with everything in it, without asking and without following
 // links. True when everything was removed.

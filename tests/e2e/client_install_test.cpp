@@ -106,25 +106,32 @@ TEST_F(ClientInstallTest, AFileThatCannotBePlacedLeavesTheOldReleaseByteForByte)
                                                        {"four.dll", "new four"}})));
 }
 
-// Each journal record is a line; the count of changes recorded, and whether it says complete.
+// Whether the journal is there and says complete, and how many client files were changed: each
+// changed file's old copy waits as a backup in the download folder. (The journal announces the
+// files of a group before any of them changes, so its records run ahead of the changes.)
 struct JournalState {
   bool exists = false;
   size_t changes = 0;
   bool complete = false;
 };
 
-JournalState ReadJournalState(const std::string& path) {
+JournalState ReadJournalState(const std::string& folder, int files) {
   JournalState state;
+  const std::string path = JoinPath(folder, "InstallJournal");
   state.exists = platform::LookUpPath(path) == platform::PathKind::kFile;
-  const std::string text = ReadWholeFile(path);
-  state.changes = Count(text, "\nR\t") + Count(text, "\nA\t");
-  state.complete = text.find("\nC\n") != std::string::npos;
+  state.complete = ReadWholeFile(path).find("\nC\n") != std::string::npos;
+  for (int i = 1; i <= files; ++i) {
+    if (platform::LookUpPath(JoinPath(folder, "UpdateFile" + std::to_string(i) + ".bak")) ==
+        platform::PathKind::kFile) {
+      ++state.changes;
+    }
+  }
   return state;
 }
 
 TEST_F(ClientInstallTest, AClientKilledWhileItInstallsIsRepairedByTheNextRun) {
   // Many files, all of them already downloaded, so that the run goes straight to a long
-  // installation; each change waits for its journal record to reach the disk.
+  // installation.
   constexpr int kFiles = 300;
   Release old_release;
   std::vector<ReleaseFile> new_release;
@@ -135,7 +142,6 @@ TEST_F(ClientInstallTest, AClientKilledWhileItInstallsIsRepairedByTheNextRun) {
   }
   Publish(new_release);
   const std::string client = EmbedClient();
-  const std::string journal = JoinPath(DownloadFolder(), "InstallJournal");
 
   // The next run puts the old files back before its check. With the document away nothing is
   // installed after the repair, so that the repair shows alone; with it the release follows,
@@ -158,13 +164,16 @@ TEST_F(ClientInstallTest, AClientKilledWhileItInstallsIsRepairedByTheNextRun) {
       ASSERT_TRUE(process.IsStarted());
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (std::chrono::steady_clock::now() < deadline && !process.Wait(0)) {
-        if (ReadJournalState(journal).changes >= 3)
+        // The third file's old copy kept: one look, so that the kill follows at once.
+        if (platform::LookUpPath(JoinPath(DownloadFolder(), "UpdateFile3.bak")) ==
+            platform::PathKind::kFile) {
           break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
       process.Terminate();
       (void)process.Wait(10000);
-      const JournalState state = ReadJournalState(journal);
+      const JournalState state = ReadJournalState(DownloadFolder(), kFiles);
       landed = state.exists && state.changes > 0 && !state.complete;
       std::printf("attempt %d: journal %s, %zu changes%s\n", attempt,
                   state.exists ? "left" : "gone", state.changes,

@@ -317,19 +317,28 @@ bool CopyFileReplacing(const std::string& source, const std::string& destination
   return CopyOpenFile(Fd(in), info, target, O_TRUNC);
 }
 
-bool MoveFileNoReplace(const std::string& source, const std::string& destination) {
+bool RenameFileNoReplace(const std::string& source, const std::string& destination) {
   const std::string from = SystemPath(source);
   const std::string to = SystemPath(destination);
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
     return true;
   }
   if (errno == EINVAL || errno == ENOSYS) {
-    // A file system without RENAME_NOREPLACE: a hard link never replaces either.
+    // A file system without RENAME_NOREPLACE: a hard link never replaces either, and between
+    // the link and the unlink the file is whole under both names.
     if (::link(from.c_str(), to.c_str()) == 0)
       return ::unlink(from.c_str()) == 0;
   }
+  return false;
+}
+
+bool MoveFileNoReplace(const std::string& source, const std::string& destination) {
+  if (RenameFileNoReplace(source, destination))
+    return true;
   if (errno != EXDEV)
     return false;
+  const std::string from = SystemPath(source);
+  const std::string to = SystemPath(destination);
   struct stat info {};
   if (::lstat(to.c_str(), &info) == 0) {
     errno = EEXIST;

@@ -94,6 +94,11 @@ bool MoveFileNoReplace(const std::string& source, const std::string& destination
                      MOVEFILE_COPY_ALLOWED) != FALSE;
 }
 
+bool RenameFileNoReplace(const std::string& source, const std::string& destination) {
+  // Without MOVEFILE_COPY_ALLOWED a move to another volume fails instead of copying.
+  return MoveFileExW(win32::ToWide(source).c_str(), win32::ToWide(destination).c_str(), 0) != FALSE;
+}
+
 bool RemoveFile(const std::string& path) {
   return DeleteFileW(win32::ToWide(path).c_str()) != FALSE;
 }

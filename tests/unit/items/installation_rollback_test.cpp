@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "items/install_journal.h"
 #include "platform/file_find.h"
 #include "platform/file_system.h"
+#include "support/crc32.h"
 #include "support/scoped_environment.h"
 #include "support/test_files.h"
 
@@ -192,6 +194,32 @@ TEST_F(RollbackTest, AFailureAtAnyEntryPutsBackWhatTheRunChanged) {
   }
 }
 
+// More files than the journal announces in one write: a failure in a later group puts back the
+// files of every group before it, newest first.
+TEST_F(RollbackTest, AFailureInALaterGroupPutsBackTheEarlierGroupsToo) {
+  constexpr int kFiles = 300;
+  std::vector<FileEntry> files;
+  Snapshot before = old_release_;
+  for (int i = 1; i <= kFiles; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    WriteWholeFile(Client(name), "old " + name);
+    before[name] = "old " + name;
+    files.push_back(Entry(name, i, "new " + name));
+  }
+  ASSERT_TRUE(platform::RemoveFile(Download(kFiles)));
+
+  EXPECT_FALSE(Install(files));
+  const std::string log = WithoutReasons(LogSince(mark_));
+  std::string undo;
+  for (int i = kFiles; i >= 1; --i)
+    undo += LogLines({"Put back:\t" + Client("f" + std::to_string(i))});
+  undo += LogLines({"The files replaced so far were put back"});
+  ASSERT_GE(log.size(), undo.size());
+  EXPECT_EQ(log.substr(log.size() - undo.size()), undo);
+  EXPECT_EQ(Take(client_), before);
+  EXPECT_FALSE(Exists(JournalFile()));
+}
+
 TEST_F(RollbackTest, ABackupThatCannotBePutBackIsNamedAndTheNextRunFinishesTheJob) {
   // The second entry's download is a folder, which takes a.txt's place; nothing can then put a
   // file back over it.
@@ -227,40 +255,61 @@ TEST_F(RollbackTest, ABackupThatCannotBePutBackIsNamedAndTheNextRunFinishesTheJo
   EXPECT_FALSE(Exists(JournalFile()));
 }
 
-// What a run killed during the installation leaves: a.txt replaced, then one more step under
-// way, and the journal that the installation writes.
+// What a run killed during the installation leaves: one sealed write announcing a.txt's rename
+// and the change of b.txt (or the addition of n.txt), a.txt renamed and replaced, then b.txt's
+// change under way, as far as `acts` go, and the journal that the installation writes.
+enum class Act {
+  kPartBackup,   // part of a copy of b.txt where its backup goes
+  kRename,       // b.txt moved to its backup
+  kCopy,         // b.txt copied to its backup (it was in use), b.txt untouched
+  kRecordCopy,   // R: the rename failed, so the backup is moved or copied
+  kRecordWhole,  // B: the backup is whole
+  kPartNew,      // part of the new b.txt in place
+  kPlaceNew,     // n.txt placed
+};
+
 struct KilledCase {
   const char* name;
-  bool new_file;  // the step under way adds n.txt instead of replacing b.txt
-  bool recorded_backup;
-  // kCopied: b.txt was in use, so its backup is a copy and b.txt itself is untouched.
-  enum Progress { kNone, kPartCopy, kMoved, kCopied, kPlaced } progress;
+  char announced;  // b.txt renamed (M) or moved or copied (R), or n.txt added (A)
+  std::vector<Act> acts;
   std::vector<std::string> undo_lines;
 };
 
 TEST_F(RollbackTest, TheNextRunUndoesAnInstallationThatWasKilled) {
   const std::string b = Client("b.txt");
+  const std::string b_back = "Put back:\t" + b;
   const std::string a_back = "Put back:\t" + Client("a.txt");
   const std::string all_back = "The files replaced so far were put back";
   const std::vector<KilledCase> cases = {
-      {"before the backup", false, false, KilledCase::kNone, {a_back, all_back}},
-      {"while copying the backup", false, false, KilledCase::kPartCopy, {a_back, all_back}},
-      {"backup moved, not yet recorded",
-       false,
-       false,
-       KilledCase::kMoved,
-       {"Put back:\t" + b, a_back, all_back}},
+      {"announced to be renamed, nothing done yet", 'M', {}, {a_back, all_back}},
+      {"renamed, the new copy not yet placed", 'M', {Act::kRename}, {b_back, a_back, all_back}},
+      {"renamed, the new copy placed in part",
+       'M',
+       {Act::kRename, Act::kPartNew},
+       {b_back, a_back, all_back}},
+      {"the rename failed, copying the backup",
+       'M',
+       {Act::kRecordCopy, Act::kPartBackup},
+       {a_back, all_back}},
+      {"the rename failed, backup copied, the new copy in part",
+       'M',
+       {Act::kRecordCopy, Act::kCopy, Act::kRecordWhole, Act::kPartNew},
+       {b_back, a_back, all_back}},
+      {"to be moved or copied, nothing done yet", 'R', {}, {a_back, all_back}},
+      {"while copying the backup", 'R', {Act::kPartBackup}, {a_back, all_back}},
+      {"backup moved, not yet recorded", 'R', {Act::kRename}, {b_back, a_back, all_back}},
       {"while copying the new file",
-       false,
-       true,
-       KilledCase::kPartCopy,
-       {"Put back:\t" + b, a_back, all_back}},
-      {"backup copied, nothing placed yet", false, true, KilledCase::kCopied, {a_back, all_back}},
-      {"new file recorded, not placed", true, false, KilledCase::kNone, {a_back, all_back}},
+       'R',
+       {Act::kRename, Act::kRecordWhole, Act::kPartNew},
+       {b_back, a_back, all_back}},
+      {"backup copied, nothing placed yet",
+       'R',
+       {Act::kCopy, Act::kRecordWhole},
+       {a_back, all_back}},
+      {"new file announced, not placed", 'A', {}, {a_back, all_back}},
       {"new file placed",
-       true,
-       false,
-       KilledCase::kPlaced,
+       'A',
+       {Act::kPlaceNew},
        {"Removed the added file:\t" + Client("n.txt"), a_back, all_back}},
   };
   for (const KilledCase& c : cases) {
@@ -271,29 +320,41 @@ TEST_F(RollbackTest, TheNextRunUndoesAnInstallationThatWasKilled) {
     {
       InstallJournal journal(file_managers_.GetFileManager());
       ASSERT_TRUE(journal.Start(JournalFile()));
-      ASSERT_TRUE(journal.Replacing(Client("a.txt"), Backup(1)));
-      ASSERT_TRUE(platform::MoveFileNoReplace(Client("a.txt"), Backup(1)));
-      ASSERT_TRUE(journal.BackedUp());
+      journal.Renaming(Client("a.txt"), Backup(1));
+      if (c.announced == 'A')
+        journal.Adding(Client("n.txt"));
+      else if (c.announced == 'M')
+        journal.Renaming(b, Backup(2));
+      else
+        journal.Replacing(b, Backup(2));
+      ASSERT_TRUE(journal.Commit());
+      ASSERT_TRUE(platform::RenameFileNoReplace(Client("a.txt"), Backup(1)));
       WriteWholeFile(Client("a.txt"), "new a");
-      if (c.new_file) {
-        ASSERT_TRUE(journal.Adding(Client("n.txt")));
-        if (c.progress == KilledCase::kPlaced) {
-          WriteWholeFile(Client("n.txt"), "added");
+      for (const Act act : c.acts) {
+        switch (act) {
+          case Act::kPartBackup:
+            WriteWholeFile(Backup(2), "ol");
+            break;
+          case Act::kRename:
+            ASSERT_TRUE(platform::RenameFileNoReplace(b, Backup(2)));
+            break;
+          case Act::kCopy:
+            ASSERT_TRUE(platform::CopyFileReplacing(b, Backup(2)));
+            break;
+          case Act::kRecordCopy:
+            journal.Replacing(b, Backup(2));
+            ASSERT_TRUE(journal.Commit());
+            break;
+          case Act::kRecordWhole:
+            ASSERT_TRUE(journal.BackedUp(Backup(2)));
+            break;
+          case Act::kPartNew:
+            WriteWholeFile(b, "ne");
+            break;
+          case Act::kPlaceNew:
+            WriteWholeFile(Client("n.txt"), "added");
+            break;
         }
-      } else {
-        ASSERT_TRUE(journal.Replacing(b, Backup(2)));
-        if (c.progress == KilledCase::kPartCopy && !c.recorded_backup)
-          WriteWholeFile(JoinPath(download_folder_, "UpdateFile2.bak"), "ol");
-        if (c.progress == KilledCase::kCopied) {
-          ASSERT_TRUE(platform::CopyFileReplacing(b, Backup(2)));
-        } else if (c.progress == KilledCase::kMoved || c.recorded_backup) {
-          ASSERT_TRUE(platform::MoveFileNoReplace(b, Backup(2)));
-        }
-        if (c.recorded_backup) {
-          ASSERT_TRUE(journal.BackedUp());
-        }
-        if (c.progress == KilledCase::kPartCopy && c.recorded_backup)
-          WriteWholeFile(b, "ne");
       }
     }  // killed: the journal ends here
 
@@ -308,6 +369,59 @@ TEST_F(RollbackTest, TheNextRunUndoesAnInstallationThatWasKilled) {
     EXPECT_EQ(ReadWholeFile(Download(3)), "still to install") << "downloads are kept";
     EXPECT_TRUE(Repair()) << "nothing more to do";
     EXPECT_EQ(LogSince(mark_), "") << "and nothing said";
+  }
+}
+
+// Records as one sealed write of the journal makes them.
+std::string Sealed(const std::string& records) {
+  char seal[16];
+  std::snprintf(seal, sizeof seal, "S\t%08X\n",
+                static_cast<unsigned>(support::Crc32Update(0, records.data(), records.size())));
+  return records + seal;
+}
+
+// The machine stopped while a write was under way: none of what it announced was done, and
+// what it announces (here the addition of b.txt, which would take the client's b.txt away) is
+// left out, however much of it reached the disk. A broken write before a whole one is not
+// something this journal leaves.
+TEST_F(RollbackTest, AWriteTheMachineStoppedInIsLeftOut) {
+  const std::string header = "VelloroInstallJournal 2\n";
+  const std::string a_done = Sealed("M\t" + Client("a.txt") + "\t" + Backup(1) + "\n");
+  const std::string next = "A\t" + Client("b.txt") + "\nA\t" + Client("n.txt") + "\n";
+  const std::string broken = Sealed(next).replace(0, 1, "\0", 1);
+  struct Case {
+    const char* name;
+    std::string tail;  // after a.txt's write
+    bool readable;
+  };
+  const Case cases[] = {
+      {"its records, no seal yet", next, true},
+      {"cut short in its seal", Sealed(next).substr(0, next.size() + 5), true},
+      {"a record zeroed on the disk", broken, true},
+      {"the whole write zeroed", std::string(Sealed(next).size(), '\0'), true},
+      {"a whole write after a broken one", broken + Sealed("C\n"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteWholeFile(Client("a.txt"), "old a");
+    platform::RemoveTree(download_folder_);
+    ASSERT_EQ(platform::MakeDirectory(download_folder_), platform::MakeDirectoryResult::kCreated);
+    ASSERT_TRUE(platform::RenameFileNoReplace(Client("a.txt"), Backup(1)));
+    WriteWholeFile(Client("a.txt"), "new a");
+    WriteWholeFile(JournalFile(), header + a_done + c.tail);
+
+    EXPECT_EQ(Repair(), c.readable);
+    if (c.readable) {
+      EXPECT_EQ(LogSince(mark_),
+                "\r\nPutting back the files of an installation that was stopped part-way\r\n" +
+                    LogLines({"Put back:\t" + Client("a.txt"),
+                              "The files replaced so far were put back"}));
+      EXPECT_EQ(Take(client_), old_release_);
+      EXPECT_FALSE(Exists(JournalFile()));
+    } else {
+      EXPECT_EQ(LogSince(mark_), LogLines({"Unreadable installation journal:\t" + JournalFile()}));
+      EXPECT_EQ(ReadWholeFile(Client("b.txt")), "old b") << "nothing acted on";
+    }
   }
 }
 
@@ -352,19 +466,24 @@ TEST_F(RollbackTest, PathsWithTabsAndLineBreaksSurviveTheJournal) {
   {
     InstallJournal journal(file_managers_.GetFileManager());
     ASSERT_TRUE(journal.Start(JournalFile()));
-    ASSERT_TRUE(journal.Replacing(Client(odd), Backup(1)));
-    ASSERT_TRUE(journal.BackedUp());
-    ASSERT_TRUE(journal.Adding(Client("n.txt")));
+    journal.Replacing(Client(odd), Backup(1));
+    journal.Renaming(Client("r.txt"), JoinPath(download_folder_, "odd\n2.bak"));
+    journal.Adding(Client("n.txt"));
+    ASSERT_TRUE(journal.Commit());
+    ASSERT_TRUE(journal.BackedUp(Backup(1)));
   }
   const std::optional<JournalContent> content =
       ReadJournal(*file_managers_.GetFileManager(), JournalFile());
   ASSERT_TRUE(content.has_value());
-  ASSERT_EQ(content->steps.size(), 2u);
+  ASSERT_EQ(content->steps.size(), 3u);
   EXPECT_EQ(content->steps[0].destination, Client(odd));
   EXPECT_EQ(content->steps[0].backup, Backup(1));
-  EXPECT_TRUE(content->steps[0].backed_up);
-  EXPECT_EQ(content->steps[1].destination, Client("n.txt"));
-  EXPECT_EQ(content->steps[1].backup, "");
+  EXPECT_EQ(content->steps[0].state, BackupState::kWhole);
+  EXPECT_EQ(content->steps[1].backup, JoinPath(download_folder_, "odd\n2.bak"));
+  EXPECT_EQ(content->steps[1].state, BackupState::kRenamed);
+  EXPECT_EQ(content->steps[2].destination, Client("n.txt"));
+  EXPECT_EQ(content->steps[2].backup, "");
+  EXPECT_EQ(content->steps[2].state, BackupState::kNone);
   EXPECT_FALSE(content->complete);
 }
 

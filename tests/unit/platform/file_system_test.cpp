@@ -241,6 +241,28 @@ TEST(MoveFileNoReplace, CopiesAcrossFileSystemsOnlyToAFreeName) {
   fs::remove(other);
 }
 
+// A rename in one step, which the installation's journal relies on: never a copy, never over
+// an existing file.
+TEST(RenameFileNoReplace, RenamesWithinTheVolumeOnly) {
+  ScopedTempFolder folder;
+  const std::string source = folder.File("source");
+  WriteWholeFile(source, "payload");
+  WriteWholeFile(folder.File("taken"), "kept");
+  EXPECT_FALSE(platform::RenameFileNoReplace(source, folder.File("taken")));
+  EXPECT_EQ(ReadWholeFile(folder.File("taken")), "kept");
+  EXPECT_TRUE(platform::RenameFileNoReplace(source, folder.File("renamed")));
+  EXPECT_FALSE(Exists(source));
+  EXPECT_EQ(ReadWholeFile(folder.File("renamed")), "payload");
+
+  if (!OnLinux() || !fs::is_directory("/dev/shm"))
+    GTEST_SKIP() << "needs a second file system";
+  const std::string other =
+      "/dev/shm/velloro-rename-" + fs::path(folder.path()).filename().string();
+  EXPECT_FALSE(platform::RenameFileNoReplace(folder.File("renamed"), other));
+  EXPECT_FALSE(Exists(other)) << "not copied";
+  EXPECT_EQ(ReadWholeFile(folder.File("renamed")), "payload");
+}
+
 TEST(RemoveTree, RemovesAFolderWithContentAndASingleFile) {
   ScopedTempFolder folder;
   const std::string tree = folder.File("tree");
