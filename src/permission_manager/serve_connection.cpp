@@ -114,8 +114,9 @@ bool Connection::Write() {
   IClientFileManager* file = File(Take<FileNumberPayload>().file_number);
   if (file == nullptr)
     return false;
-  // The data is what one read brings: the client writes it as one write of its own.
-  std::array<uint8_t, kMaxPipeData> data{};
+  // The data is what one read brings: the client writes it as one write of its own. (Left
+  // unfilled: only the bytes read are used, and this runs for every 8 KiB of a download.)
+  std::array<uint8_t, kMaxPipeData> data;
   const std::optional<size_t> count = pipe_.ReadSome(data.data(), data.size());
   if (!count)
     return false;
@@ -127,8 +128,8 @@ bool Connection::Read() {
   IClientFileManager* file = File(payload.file_number);
   if (file == nullptr || payload.count > kMaxPipeData)
     return false;
-  // The count and the bytes go as one write.
-  std::array<uint8_t, sizeof(uint32_t) + kMaxPipeData> reply{};
+  // The count and the bytes go as one write; only what was read is sent.
+  std::array<uint8_t, sizeof(uint32_t) + kMaxPipeData> reply;
   const uint32_t count = file->ReadFile(reply.data() + sizeof(uint32_t), payload.count);
   std::memcpy(reply.data(), &count, sizeof(count));
   return Reply(reply.data(), sizeof(uint32_t) + count);

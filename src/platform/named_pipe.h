@@ -84,8 +84,10 @@ class PipeConnection {
   // Windows: the event of the overlapped calls a server instance needs.
   UniqueHandle io_event_;
   ResetOnMove<bool> server_end_;
-  // Linux: the last message received and how much of it has been read.
+  // Linux: the last message received (in a buffer that keeps its size between messages), its
+  // length and how much of it has been read.
   std::vector<uint8_t> message_;
+  ResetOnMove<size_t> message_size_;
   ResetOnMove<size_t> message_read_;
 };
 

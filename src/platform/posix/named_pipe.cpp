@@ -128,22 +128,21 @@ std::optional<size_t> PipeConnection::ReadSome(void* buffer, size_t count) {
     return std::nullopt;
   if (count == 0)
     return 0;
-  if (message_read_.Get() >= message_.size()) {
+  if (message_read_.Get() >= message_size_.Get()) {
     message_.resize(kMessageLimit);
     ssize_t received = 0;
     do {
       received = ::recv(posix::Fd(handle_), message_.data(), message_.size(), MSG_TRUNC);
     } while (received < 0 && errno == EINTR);
+    message_read_ = 0;
     // Nothing (the other end has gone) or more than any message of ours.
     if (received <= 0 || static_cast<size_t>(received) > message_.size()) {
-      message_.clear();
-      message_read_ = 0;
+      message_size_ = 0;
       return std::nullopt;
     }
-    message_.resize(static_cast<size_t>(received));
-    message_read_ = 0;
+    message_size_ = static_cast<size_t>(received);
   }
-  const size_t taken = std::min(count, message_.size() - message_read_.Get());
+  const size_t taken = std::min(count, message_size_.Get() - message_read_.Get());
   std::memcpy(buffer, message_.data() + message_read_.Get(), taken);
   message_read_ = message_read_.Get() + taken;
   return taken;
@@ -195,6 +194,7 @@ bool PipeConnection::Flush() {
 void PipeConnection::Close() {
   handle_.Reset();
   message_.clear();
+  message_size_ = 0;
   message_read_ = 0;
 }
 
