@@ -1,6 +1,7 @@
 #include "permission_manager/piped_file_management.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/file_system.h"
@@ -94,6 +95,7 @@ bool PipedFileManagement::OpenFile(const std::string& path, uint32_t desired_acc
   ++opened_count_;
   file_number_ = number;
   read_window_ = 1;
+  read_gap_ = false;
   return true;
 }
 
@@ -128,7 +130,7 @@ bool PipedFileManagement::WriteFile(const void* buffer, uint32_t count) {
 }
 
 uint32_t PipedFileManagement::ReadFile(void* buffer, uint32_t count) {
-  if (count == 0 || file_number_ == 0)
+  if (count == 0 || file_number_ == 0 || read_gap_)
     return 0;
   auto* bytes = static_cast<uint8_t*>(buffer);
   uint32_t asked = 0;     // what the requests sent so far cover
@@ -154,12 +156,11 @@ uint32_t PipedFileManagement::ReadFile(void* buffer, uint32_t count) {
     }
     if (at_end) {
       // Asked for beyond the end that an earlier reply showed: normally nothing comes. Bytes
-      // that came would be missing from what the caller reads next, so the file cannot be
-      // read on through this connection.
-      if (piece != 0) {
-        pipe_.Close();
+      // that do come cannot be handed back, so from here on the file reads as ended.
+      std::array<uint8_t, kMaxPipeData> unused;
+      if (!Receive(unused.data(), piece))
         return done;
-      }
+      read_gap_ = read_gap_ || piece != 0;
       continue;
     }
     if (!Receive(bytes + done, piece))

@@ -34,7 +34,10 @@ class PipedFileManagement : public IClientFileManager {
   // Fails when any piece was not written (the pieces sent after it may have been).
   bool WriteFile(const void* buffer, uint32_t count) override;
   // Asks for at most 8192 bytes a request until `count` have come or the file ends. While
-  // the file goes on, it asks for the next pieces before the earlier ones have come.
+  // the file goes on, it asks for the next pieces before the earlier ones have come. A short
+  // piece ends the read, as it always did; should a piece asked for after it still bring
+  // bytes (the file changed, or one read failed), the file reads as ended until it is opened
+  // again, since those bytes were taken from it.
   uint32_t ReadFile(void* buffer, uint32_t count) override;
   bool CloseFile() override;
   bool CreateDirectoryPath(const std::string& path) override;
@@ -87,6 +90,8 @@ class PipedFileManagement : public IClientFileManager {
   uint32_t file_number_ = 0;
   // How many READ requests ReadFile may have on their way: it grows while the file goes on.
   uint32_t read_window_ = 1;
+  // Bytes of the open file were read ahead and dropped: it reads as ended.
+  bool read_gap_ = false;
 };
 
 }  // namespace PermissionManager
