@@ -10,13 +10,18 @@ namespace PermissionManager {
 namespace {
 
 constexpr int kGreetingAttempts = 3;
-// How many requests of one WriteFile or ReadFile may wait for their replies. Only one
-// direction of the pipe then carries large messages (8 KiB of data to the server, or 8 KiB
-// replies from it), while the other holds at most this many small ones: 16 replies of 4 bytes
-// fit the Windows pipe's 1024-byte output buffer and 16 READ requests its 8192-byte input
-// buffer, far below a Unix socket's send buffer. Whichever end then waits for room, the other
-// can go on, so the two never wait for each other.
+// How many requests of one WriteFile or ReadFile may wait for their replies, as far as the
+// pipe lets the requests go ahead (PipeSendAheadBytes): on Linux up to 16 writes of 8 KiB, on
+// Windows, whose server waits for each reply to be read, one write at a time but 16 reads,
+// whose requests are small. The replies on their way, 16 at most, never fill the pipe the
+// other way before the client reads them.
 constexpr uint32_t kRequestWindow = 16;
+
+// Whether one more request of `request_size` bytes may follow `in_flight` unanswered ones.
+bool MaySend(uint32_t in_flight, uint32_t window, size_t request_size) {
+  return in_flight == 0 ||
+         (in_flight < window && (in_flight + 1) * request_size <= platform::PipeSendAheadBytes());
+}
 
 platform::ByteSpan Bytes(const void* data, size_t size) {
   return {static_cast<const uint8_t*>(data), size};
@@ -106,16 +111,18 @@ bool PipedFileManagement::WriteFile(const void* buffer, uint32_t count) {
     return false;
   const FileNumberPayload payload{file_number_};
   const auto* bytes = static_cast<const uint8_t*>(buffer);
+  constexpr size_t kRequestSize = sizeof(uint32_t) + sizeof(payload) + kMaxPipeData;
   // Only the last piece can be short, and no request follows it before its reply.
   uint32_t sent = 0;
-  uint32_t answered = 0;
+  uint32_t in_flight = 0;
   bool all_written = true;
-  while (answered < sent || (all_written && sent < count)) {
-    if (all_written && sent < count && sent - answered < kRequestWindow * kMaxPipeData) {
+  while (in_flight > 0 || (all_written && sent < count)) {
+    if (all_written && sent < count && MaySend(in_flight, kRequestWindow, kRequestSize)) {
       const uint32_t piece = std::min(count - sent, kMaxPipeData);
       if (!Send(PipeRequest::kWrite, &payload, sizeof(payload), bytes + sent, piece))
         return false;
       sent += piece;
+      ++in_flight;
       continue;
     }
     // The first piece that was not written decides; the pieces already on their way are
@@ -123,7 +130,7 @@ bool PipedFileManagement::WriteFile(const void* buffer, uint32_t count) {
     uint32_t written = 0;
     if (!Receive(&written, sizeof(written)))
       return false;
-    answered += std::min(count - answered, kMaxPipeData);
+    --in_flight;
     all_written = all_written && written != 0;
   }
   return all_written;
@@ -133,20 +140,24 @@ uint32_t PipedFileManagement::ReadFile(void* buffer, uint32_t count) {
   if (count == 0 || file_number_ == 0 || read_gap_)
     return 0;
   auto* bytes = static_cast<uint8_t*>(buffer);
+  constexpr size_t kRequestSize = sizeof(uint32_t) + sizeof(ReadPayload);
   uint32_t asked = 0;     // what the requests sent so far cover
   uint32_t answered = 0;  // what the requests answered so far covered
+  uint32_t in_flight = 0;
   uint32_t done = 0;
   bool at_end = false;
-  while (answered < asked || (!at_end && asked < count)) {
-    if (!at_end && asked < count && asked - answered < read_window_ * kMaxPipeData) {
+  while (in_flight > 0 || (!at_end && asked < count)) {
+    if (!at_end && asked < count && MaySend(in_flight, read_window_, kRequestSize)) {
       const ReadPayload payload{file_number_, std::min(count - asked, kMaxPipeData)};
       if (!Send(PipeRequest::kRead, &payload, sizeof(payload), nullptr, 0))
         return done;
       asked += payload.count;
+      ++in_flight;
       continue;
     }
     const uint32_t wanted = std::min(count - answered, kMaxPipeData);
     answered += wanted;
+    --in_flight;
     uint32_t piece = 0;
     // A server that sends more than was asked for is not ours: the caller's buffer would not
     // hold it.

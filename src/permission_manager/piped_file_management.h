@@ -30,7 +30,8 @@ class PipedFileManagement : public IClientFileManager {
   // closed first.
   bool OpenFile(const std::string& path, uint32_t desired_access, uint32_t creation_disposition,
                 uint32_t flags_and_attributes) override;
-  // Sends the bytes in requests of at most 8192, several before their replies have come.
+  // Sends the bytes in requests of at most 8192, several before their replies have come
+  // where the pipe lets the requests go ahead (PipeSendAheadBytes).
   // Fails when any piece was not written (the pieces sent after it may have been).
   bool WriteFile(const void* buffer, uint32_t count) override;
   // Asks for at most 8192 bytes a request until `count` have come or the file ends. While

@@ -22,6 +22,10 @@ namespace {
 // a longer message is no message of ours.
 constexpr size_t kMessageLimit = size_t{16} * 1024;
 constexpr int kBacklog = 64;
+// Below the default send buffer of a Unix socket (208 KiB, each message counted with its
+// overhead). More would only make the sender wait for room, never for a reply: the server does
+// not wait for its replies to be read.
+constexpr size_t kSendAheadBytes = size_t{128} * 1024;
 
 // "\\.\pipe\NAME" -> NAME; the socket carries the pipe's last name.
 std::string PipeSocketName(const std::string& pipe_name) {
@@ -82,6 +86,10 @@ std::optional<ExecutableIdentity> IdentityOfProcess(pid_t pid) {
 }
 
 }  // namespace
+
+size_t PipeSendAheadBytes() {
+  return kSendAheadBytes;
+}
 
 bool WaitForPipe(const std::string& pipe_name, uint32_t timeout_ms) {
   if (!posix::IsTrustedServiceFolder())
