@@ -168,7 +168,7 @@ uint32_t PipedFileManagement::ReadFile(void* buffer, uint32_t count) {
     if (at_end) {
       // Asked for beyond the end that an earlier reply showed: normally nothing comes. Bytes
       // that do come cannot be handed back, so from here on the file reads as ended.
-      std::array<uint8_t, kMaxPipeData> unused;
+      std::array<uint8_t, kMaxPipeData> unused{};
       if (!Receive(unused.data(), piece))
         return done;
       read_gap_ = read_gap_ || piece != 0;
