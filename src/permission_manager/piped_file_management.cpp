@@ -11,10 +11,11 @@ namespace {
 
 constexpr int kGreetingAttempts = 3;
 // How many requests of one WriteFile or ReadFile may wait for their replies, as far as the
-// pipe lets the requests go ahead (PipeSendAheadBytes): on Linux up to 16 writes of 8 KiB, on
+// pipe lets the requests go ahead (PipeSendAheadBytes): on Linux 16 writes of 8 KiB, on
 // Windows, whose server waits for each reply to be read, one write at a time but 16 reads,
-// whose requests are small. The replies on their way, 16 at most, never fill the pipe the
-// other way before the client reads them.
+// whose requests are small. The 16 replies on their way never fill the pipe the other way
+// while the client still writes: 16 replies to writes take 64 bytes, and the client writes
+// only small requests while replies to reads come.
 constexpr uint32_t kRequestWindow = 16;
 
 // Whether one more request of `request_size` bytes may follow `in_flight` unanswered ones.

@@ -47,12 +47,11 @@ struct ExecutableIdentity {
 
 using ByteSpan = std::span<const uint8_t>;
 
-// How many bytes a client may write ahead of what the server has read, with the server busy
-// elsewhere, before its writes wait: Windows: the input buffer of the server's instance (8192
-// bytes; a write that does not fit waits until the server reads); Linux: well within a
-// socket's send buffer. The server flushes each reply, which on Windows waits until the client
-// has read it: a client that wrote past this before reading the replies would wait for a server
-// that waits for it.
+// How many bytes of requests a client may write ahead of the replies it has read. Windows: the
+// input buffer of the server's instance (8192 bytes). A write that does not fit waits until the
+// server reads, and the server flushes each reply, which waits until the client has read it: a
+// client that wrote more before reading the replies would wait for a server that waits for it.
+// Linux: 256 KiB; the server never waits for its replies to be read there.
 [[nodiscard]] size_t PipeSendAheadBytes();
 
 // One connected end of the pipe. Move-only; closing disconnects.

@@ -22,10 +22,11 @@ namespace {
 // a longer message is no message of ours.
 constexpr size_t kMessageLimit = size_t{16} * 1024;
 constexpr int kBacklog = 64;
-// Below the default send buffer of a Unix socket (208 KiB, each message counted with its
-// overhead). More would only make the sender wait for room, never for a reply: the server does
-// not wait for its replies to be read.
-constexpr size_t kSendAheadBytes = size_t{128} * 1024;
+// The server here does not wait for its replies to be read (Flush does nothing), so a client
+// that writes ahead can at most wait for room in the socket (the default send buffer takes 13
+// messages of 8 KiB): no limit is needed for that, this one only keeps the writing ahead within
+// reason.
+constexpr size_t kSendAheadBytes = size_t{256} * 1024;
 
 // "\\.\pipe\NAME" -> NAME; the socket carries the pipe's last name.
 std::string PipeSocketName(const std::string& pipe_name) {
