@@ -5,8 +5,11 @@
 // least one terminating zero unit and zero fill.
 //
 // A request is the 4-byte code, then its payload (when it has one), then for WRITE the data
-// (1 to 8192 bytes); the client writes nothing more until it has read the reply. A reply is
-// one write. Payloads and replies, offsets in bytes, [n] a text field of n UTF-16 units:
+// (1 to 8192 bytes). A reply is one write; replies come in the order of the requests, so a
+// client may send the next requests before it has read the earlier replies. The server takes
+// a WRITE's data as what one read brings: nothing may follow a WRITE of fewer than 8192 bytes
+// before its reply has come. Payloads and replies, offsets in bytes, [n] a text field of n
+// UTF-16 units:
 //
 //   1000 GREETING         5 ASCII bytes                         -> the same 5 bytes
 //   1001 OPEN             0 access, 4 disposition, 8 flags,

@@ -1,6 +1,7 @@
 #include "permission_manager/piped_file_management.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/file_system.h"
@@ -9,6 +10,19 @@ namespace PermissionManager {
 namespace {
 
 constexpr int kGreetingAttempts = 3;
+// How many requests of one WriteFile or ReadFile may wait for their replies, as far as the
+// pipe lets the requests go ahead (PipeSendAheadBytes): on Linux 16 writes of 8 KiB, on
+// Windows, whose server waits for each reply to be read, one write at a time but 16 reads,
+// whose requests are small. The 16 replies on their way never fill the pipe the other way
+// while the client still writes: 16 replies to writes take 64 bytes, and the client writes
+// only small requests while replies to reads come.
+constexpr uint32_t kRequestWindow = 16;
+
+// Whether one more request of `request_size` bytes may follow `in_flight` unanswered ones.
+bool MaySend(uint32_t in_flight, uint32_t window, size_t request_size) {
+  return in_flight == 0 ||
+         (in_flight < window && (in_flight + 1) * request_size <= platform::PipeSendAheadBytes());
+}
 
 platform::ByteSpan Bytes(const void* data, size_t size) {
   return {static_cast<const uint8_t*>(data), size};
@@ -40,18 +54,29 @@ bool PipedFileManagement::Greet() {
   return false;
 }
 
+bool PipedFileManagement::Send(PipeRequest code, const void* payload, size_t payload_size,
+                               const void* data, size_t data_size) {
+  const auto code_value = static_cast<uint32_t>(code);
+  if (pipe_.Write({Bytes(&code_value, sizeof(code_value)), Bytes(payload, payload_size),
+                   Bytes(data, data_size)})) {
+    return true;
+  }
+  pipe_.Close();
+  return false;
+}
+
+bool PipedFileManagement::Receive(void* reply, size_t reply_size) {
+  if (pipe_.ReadExact(reply, reply_size))
+    return true;
+  // A half-read reply leaves the stream out of step: nothing more can be asked.
+  pipe_.Close();
+  return false;
+}
+
 bool PipedFileManagement::Exchange(PipeRequest code, const void* payload, size_t payload_size,
                                    const void* data, size_t data_size, void* reply,
                                    size_t reply_size) {
-  const auto code_value = static_cast<uint32_t>(code);
-  if (!pipe_.Write({Bytes(&code_value, sizeof(code_value)), Bytes(payload, payload_size),
-                    Bytes(data, data_size)}) ||
-      !pipe_.ReadExact(reply, reply_size)) {
-    // A half-done exchange leaves the stream out of step: nothing more can be asked.
-    pipe_.Close();
-    return false;
-  }
-  return true;
+  return Send(code, payload, payload_size, data, data_size) && Receive(reply, reply_size);
 }
 
 bool PipedFileManagement::OpenFile(const std::string& path, uint32_t desired_access,
@@ -75,6 +100,8 @@ bool PipedFileManagement::OpenFile(const std::string& path, uint32_t desired_acc
     return false;
   ++opened_count_;
   file_number_ = number;
+  read_window_ = 1;
+  read_gap_ = false;
   return true;
 }
 
@@ -85,38 +112,75 @@ bool PipedFileManagement::WriteFile(const void* buffer, uint32_t count) {
     return false;
   const FileNumberPayload payload{file_number_};
   const auto* bytes = static_cast<const uint8_t*>(buffer);
-  for (uint32_t done = 0; done < count;) {
-    const uint32_t piece = std::min(count - done, kMaxPipeData);
-    uint32_t written = 0;
-    if (!Exchange(PipeRequest::kWrite, &payload, sizeof(payload), bytes + done, piece, &written,
-                  sizeof(written)) ||
-        written == 0) {
-      return false;
+  constexpr size_t kRequestSize = sizeof(uint32_t) + sizeof(payload) + kMaxPipeData;
+  // Only the last piece can be short, and no request follows it before its reply.
+  uint32_t sent = 0;
+  uint32_t in_flight = 0;
+  bool all_written = true;
+  while (in_flight > 0 || (all_written && sent < count)) {
+    if (all_written && sent < count && MaySend(in_flight, kRequestWindow, kRequestSize)) {
+      const uint32_t piece = std::min(count - sent, kMaxPipeData);
+      if (!Send(PipeRequest::kWrite, &payload, sizeof(payload), bytes + sent, piece))
+        return false;
+      sent += piece;
+      ++in_flight;
+      continue;
     }
-    done += piece;
+    // The first piece that was not written decides; the pieces already on their way are
+    // answered all the same, and their replies are read so that the next request starts clean.
+    uint32_t written = 0;
+    if (!Receive(&written, sizeof(written)))
+      return false;
+    --in_flight;
+    all_written = all_written && written != 0;
   }
-  return true;
+  return all_written;
 }
 
 uint32_t PipedFileManagement::ReadFile(void* buffer, uint32_t count) {
-  if (count == 0 || file_number_ == 0)
+  if (count == 0 || file_number_ == 0 || read_gap_)
     return 0;
   auto* bytes = static_cast<uint8_t*>(buffer);
+  constexpr size_t kRequestSize = sizeof(uint32_t) + sizeof(ReadPayload);
+  uint32_t asked = 0;     // what the requests sent so far cover
+  uint32_t answered = 0;  // what the requests answered so far covered
+  uint32_t in_flight = 0;
   uint32_t done = 0;
-  while (done < count) {
-    const ReadPayload payload{file_number_, std::min(count - done, kMaxPipeData)};
+  bool at_end = false;
+  while (in_flight > 0 || (!at_end && asked < count)) {
+    if (!at_end && asked < count && MaySend(in_flight, read_window_, kRequestSize)) {
+      const ReadPayload payload{file_number_, std::min(count - asked, kMaxPipeData)};
+      if (!Send(PipeRequest::kRead, &payload, sizeof(payload), nullptr, 0))
+        return done;
+      asked += payload.count;
+      ++in_flight;
+      continue;
+    }
+    const uint32_t wanted = std::min(count - answered, kMaxPipeData);
+    answered += wanted;
+    --in_flight;
     uint32_t piece = 0;
     // A server that sends more than was asked for is not ours: the caller's buffer would not
     // hold it.
-    if (!Exchange(PipeRequest::kRead, &payload, sizeof(payload), nullptr, 0, &piece,
-                  sizeof(piece)) ||
-        piece > payload.count || !pipe_.ReadExact(bytes + done, piece)) {
+    if (!Receive(&piece, sizeof(piece)) || piece > wanted) {
       pipe_.Close();
       return done;
     }
+    if (at_end) {
+      // Asked for beyond the end that an earlier reply showed: normally nothing comes. Bytes
+      // that do come cannot be handed back, so from here on the file reads as ended.
+      std::array<uint8_t, kMaxPipeData> unused{};
+      if (!Receive(unused.data(), piece))
+        return done;
+      read_gap_ = read_gap_ || piece != 0;
+      continue;
+    }
+    if (!Receive(bytes + done, piece))
+      return done;
     done += piece;
-    if (piece < payload.count)
-      break;
+    at_end = piece < wanted;
+    // Ask ahead only while the file goes on: a small file costs one request, as before.
+    read_window_ = at_end ? 1 : std::min(read_window_ * 2, kRequestWindow);
   }
   return done;
 }

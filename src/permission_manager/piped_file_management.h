@@ -30,9 +30,15 @@ class PipedFileManagement : public IClientFileManager {
   // closed first.
   bool OpenFile(const std::string& path, uint32_t desired_access, uint32_t creation_disposition,
                 uint32_t flags_and_attributes) override;
-  // Sends the bytes in requests of at most 8192.
+  // Sends the bytes in requests of at most 8192, several before their replies have come
+  // where the pipe lets the requests go ahead (PipeSendAheadBytes).
+  // Fails when any piece was not written (the pieces sent after it may have been).
   bool WriteFile(const void* buffer, uint32_t count) override;
-  // Asks for at most 8192 bytes a request until `count` have come or the file ends.
+  // Asks for at most 8192 bytes a request until `count` have come or the file ends. While
+  // the file goes on, it asks for the next pieces before the earlier ones have come. A short
+  // piece ends the read, as it always did; should a piece asked for after it still bring
+  // bytes (the file changed, or one read failed), the file reads as ended until it is opened
+  // again, since those bytes were taken from it.
   uint32_t ReadFile(void* buffer, uint32_t count) override;
   bool CloseFile() override;
   bool CreateDirectoryPath(const std::string& path) override;
@@ -56,8 +62,12 @@ class PipedFileManagement : public IClientFileManager {
 
  private:
   bool Greet();
-  // Sends the code, the payload and the data, and reads the reply into `reply`. A broken
-  // exchange closes the connection.
+  // Sends the code, the payload and the data. A failed write closes the connection.
+  bool Send(PipeRequest code, const void* payload, size_t payload_size, const void* data,
+            size_t data_size);
+  // Reads the next reply, or a part of it. A failed read closes the connection.
+  bool Receive(void* reply, size_t reply_size);
+  // Send, then Receive.
   bool Exchange(PipeRequest code, const void* payload, size_t payload_size, const void* data,
                 size_t data_size, void* reply, size_t reply_size);
   template <typename Payload>
@@ -79,6 +89,10 @@ class PipedFileManagement : public IClientFileManager {
   uint32_t opened_count_ = 0;
   // The server's number of the file opened through this manager; 0 when none.
   uint32_t file_number_ = 0;
+  // How many READ requests ReadFile may have on their way: it grows while the file goes on.
+  uint32_t read_window_ = 1;
+  // Bytes of the open file were read ahead and dropped: it reads as ended.
+  bool read_gap_ = false;
 };
 
 }  // namespace PermissionManager

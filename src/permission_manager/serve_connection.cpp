@@ -49,6 +49,9 @@ class Connection {
   std::unique_ptr<IClientFileManager> general_;
   std::vector<std::unique_ptr<IClientFileManager>> files_;
   std::array<uint8_t, kPayloadBufferSize> payload_{};
+  // The data of a WRITE, or the reply to a READ: one buffer for the connection, since every
+  // 8 KiB of a download or a CRC passes through it.
+  std::array<uint8_t, sizeof(uint32_t) + kMaxPipeData> data_{};
 };
 
 void Connection::Serve() {
@@ -115,11 +118,10 @@ bool Connection::Write() {
   if (file == nullptr)
     return false;
   // The data is what one read brings: the client writes it as one write of its own.
-  std::array<uint8_t, kMaxPipeData> data{};
-  const std::optional<size_t> count = pipe_.ReadSome(data.data(), data.size());
+  const std::optional<size_t> count = pipe_.ReadSome(data_.data(), kMaxPipeData);
   if (!count)
     return false;
-  return ReplyFlag(file->WriteFile(data.data(), static_cast<uint32_t>(*count)));
+  return ReplyFlag(file->WriteFile(data_.data(), static_cast<uint32_t>(*count)));
 }
 
 bool Connection::Read() {
@@ -128,10 +130,9 @@ bool Connection::Read() {
   if (file == nullptr || payload.count > kMaxPipeData)
     return false;
   // The count and the bytes go as one write.
-  std::array<uint8_t, sizeof(uint32_t) + kMaxPipeData> reply{};
-  const uint32_t count = file->ReadFile(reply.data() + sizeof(uint32_t), payload.count);
-  std::memcpy(reply.data(), &count, sizeof(count));
-  return Reply(reply.data(), sizeof(uint32_t) + count);
+  const uint32_t count = file->ReadFile(data_.data() + sizeof(uint32_t), payload.count);
+  std::memcpy(data_.data(), &count, sizeof(count));
+  return Reply(data_.data(), sizeof(uint32_t) + count);
 }
 
 bool Connection::Close() {

@@ -47,6 +47,13 @@ struct ExecutableIdentity {
 
 using ByteSpan = std::span<const uint8_t>;
 
+// How many bytes of requests a client may write ahead of the replies it has read. Windows: the
+// input buffer of the server's instance (8192 bytes). A write that does not fit waits until the
+// server reads, and the server flushes each reply, which waits until the client has read it: a
+// client that wrote more before reading the replies would wait for a server that waits for it.
+// Linux: 256 KiB; the server never waits for its replies to be read there.
+[[nodiscard]] size_t PipeSendAheadBytes();
+
 // One connected end of the pipe. Move-only; closing disconnects.
 class PipeConnection {
  public:
@@ -84,8 +91,10 @@ class PipeConnection {
   // Windows: the event of the overlapped calls a server instance needs.
   UniqueHandle io_event_;
   ResetOnMove<bool> server_end_;
-  // Linux: the last message received and how much of it has been read.
+  // Linux: the last message received (in a buffer that keeps its size between messages), its
+  // length and how much of it has been read.
   std::vector<uint8_t> message_;
+  ResetOnMove<size_t> message_size_;
   ResetOnMove<size_t> message_read_;
 };
 

@@ -1,6 +1,8 @@
 // A silent update carried out by the permission manager the client installed for itself, a
 // service of Wine's Service Control Manager in the test prefix (Windows build). The release comes
 // from the loopback web server; the client's file manager is the piped one while the service runs.
+// Another program on the same pipe is refused. (That remote clients are refused cannot be shown
+// here: Wine's pipes have no network side.)
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -95,6 +97,30 @@ TEST_F(PermissionManagerUpdateTest, TheInstalledServiceCarriesOutTheSilentUpdate
   installed_ = false;
   ASSERT_TRUE(WaitForPipe(pipe_, false));
   EXPECT_EQ(test_support::RunProgram(client_path_, {"/PermissionManagerCheckInstalled"}), 0u);
+}
+
+TEST_F(PermissionManagerUpdateTest, AnotherProgramIsRefusedWhileTheClientIsServed) {
+  ASSERT_EQ(test_support::RunProgram(client_path_, {"/PermissionManagerInstall"}), 0u);
+  installed_ = true;
+  ASSERT_TRUE(WaitForPipe(pipe_, true)) << systemd_->Output();
+
+  // The service ends the connection of a program that is not the client before it reads its
+  // first request: the greeting gets no answer (exit code 1; 2 would be no pipe at all).
+  EXPECT_EQ(test_support::RunProgram(test_support::PeerProgram(), {"greet", pipe_}), 1u);
+
+  // The client is served all the same, and after it the other program is still refused.
+  ASSERT_EQ(test_support::RunProgram(client_path_, {"/Background"}), 0u);
+  const std::string update_log = ClientLog();
+  const size_t active =
+      Find(update_log, "Logging started\r\n\r\nPermission Manager Service is active\r\n");
+  ASSERT_NE(active, std::string::npos);
+  ExpectInstalled(update_log, active);
+  EXPECT_EQ(InstalledFile("e2e-new.dll"), "e2e new");
+  EXPECT_EQ(test_support::RunProgram(test_support::PeerProgram(), {"greet", pipe_}), 1u);
+
+  ASSERT_EQ(test_support::RunProgram(client_path_, {"/PermissionManagerUninstall"}), 0u);
+  installed_ = false;
+  ASSERT_TRUE(WaitForPipe(pipe_, false));
 }
 
 }  // namespace

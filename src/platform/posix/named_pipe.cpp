@@ -22,6 +22,11 @@ namespace {
 // a longer message is no message of ours.
 constexpr size_t kMessageLimit = size_t{16} * 1024;
 constexpr int kBacklog = 64;
+// The server here does not wait for its replies to be read (Flush does nothing), so a client
+// that writes ahead can at most wait for room in the socket (the default send buffer takes 13
+// messages of 8 KiB): no limit is needed for that, this one only keeps the writing ahead within
+// reason.
+constexpr size_t kSendAheadBytes = size_t{256} * 1024;
 
 // "\\.\pipe\NAME" -> NAME; the socket carries the pipe's last name.
 std::string PipeSocketName(const std::string& pipe_name) {
@@ -83,6 +88,10 @@ std::optional<ExecutableIdentity> IdentityOfProcess(pid_t pid) {
 
 }  // namespace
 
+size_t PipeSendAheadBytes() {
+  return kSendAheadBytes;
+}
+
 bool WaitForPipe(const std::string& pipe_name, uint32_t timeout_ms) {
   if (!posix::IsTrustedServiceFolder())
     return false;
@@ -128,22 +137,21 @@ std::optional<size_t> PipeConnection::ReadSome(void* buffer, size_t count) {
     return std::nullopt;
   if (count == 0)
     return 0;
-  if (message_read_.Get() >= message_.size()) {
+  if (message_read_.Get() >= message_size_.Get()) {
     message_.resize(kMessageLimit);
     ssize_t received = 0;
     do {
       received = ::recv(posix::Fd(handle_), message_.data(), message_.size(), MSG_TRUNC);
     } while (received < 0 && errno == EINTR);
+    message_read_ = 0;
     // Nothing (the other end has gone) or more than any message of ours.
     if (received <= 0 || static_cast<size_t>(received) > message_.size()) {
-      message_.clear();
-      message_read_ = 0;
+      message_size_ = 0;
       return std::nullopt;
     }
-    message_.resize(static_cast<size_t>(received));
-    message_read_ = 0;
+    message_size_ = static_cast<size_t>(received);
   }
-  const size_t taken = std::min(count, message_.size() - message_read_.Get());
+  const size_t taken = std::min(count, message_size_.Get() - message_read_.Get());
   std::memcpy(buffer, message_.data() + message_read_.Get(), taken);
   message_read_ = message_read_.Get() + taken;
   return taken;
@@ -195,6 +203,7 @@ bool PipeConnection::Flush() {
 void PipeConnection::Close() {
   handle_.Reset();
   message_.clear();
+  message_size_ = 0;
   message_read_ = 0;
 }
 

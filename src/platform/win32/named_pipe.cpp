@@ -73,6 +73,10 @@ bool Complete(HANDLE handle, OVERLAPPED& overlapped, BOOL started, DWORD& moved)
 
 }  // namespace
 
+size_t PipeSendAheadBytes() {
+  return kInputBufferSize;
+}
+
 bool WaitForPipe(const std::string& pipe_name, uint32_t timeout_ms) {
   return WaitNamedPipeW(win32::ToWide(pipe_name).c_str(), timeout_ms) != FALSE;
 }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -201,6 +202,82 @@ TEST_F(PipedFileManagementTest, TwoClientsAreServedAtOnce) {
   EXPECT_TRUE(other.CloseFile());
   EXPECT_EQ(ReadWholeFile(a), std::string(20, 'A'));
   EXPECT_EQ(ReadWholeFile(b), std::string(40, 'B'));
+}
+
+// Standard managers that fail one chosen WriteFile and one chosen ReadFile, counted from 1 over
+// every file the server opens.
+struct FailingCalls {
+  std::atomic<int> writes{0};
+  std::atomic<int> reads{0};
+  int failing_write = 0;
+  int failing_read = 0;
+};
+
+class FailingFileManagement : public PermissionManager::StandardFileManagement {
+ public:
+  explicit FailingFileManagement(FailingCalls& calls) : calls_(calls) {}
+
+  bool WriteFile(const void* buffer, uint32_t count) override {
+    return ++calls_.writes != calls_.failing_write &&
+           StandardFileManagement::WriteFile(buffer, count);
+  }
+  uint32_t ReadFile(void* buffer, uint32_t count) override {
+    return ++calls_.reads == calls_.failing_read ? 0
+                                                 : StandardFileManagement::ReadFile(buffer, count);
+  }
+
+ private:
+  FailingCalls& calls_;
+};
+
+class PipedBatchTest : public testing::Test {
+ protected:
+  ScopedTempFolder folder_;
+  FailingCalls calls_;
+  TestPipeServer server_{
+      {.make_file_manager = [this] { return std::make_unique<FailingFileManagement>(calls_); }}};
+  PipedFileManagement manager_{server_.pipe_name()};
+};
+
+TEST_F(PipedBatchTest, AFailedMiddlePieceFailsTheWriteAndTheConnectionGoesOn) {
+  calls_.failing_write = 5;
+  const std::string path = folder_.File("batch.bin");
+  const std::string bytes = Pattern(20 * 8192);
+  ASSERT_TRUE(manager_.OpenFile(path, kReadWrite, platform::kCreateAlways, 0));
+  // Piece 5 of 20 fails; pieces after it were on their way and may have been written.
+  EXPECT_FALSE(manager_.WriteFile(bytes.data(), static_cast<uint32_t>(bytes.size())));
+  EXPECT_GE(calls_.writes.load(), 5);
+  // Every reply was read: the next requests get their own.
+  EXPECT_TRUE(manager_.IsConnected());
+  EXPECT_TRUE(manager_.WriteFile("tail", 4));
+  EXPECT_TRUE(manager_.CloseFile());
+  EXPECT_EQ(manager_.GetFileAttributes(folder_.File("missing")), platform::kInvalidFileAttributes);
+  EXPECT_NE(manager_.GetFileAttributes(path), platform::kInvalidFileAttributes);
+  const std::string written = ReadWholeFile(path);
+  EXPECT_TRUE(written.starts_with(bytes.substr(0, 4 * 8192)));
+  EXPECT_TRUE(written.ends_with("tail"));
+}
+
+TEST_F(PipedBatchTest, AFailedMiddleReadEndsTheReadThereAndTheConnectionGoesOn) {
+  calls_.failing_read = 3;
+  const std::string path = folder_.File("batch.bin");
+  const std::string bytes = Pattern(8 * 8192);
+  WriteWholeFile(path, bytes);
+  ASSERT_TRUE(manager_.OpenFile(path, platform::kGenericRead, platform::kOpenExisting, 0));
+  // The third piece comes back empty: the read ends after two, as one request at a time did.
+  std::string back(bytes.size(), '\0');
+  ASSERT_EQ(manager_.ReadFile(back.data(), static_cast<uint32_t>(back.size())), 2 * 8192u);
+  EXPECT_TRUE(back.substr(0, 2 * 8192) == bytes.substr(0, 2 * 8192));
+  // The pieces asked for after it brought bytes that were dropped: the file now reads as ended.
+  EXPECT_GT(calls_.reads.load(), 3);
+  EXPECT_EQ(manager_.ReadFile(back.data(), 8192), 0u);
+  // The connection is in step; opened again, the file reads whole.
+  EXPECT_NE(manager_.GetFileAttributes(path), platform::kInvalidFileAttributes);
+  ASSERT_TRUE(manager_.OpenFile(path, platform::kGenericRead, platform::kOpenExisting, 0));
+  std::string again(bytes.size() + 1, '\0');
+  EXPECT_EQ(manager_.ReadFile(again.data(), static_cast<uint32_t>(again.size())), bytes.size());
+  again.resize(bytes.size());
+  EXPECT_TRUE(again == bytes);
 }
 
 TEST(PipedFileManagement, WithoutAServerEveryOperationFails) {
