@@ -13,6 +13,9 @@ constexpr char kPlain[] = "\x1b[0m";
 constexpr int32_t kMaxWidth = 100;
 constexpr int32_t kMinWidth = 20;
 constexpr int32_t kMinEditLines = 3;
+// A password is drawn as the same mask whatever it holds, so that neither its characters nor
+// its length show.
+constexpr char kPasswordMask[] = "********";
 // Dialog units between two rows of controls that make a blank line.
 constexpr int32_t kRowGap = 12;
 
@@ -203,8 +206,11 @@ class Layout {
       Wrapped(screen_.header_subtitle);
     }
     Line("");
+    Stops();
     Body();
     Line("");
+    if (!view_.stops.empty())
+      Wrapped("Tab, Up and Down move between the fields; Space ticks a box.");
     Line(std::string(static_cast<size_t>(width_), '-'));
     if (!screen_.link_label.empty()) {
       Wrapped(screen_.link_target.empty() ? screen_.link_label
@@ -212,7 +218,7 @@ class Layout {
     }
     Buttons();
     const WindowId top = screen_.kind == ModelScreenKind::kDialog ? screen_.window : screen_.sheet;
-    view_.keys['\x03'] = {TerminalAction::Kind::kClose, top, 0};
+    view_.keys['\x03'] = {TerminalAction::Kind::kClose, top, 0, {}};
     return view_;
   }
 
@@ -232,9 +238,43 @@ class Layout {
       Wrapped(screen_.balloon->text);
     Wrapped("The update waits in the background; its window opens by itself later.");
     Line("[O] Open it now");
-    view_.keys['o'] = {TerminalAction::Kind::kCommand, screen_.sheet, kIdTrayOpen};
-    view_.keys['\x03'] = {TerminalAction::Kind::kClose, screen_.sheet, 0};
+    view_.keys['o'] = {TerminalAction::Kind::kCommand, screen_.sheet, kIdTrayOpen, {}};
+    view_.keys['\x03'] = {TerminalAction::Kind::kClose, screen_.sheet, 0, {}};
     view_.lines = head_;
+  }
+
+  // The focus order of a window that takes typing; the focus itself.
+  void Stops() {
+    const auto stop = [](const ModelControl& c) {
+      return c.Available() && (c.source.input || c.source.kind == ControlKind::kCheckBox ||
+                               c.source.kind == ControlKind::kRadioButton);
+    };
+    if (std::none_of(screen_.controls.begin(), screen_.controls.end(),
+                     [&](const ModelControl& c) { return stop(c) && c.source.input; })) {
+      return;
+    }
+    const ModelControl* focused = nullptr;
+    for (const ModelControl& control : screen_.controls) {
+      if (!stop(control))
+        continue;
+      view_.stops.push_back({control.source.id, control.source.input});
+      if (control.source.id == screen_.focus || focused == nullptr)
+        focused = &control;
+    }
+    view_.focus_window = screen_.window;
+    view_.focus = focused->source.id;
+    view_.typing = focused->source.input;
+    if (view_.typing)
+      view_.focus_text = focused->text;
+    for (const TerminalView::Stop& entry : view_.stops) {
+      if (entry.input)
+        last_input_ = entry.id;
+    }
+  }
+
+  [[nodiscard]] bool IsStop(int32_t id) const {
+    return std::any_of(view_.stops.begin(), view_.stops.end(),
+                       [&](const TerminalView::Stop& entry) { return entry.id == id; });
   }
 
   // The controls, row by row as the template places them.
@@ -282,7 +322,7 @@ class Layout {
 
   Block Row(const std::vector<const ModelControl*>& row) {
     Block block;
-    if (row.size() == 1 && row[0]->source.kind == ControlKind::kEdit) {
+    if (row.size() == 1 && row[0]->source.kind == ControlKind::kEdit && !row[0]->source.input) {
       block.edit = true;
       block.control = row[0]->source.id;
       block.text = TerminalSafe(row[0]->text);
@@ -301,9 +341,21 @@ class Layout {
     }
     if (text.empty())
       return block;
+    // A row with a stop of the focus has a margin that points at the focus.
+    std::string margin;
+    for (const ModelControl* control : row) {
+      if (IsStop(control->source.id))
+        margin = control->source.id == view_.focus ? "> " : "  ";
+      if (control->source.id == view_.focus)
+        break;
+    }
     const bool title = row.size() == 1 && row[0]->title_font;
-    for (std::string& line : WrapText(text, width_))
-      block.lines.push_back(title ? kBold + line + kPlain : std::move(line));
+    const auto width = static_cast<int32_t>(width_ - margin.size());
+    for (std::string& line : WrapText(text, width)) {
+      block.lines.push_back(title ? kBold + line + kPlain : margin + line);
+      if (!margin.empty())
+        margin = "  ";
+    }
     return block;
   }
 
@@ -318,10 +370,12 @@ class Layout {
         if (control.enabled && clickable_ < 9) {
           const char digit = static_cast<char>('1' + clickable_++);
           key = std::string(1, digit);
-          view_.keys[digit] = {TerminalAction::Kind::kClick, screen_.window, control.source.id};
+          view_.keys[digit] = {TerminalAction::Kind::kClick, screen_.window, control.source.id, {}};
         }
         return "[" + key + "] " + mark + " " + TerminalSafe(control.text);
       }
+      case ControlKind::kEdit:
+        return control.source.input ? Field(control) : std::string();
       case ControlKind::kProgressBar:
         return ProgressText(control, progress_, width_);
       case ControlKind::kStatic:
@@ -330,6 +384,18 @@ class Layout {
       default:
         return {};
     }
+  }
+
+  // An input edit in brackets, the focused one with a cursor; a password as the mask.
+  [[nodiscard]] std::string Field(const ModelControl& control) const {
+    std::string shown;
+    if (control.source.password)
+      shown = control.text.empty() ? "" : kPasswordMask;
+    else
+      shown = TerminalSafe(control.text);
+    if (control.source.id == view_.focus)
+      shown += '_';
+    return "[" + shown + "]";
   }
 
   // Shortens the long text box until everything fits the terminal, and offers the pager.
@@ -351,7 +417,7 @@ class Layout {
         view_.long_text = block.text;
         view_.long_window = screen_.window;
         view_.long_control = block.control;
-        view_.keys['l'] = {TerminalAction::Kind::kPager, screen_.window, block.control};
+        view_.keys['l'] = {TerminalAction::Kind::kPager, screen_.window, block.control, {}};
       }
     }
     for (Block& block : blocks) {
@@ -381,6 +447,10 @@ class Layout {
     for (const ModelControl* button : buttons) {
       if (!row.empty())
         row += "   ";
+      if (view_.typing) {
+        row += TypingButton(*button);
+        continue;
+      }
       const char key = button->enabled ? ButtonKey(*button, view_.keys) : 0;
       if (key == 0) {
         row += "(" + TerminalSafe(button->text) + ")";
@@ -395,17 +465,33 @@ class Layout {
     view_.lines = head_;
   }
 
+  // While the focus takes typing, letters are text: Enter and Escape press the buttons. Enter
+  // in an input that is not the last goes on to the next, as a login prompt does.
+  std::string TypingButton(const ModelControl& button) {
+    const TerminalAction click{TerminalAction::Kind::kClick, screen_.window, button.source.id, {}};
+    if (button.enabled && button.source.default_button) {
+      view_.keys['\r'] = click;
+      return view_.focus == last_input_ ? "[Enter] " + TerminalSafe(button.text)
+                                        : std::string("[Enter] Next field");
+    }
+    if (button.enabled && button.source.id == kIdCancel) {
+      view_.keys['\x1b'] = {TerminalAction::Kind::kClose, screen_.window, 0, {}};
+      return "[Esc] " + TerminalSafe(button.text);
+    }
+    return "(" + TerminalSafe(button.text) + ")";
+  }
+
   void Bind(char key, const ModelControl& button) {
     const int32_t id = button.source.id;
     TerminalAction action = screen_.kind == ModelScreenKind::kDialog
-                                ? TerminalAction{TerminalAction::Kind::kClick, screen_.window, id}
-                                : TerminalAction{TerminalAction::Kind::kButton, screen_.sheet, id};
+                                ? TerminalAction{TerminalAction::Kind::kClick, screen_.window, id, {}}
+                                : TerminalAction{TerminalAction::Kind::kButton, screen_.sheet, id, {}};
     view_.keys[key] = action;
     if (screen_.kind == ModelScreenKind::kDialog) {
       if (button.source.default_button)
         view_.keys['\r'] = action;
       if (id == kIdCancel)
-        view_.keys['\x1b'] = {TerminalAction::Kind::kClose, screen_.window, 0};
+        view_.keys['\x1b'] = {TerminalAction::Kind::kClose, screen_.window, 0, {}};
       return;
     }
     if (id == kIdNext) {
@@ -427,9 +513,141 @@ class Layout {
   TerminalView view_;
   std::vector<std::string> head_;
   int32_t clickable_ = 0;
+  int32_t last_input_ = 0;
 };
 
+// The text without its last character.
+std::string Erased(std::string text) {
+  while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
+    text.pop_back();
+  if (!text.empty())
+    text.pop_back();
+  return text;
+}
+
+TerminalKey Key(char key) {
+  return {TerminalKey::Kind::kKey, key, {}};
+}
+
+TerminalKey Text(std::string text, char key) {
+  return {TerminalKey::Kind::kText, key, std::move(text)};
+}
+
+TerminalKey Move(TerminalKey::Kind kind) {
+  return {kind, 0, {}};
+}
+
 }  // namespace
+
+std::vector<TerminalKey> DecodeKeys(std::string_view bytes) {
+  std::vector<TerminalKey> keys;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\x1b') {
+      if (i + 1 >= bytes.size()) {
+        keys.push_back(Key('\x1b'));
+        continue;
+      }
+      // An escape sequence: arrows and Shift-Tab move, the rest is skipped to its final byte.
+      size_t end = i + 2;
+      while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E))
+        ++end;
+      if (end < bytes.size()) {
+        switch (bytes[end]) {
+          case 'C':
+            keys.push_back(Key('>'));
+            break;
+          case 'D':
+            keys.push_back(Key('<'));
+            break;
+          case 'A':
+          case 'Z':
+            keys.push_back(Move(TerminalKey::Kind::kPrevious));
+            break;
+          case 'B':
+            keys.push_back(Move(TerminalKey::Kind::kNext));
+            break;
+          default:
+            break;
+        }
+      }
+      i = end;
+    } else if (c == '\r' || c == '\n' || c == '\x03') {
+      keys.push_back(Key(c == '\n' ? '\r' : c));
+    } else if (c == '\t') {
+      keys.push_back(Move(TerminalKey::Kind::kNext));
+    } else if (c == '\x7f' || c == '\b') {
+      keys.push_back(Move(TerminalKey::Kind::kErase));
+    } else if (c == '\x15') {
+      keys.push_back(Move(TerminalKey::Kind::kClear));
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      char key = 0;
+      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+        key = static_cast<char>(c | 0x20);
+      else if ((c >= '0' && c <= '9') || c == ' ')
+        key = c;
+      keys.push_back(Text(std::string(1, c), key));
+    } else if (byte >= 0xC0) {
+      // A character of several bytes is typed whole.
+      size_t end = i + 1;
+      while (end < bytes.size() && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+        ++end;
+      keys.push_back(Text(std::string(bytes.substr(i, end - i)), 0));
+      i = end - 1;
+    }
+  }
+  return keys;
+}
+
+std::optional<TerminalAction> KeyAction(const TerminalView& view, const TerminalKey& key) {
+  const auto mapped = [&](char k) -> std::optional<TerminalAction> {
+    const auto found = view.keys.find(k);
+    if (k == 0 || found == view.keys.end())
+      return std::nullopt;
+    return found->second;
+  };
+  const auto at = std::find_if(view.stops.begin(), view.stops.end(),
+                               [&](const TerminalView::Stop& stop) { return stop.id == view.focus; });
+  const auto focus_on = [&](int32_t id) {
+    return TerminalAction{TerminalAction::Kind::kFocus, view.focus_window, id, {}};
+  };
+  const auto type = [&](std::string text) {
+    return TerminalAction{TerminalAction::Kind::kType, view.focus_window, view.focus,
+                          std::move(text)};
+  };
+  switch (key.kind) {
+    case TerminalKey::Kind::kNext:
+    case TerminalKey::Kind::kPrevious: {
+      if (at == view.stops.end())
+        return std::nullopt;
+      const auto count = static_cast<ptrdiff_t>(view.stops.size());
+      const ptrdiff_t step = key.kind == TerminalKey::Kind::kNext ? 1 : count - 1;
+      return focus_on(view.stops[static_cast<size_t>(((at - view.stops.begin()) + step) % count)].id);
+    }
+    case TerminalKey::Kind::kErase:
+      return view.typing ? std::optional(type(Erased(view.focus_text))) : std::nullopt;
+    case TerminalKey::Kind::kClear:
+      return view.typing ? std::optional(type({})) : std::nullopt;
+    case TerminalKey::Kind::kText:
+      if (view.typing)
+        return type(view.focus_text + key.text);
+      if (key.key == ' ' && at != view.stops.end())
+        return TerminalAction{TerminalAction::Kind::kClick, view.focus_window, view.focus, {}};
+      return mapped(key.key);
+    case TerminalKey::Kind::kKey:
+      if (view.typing && key.key == '\r') {
+        const auto next = std::find_if(at + 1, view.stops.end(),
+                                       [](const TerminalView::Stop& stop) { return stop.input; });
+        if (next != view.stops.end())
+          return focus_on(next->id);
+      }
+      if (view.typing && (key.key == '<' || key.key == '>'))
+        return std::nullopt;
+      return mapped(key.key);
+  }
+  return std::nullopt;
+}
 
 TerminalView LayOutScreen(const ModelScreen& screen, int32_t columns, int32_t rows,
                           const TerminalProgress& progress) {

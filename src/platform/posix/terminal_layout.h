@@ -24,10 +24,29 @@ struct TerminalAction {
     kCommand,  // sends the sheet a command (id)
     kClose,    // the window's close box
     kPager,    // reads the long text in the pager
+    kType,     // the input edit (id) of `window` now holds `text`
+    kFocus,    // the control (id) of `window` gets the focus
   };
   Kind kind = Kind::kButton;
   WindowId window = 0;
   int32_t id = 0;
+  std::string text;
+};
+
+// A key as the terminal sent it.
+struct TerminalKey {
+  enum class Kind {
+    kKey,       // `key` alone: Enter ('\r'), Escape, Ctrl-C, an arrow ('<', '>')
+    kText,      // a character to type, `text`; `key` is its key for `TerminalView::keys` (a
+                // letter in lower case, a digit, ' '), 0 when it has none
+    kErase,     // Backspace
+    kClear,     // Ctrl-U: the whole field
+    kNext,      // Tab, Down
+    kPrevious,  // Shift-Tab, Up
+  };
+  Kind kind = Kind::kKey;
+  char key = 0;
+  std::string text;
 };
 
 struct TerminalView {
@@ -40,6 +59,19 @@ struct TerminalView {
   // Which window and control the long text belongs to.
   WindowId long_window = 0;
   int32_t long_control = 0;
+  // A window with input edits has a focus, moved by Tab, Up and Down: its inputs, check boxes
+  // and radio buttons, in template order. Empty for the others, whose keys are all in `keys`.
+  struct Stop {
+    int32_t id = 0;
+    bool input = false;
+  };
+  std::vector<Stop> stops;
+  WindowId focus_window = 0;
+  int32_t focus = 0;
+  // The focus is an input edit: what is typed goes into it, and only Enter, Escape and Ctrl-C
+  // keep their place in `keys`. `focus_text` is what it holds.
+  bool typing = false;
+  std::string focus_text;
 };
 
 struct TerminalProgress {
@@ -50,6 +82,12 @@ struct TerminalProgress {
 // Lays out what `screen` shows for a terminal of `columns` x `rows`.
 [[nodiscard]] TerminalView LayOutScreen(const ModelScreen& screen, int32_t columns, int32_t rows,
                                         const TerminalProgress& progress);
+
+// The keys in what the terminal sent; bytes of no key are dropped.
+[[nodiscard]] std::vector<TerminalKey> DecodeKeys(std::string_view bytes);
+// What the key does on the screen laid out as `view`; none when nothing.
+[[nodiscard]] std::optional<TerminalAction> KeyAction(const TerminalView& view,
+                                                      const TerminalKey& key);
 
 // The text with every control character but line breaks and tabs replaced, CR LF and lone CRs
 // made LF and tabs made spaces: texts from a server may not steer the terminal.
