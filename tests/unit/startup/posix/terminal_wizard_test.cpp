@@ -11,6 +11,7 @@
 #include "support/background_program.h"
 #include "support/captured_log.h"
 #include "support/posix/terminal_pane.h"
+#include "support/scheduler_stand_ins.h"
 #include "support/test_files.h"
 
 namespace startup {
@@ -158,6 +159,31 @@ TEST_F(TerminalWizardTest, AWholeUpdateWithTheLicenceInThePager) {
   EXPECT_THAT(log, Not(HasSubstr("cannot be shown")));
   // Declined: neither restarted by the update nor started by the entry point.
   EXPECT_EQ(ReadWholeFile(client_.File("started.txt")), "");
+}
+
+// The Scheduler switch opens the schedule page alone; the choice lands in the user's crontab
+// (the stand-in's, as systemctl --user does not answer).
+TEST_F(TerminalWizardTest, TheSchedulePageSavesAWeeklyCheck) {
+  test_support::SchedulerStandIns scheduler;
+  scheduler.SetUserManager(false);
+  settings_.push_back("check_background_switch=Background");
+  if (!StartClient("Scheduler"))
+    GTEST_SKIP() << reason_;
+  std::string screen = WaitFor("Set the schedule frequency");
+  EXPECT_THAT(screen, HasSubstr("[1] ( ) Daily"));
+  EXPECT_THAT(screen, HasSubstr("[2] ( ) Weekly"));
+  EXPECT_THAT(screen, HasSubstr("[-] ( ) Never!")) << "no check to remove yet";
+  EXPECT_THAT(screen, HasSubstr("(Finish)"));
+  Keys("2");
+  screen = WaitFor("[2] (*) Weekly");
+  EXPECT_THAT(screen, HasSubstr("[F] Finish"));
+  Keys("f");
+  WaitFor("[client exited 0]");
+
+  const std::string crontab = ReadWholeFile(scheduler.CrontabFile());
+  EXPECT_THAT(crontab, HasSubstr(" * * 0 "));  // weekly, on Sundays
+  EXPECT_THAT(crontab, HasSubstr("'" + client_.File("velloro-client") + "' 'Background'"));
+  EXPECT_TRUE(scheduler.SystemctlCalls().size() >= 1u) << "the user's manager was asked first";
 }
 
 TEST_F(TerminalWizardTest, CancelAsksAndPostponesTheReminder) {
