@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -18,6 +19,9 @@ namespace platform::posix {
 namespace {
 
 constexpr auto kWaitLimit = std::chrono::seconds(2);
+// A balloon stays between 10 and 30 seconds whatever it asks, as the Windows shell keeps it.
+constexpr uint32_t kShortestMs = 10000;
+constexpr uint32_t kLongestMs = 30000;
 constexpr auto kWaitStep = std::chrono::milliseconds(10);
 
 bool Set(const char* name) {
@@ -49,8 +53,10 @@ bool ShowDesktopNotification(const Balloon& balloon) {
   if (program.empty() || access(program.c_str(), X_OK) != 0)
     return false;
   std::vector<std::string> arguments = {program};
-  if (balloon.timeout_ms > 0)
-    arguments.push_back("--expire-time=" + std::to_string(balloon.timeout_ms));
+  if (balloon.timeout_ms > 0) {
+    arguments.push_back("--expire-time=" +
+                        std::to_string(std::clamp(balloon.timeout_ms, kShortestMs, kLongestMs)));
+  }
   if (const char* icon = IconName(balloon.icon))
     arguments.push_back(std::string("--icon=") + icon);
   // The texts come from the update description: never taken for options.

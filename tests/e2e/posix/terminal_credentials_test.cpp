@@ -78,7 +78,8 @@ class TerminalCredentialsTest : public testing::Test {
 
   // Starts the client in a pane of its own; `environment` is more of the shell's
   // assignments. Null (and the reason kept) when tmux cannot run here.
-  TerminalPane* StartClient(const std::string& environment = "") {
+  TerminalPane* StartClient(const std::string& environment = "",
+                            const std::string& arguments = "") {
     std::vector<std::string> embed = {"embed", ProgramPath(BuildFolder(), "velloro-client"),
                                       "--out", client_.File("velloro-client")};
     for (const std::string& setting : settings_) {
@@ -98,7 +99,7 @@ class TerminalCredentialsTest : public testing::Test {
                                " VELLORO_KEY_FILE=" + ShellQuoted(temp_.File("key")) +
                                " VELLORO_RUNTIME_DIR=" + ShellQuoted(temp_.File("run")) +
                                " VELLORO_PROBE_SITES=http://127.0.0.1:9/ " + environment +
-                               "\n./velloro-client\necho \"[client exited $?]\"\nsleep 600\n");
+                               "\n./velloro-client " + arguments + "\necho \"[client exited $?]\"\nsleep 600\n");
     (void)RunProgram("/bin/chmod", {"+x", script});
     panes_.push_back(std::make_unique<TerminalPane>(run));
     if (!panes_.back()->Start(script)) {
@@ -212,6 +213,47 @@ TEST_F(TerminalCredentialsTest, AProxyThatAsksGetsTheProxyPrompt) {
   const std::string status = ReadWholeFile(client_.File("VelloroStatus.xml"));
   EXPECT_THAT(status, Not(HasSubstr("<PU>")));
   EXPECT_THAT(status, Not(HasSubstr("<PP>")));
+}
+
+// A background check started in a terminal: the terminal has no tray to hide the dialog
+// behind, so it asks there at once; the hidden wizard's balloons go to the log and the
+// desktop (a recording stand-in for notify-send).
+TEST_F(TerminalCredentialsTest, ABackgroundCheckInATerminalAsksThere) {
+  Publish("2.0", "two");
+  (void)RunProgram("/bin/mv", {open_ + "/update.xml", private_ + "/update.xml"});
+  settings_.push_back("primary.config.host=127.0.0.1:" + servers_.Text("http_port") +
+                      "/private/" + folder_ + "/update.xml");
+  settings_.push_back("check_background_switch=Background");
+  const std::string calls = temp_.File("calls.txt");
+  const std::string stand_in = temp_.File("notify-send");
+  WriteWholeFile(stand_in, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >>" +
+                               ShellQuoted(calls) + "\n");
+  (void)RunProgram("/bin/chmod", {"+x", stand_in});
+  TerminalPane* pane =
+      StartClient("DISPLAY=:0 VELLORO_NOTIFY_SEND=" + ShellQuoted(stand_in), "Background");
+  if (pane == nullptr)
+    GTEST_SKIP() << reason_;
+  pane->WaitFor("Website username/password");
+  pane->Type(servers_.Text("website_user"));
+  pane->Keys("Tab");
+  pane->Type(servers_.Text("website_password"));
+  pane->Keys("Enter");
+
+  std::string screen = pane->WaitFor("[O] Open it now");
+  EXPECT_THAT(screen, HasSubstr("An update of Sample is now available!"));
+  pane->Keys("o");
+  pane->WaitFor("[N] Next >");
+  pane->Keys("c");
+  pane->WaitFor("[client exited 0]");
+  const std::string log = Log();
+  EXPECT_THAT(log, HasSubstr("\tRemote version :\t2.0\r\n"));
+  EXPECT_THAT(log, HasSubstr("\tNo tray icon; its tooltip:\tSample Company Sample\r\n"));
+  EXPECT_THAT(log,
+              HasSubstr("\tTray balloon:\tSample: An update of Sample is now available!\r\n"));
+  EXPECT_EQ(ReadWholeFile(calls),
+            "--expire-time=10000\n--icon=dialog-information\n--\nSample\n"
+            "You need to enter your credentials to check for application updates\n"
+            "--expire-time=30000\n--\nSample\nAn update of Sample is now available!\n");
 }
 
 }  // namespace
