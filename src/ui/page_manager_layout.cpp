@@ -94,8 +94,7 @@ void PageManagerLayout::OnPageReady(platform::WindowId page) {
 }
 
 void PageManagerLayout::TrayBalloon(const std::string& text, uint32_t timeout_ms, bool no_sound) {
-  const platform::Balloon balloon = {text,
-                                     config::SlotText(parts_.configuration.application_name),
+  const platform::Balloon balloon = {text, config::SlotText(parts_.configuration.application_name),
                                      platform::BalloonIcon::kUser, timeout_ms, no_sound};
   if (!tray_added_)
     LogBalloon(parts_.log, balloon);

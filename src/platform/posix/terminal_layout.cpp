@@ -483,9 +483,10 @@ class Layout {
 
   void Bind(char key, const ModelControl& button) {
     const int32_t id = button.source.id;
-    TerminalAction action = screen_.kind == ModelScreenKind::kDialog
-                                ? TerminalAction{TerminalAction::Kind::kClick, screen_.window, id, {}}
-                                : TerminalAction{TerminalAction::Kind::kButton, screen_.sheet, id, {}};
+    TerminalAction action =
+        screen_.kind == ModelScreenKind::kDialog
+            ? TerminalAction{TerminalAction::Kind::kClick, screen_.window, id, {}}
+            : TerminalAction{TerminalAction::Kind::kButton, screen_.sheet, id, {}};
     view_.keys[key] = action;
     if (screen_.kind == ModelScreenKind::kDialog) {
       if (button.source.default_button)
@@ -607,8 +608,9 @@ std::optional<TerminalAction> KeyAction(const TerminalView& view, const Terminal
       return std::nullopt;
     return found->second;
   };
-  const auto at = std::find_if(view.stops.begin(), view.stops.end(),
-                               [&](const TerminalView::Stop& stop) { return stop.id == view.focus; });
+  const auto at =
+      std::find_if(view.stops.begin(), view.stops.end(),
+                   [&](const TerminalView::Stop& stop) { return stop.id == view.focus; });
   const auto focus_on = [&](int32_t id) {
     return TerminalAction{TerminalAction::Kind::kFocus, view.focus_window, id, {}};
   };
@@ -623,7 +625,8 @@ std::optional<TerminalAction> KeyAction(const TerminalView& view, const Terminal
         return std::nullopt;
       const auto count = static_cast<ptrdiff_t>(view.stops.size());
       const ptrdiff_t step = key.kind == TerminalKey::Kind::kNext ? 1 : count - 1;
-      return focus_on(view.stops[static_cast<size_t>(((at - view.stops.begin()) + step) % count)].id);
+      return focus_on(
+          view.stops[static_cast<size_t>(((at - view.stops.begin()) + step) % count)].id);
     }
     case TerminalKey::Kind::kErase:
       return view.typing ? std::optional(type(Erased(view.focus_text))) : std::nullopt;

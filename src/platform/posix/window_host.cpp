@@ -146,7 +146,8 @@ class TerminalWindowHost final : public ModelWindowHost {
       char bytes[64];
       const ssize_t count = read(kInput, bytes, sizeof bytes);
       if (count > 0) {
-        for (const TerminalKey& key : DecodeKeys(std::string_view(bytes, static_cast<size_t>(count))))
+        for (const TerminalKey& key :
+             DecodeKeys(std::string_view(bytes, static_cast<size_t>(count))))
           OnKey(key);
       }
     }

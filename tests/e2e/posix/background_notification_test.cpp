@@ -28,9 +28,8 @@ class BackgroundNotificationTest : public e2e_test::ClientFixture {
     Set("application_name", "Sample");
     Set("company_name", "Sample Company");
     // Each call: its arguments one a line, then a line of its own.
-    WriteWholeFile(stand_in_,
-                   "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >>'" + calls_ +
-                       "'\necho -- end -- >>'" + calls_ + "'\n");
+    WriteWholeFile(stand_in_, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >>'" +
+                                  calls_ + "'\necho -- end -- >>'" + calls_ + "'\n");
     (void)test_support::RunProgram("/bin/chmod", {"+x", stand_in_});
   }
 
@@ -45,7 +44,8 @@ TEST_F(BackgroundNotificationTest, TheBalloonGoesToTheLogAndToTheDesktop) {
     const char* wayland;
     const char* calls;  // what the stand-in recorded
   } cases[] = {
-      {":0", "", "--expire-time=30000\n--\nSample\nAn update of Sample is now available!\n-- end --\n"},
+      {":0", "",
+       "--expire-time=30000\n--\nSample\nAn update of Sample is now available!\n-- end --\n"},
       {"", "wayland-0",
        "--expire-time=30000\n--\nSample\nAn update of Sample is now available!\n-- end --\n"},
       {"", "", ""},  // no graphical session: the log alone
@@ -57,7 +57,8 @@ TEST_F(BackgroundNotificationTest, TheBalloonGoesToTheLogAndToTheDesktop) {
     const ScopedEnvironment wayland("WAYLAND_DISPLAY", c.wayland);
     const std::string log = RunClient();
     const size_t check = Find(log, "\tRemote version :\t2.0\r\n");
-    const size_t tooltip = Find(log, "\tNo tray icon; its tooltip:\tSample Company Sample\r\n", check);
+    const size_t tooltip =
+        Find(log, "\tNo tray icon; its tooltip:\tSample Company Sample\r\n", check);
     const size_t balloon =
         Find(log, "\tTray balloon:\tSample: An update of Sample is now available!\r\n", tooltip);
     Find(log, "The update is not installed: it needs the user's consent", balloon);

@@ -39,7 +39,8 @@ class TerminalCredentialsTest : public testing::Test {
     servers_ = *servers;
     // Folders of the test's own on the web server: the description open, the files behind
     // Basic authentication.
-    folder_ = std::string("terminal-") + testing::UnitTest::GetInstance()->current_test_info()->name();
+    folder_ =
+        std::string("terminal-") + testing::UnitTest::GetInstance()->current_test_info()->name();
     open_ = servers_.Text("www_root") + "/" + folder_;
     private_ = servers_.Text("www_root") + "/private/" + folder_;
     (void)RunProgram("/bin/mkdir", {"-p", open_, private_});
@@ -99,7 +100,8 @@ class TerminalCredentialsTest : public testing::Test {
                                " VELLORO_KEY_FILE=" + ShellQuoted(temp_.File("key")) +
                                " VELLORO_RUNTIME_DIR=" + ShellQuoted(temp_.File("run")) +
                                " VELLORO_PROBE_SITES=http://127.0.0.1:9/ " + environment +
-                               "\n./velloro-client " + arguments + "\necho \"[client exited $?]\"\nsleep 600\n");
+                               "\n./velloro-client " + arguments +
+                               "\necho \"[client exited $?]\"\nsleep 600\n");
     (void)RunProgram("/bin/chmod", {"+x", script});
     panes_.push_back(std::make_unique<TerminalPane>(run));
     if (!panes_.back()->Start(script)) {
@@ -187,8 +189,7 @@ TEST_F(TerminalCredentialsTest, AProxyThatAsksGetsTheProxyPrompt) {
   // Nothing behind a login but the proxy.
   Publish("2.0", "two");
   (void)RunProgram("/bin/mv", {private_ + "/new.dll", open_ + "/new.dll"});
-  settings_.push_back("primary.files.host=127.0.0.1:" + servers_.Text("http_port") + "/" +
-                      folder_);
+  settings_.push_back("primary.files.host=127.0.0.1:" + servers_.Text("http_port") + "/" + folder_);
   TerminalPane* pane =
       StartClient("http_proxy=http://127.0.0.1:" + servers_.Text("proxy_port") + " no_proxy=");
   if (pane == nullptr)
@@ -221,8 +222,8 @@ TEST_F(TerminalCredentialsTest, AProxyThatAsksGetsTheProxyPrompt) {
 TEST_F(TerminalCredentialsTest, ABackgroundCheckInATerminalAsksThere) {
   Publish("2.0", "two");
   (void)RunProgram("/bin/mv", {open_ + "/update.xml", private_ + "/update.xml"});
-  settings_.push_back("primary.config.host=127.0.0.1:" + servers_.Text("http_port") +
-                      "/private/" + folder_ + "/update.xml");
+  settings_.push_back("primary.config.host=127.0.0.1:" + servers_.Text("http_port") + "/private/" +
+                      folder_ + "/update.xml");
   settings_.push_back("check_background_switch=Background");
   const std::string calls = temp_.File("calls.txt");
   const std::string stand_in = temp_.File("notify-send");
@@ -248,8 +249,7 @@ TEST_F(TerminalCredentialsTest, ABackgroundCheckInATerminalAsksThere) {
   const std::string log = Log();
   EXPECT_THAT(log, HasSubstr("\tRemote version :\t2.0\r\n"));
   EXPECT_THAT(log, HasSubstr("\tNo tray icon; its tooltip:\tSample Company Sample\r\n"));
-  EXPECT_THAT(log,
-              HasSubstr("\tTray balloon:\tSample: An update of Sample is now available!\r\n"));
+  EXPECT_THAT(log, HasSubstr("\tTray balloon:\tSample: An update of Sample is now available!\r\n"));
   EXPECT_EQ(ReadWholeFile(calls),
             "--expire-time=10000\n--icon=dialog-information\n--\nSample\n"
             "You need to enter your credentials to check for application updates\n"

@@ -50,8 +50,8 @@ std::string TerminalPane::Unavailable() {
 
 bool TerminalPane::Start(const std::string& script) {
   started_ = true;
-  const std::string said = ShellOutput(tmux_ + " new-session -d -s " + kSession +
-                                       " -x 100 -y 32 " + ShellQuoted(script));
+  const std::string said = ShellOutput(tmux_ + " new-session -d -s " + kSession + " -x 100 -y 32 " +
+                                       ShellQuoted(script));
   if (!ShellOutput(tmux_ + " list-sessions").starts_with(std::string(kSession) + ":")) {
     reason_ = "tmux cannot run here: " + said;
     return false;

@@ -101,8 +101,7 @@ TEST(TerminalLayoutTest, ALongTextIsCutToFitAndOfferedToThePager) {
 }
 
 // The credentials dialog as the model holds it, with these texts and this focus.
-ModelScreen CredentialsScreen(const std::string& user, const std::string& password,
-                              int32_t focus) {
+ModelScreen CredentialsScreen(const std::string& user, const std::string& password, int32_t focus) {
   ModelScreen screen;
   screen.kind = ModelScreenKind::kDialog;
   screen.shown = true;
@@ -166,15 +165,15 @@ TEST(TerminalLayoutTest, KeysTypeIntoTheFocusedFieldAndMoveBetweenFields) {
       {"a letter is typed", kIdCredentialsUser, "B", Kind::kType, kIdCredentialsUser, "alB"},
       {"a button's letter too", kIdCredentialsUser, "o", Kind::kType, kIdCredentialsUser, "alo"},
       {"a digit too", kIdCredentialsPassword, "1", Kind::kType, kIdCredentialsPassword, "pw1"},
-      {"a character of two bytes", kIdCredentialsUser, "\xC3\xA9", Kind::kType,
-       kIdCredentialsUser, "al\xC3\xA9"},
+      {"a character of two bytes", kIdCredentialsUser, "\xC3\xA9", Kind::kType, kIdCredentialsUser,
+       "al\xC3\xA9"},
       {"Backspace", kIdCredentialsUser, "\x7f", Kind::kType, kIdCredentialsUser, "a"},
       {"Ctrl-U", kIdCredentialsPassword, "\x15", Kind::kType, kIdCredentialsPassword, ""},
       {"Tab", kIdCredentialsUser, "\t", Kind::kFocus, kIdCredentialsPassword, ""},
       {"Down", kIdCredentialsPassword, "\x1b[B", Kind::kFocus, kIdCredentialsRemember, ""},
       {"Up", kIdCredentialsPassword, "\x1b[A", Kind::kFocus, kIdCredentialsUser, ""},
-      {"Shift-Tab goes round", kIdCredentialsUser, "\x1b[Z", Kind::kFocus,
-       kIdCredentialsRemember, ""},
+      {"Shift-Tab goes round", kIdCredentialsUser, "\x1b[Z", Kind::kFocus, kIdCredentialsRemember,
+       ""},
       {"Tab goes round", kIdCredentialsRemember, "\t", Kind::kFocus, kIdCredentialsUser, ""},
       {"Enter in the user name", kIdCredentialsUser, "\r", Kind::kFocus, kIdCredentialsPassword,
        ""},
@@ -202,8 +201,8 @@ TEST(TerminalLayoutTest, KeysTypeIntoTheFocusedFieldAndMoveBetweenFields) {
     }
   }
   // Arrows left and right, Next and Back of a wizard, do nothing in a field.
-  const TerminalView typing = LayOutScreen(CredentialsScreen("al", "pw", kIdCredentialsUser),
-                                           80, 24, {});
+  const TerminalView typing =
+      LayOutScreen(CredentialsScreen("al", "pw", kIdCredentialsUser), 80, 24, {});
   EXPECT_FALSE(KeyAction(typing, DecodeKeys("\x1b[C")[0]).has_value());
 }
 
