@@ -65,6 +65,7 @@ bool ShowDesktopNotification(const Balloon& balloon) {
   if (!balloon.title.empty())
     arguments.push_back(balloon.text);
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (std::string& argument : arguments)
     argv.push_back(argument.data());
   argv.push_back(nullptr);

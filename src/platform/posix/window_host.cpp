@@ -275,7 +275,7 @@ class TerminalWindowHost final : public ModelWindowHost {
     const std::optional<TerminalAction> found = KeyAction(view_, key);
     if (!found)
       return;
-    const TerminalAction action = *found;
+    const TerminalAction& action = *found;
     if (action.kind == TerminalAction::Kind::kType || action.kind == TerminalAction::Kind::kFocus) {
       // Only the model changes, here on the UI thread; laid out again at once, so that keys
       // that arrived together each build on the one before.
