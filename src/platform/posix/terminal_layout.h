@@ -33,22 +33,6 @@ struct TerminalAction {
   std::string text;
 };
 
-// A key as the terminal sent it.
-struct TerminalKey {
-  enum class Kind {
-    kKey,       // `key` alone: Enter ('\r'), Escape, Ctrl-C, an arrow ('<', '>')
-    kText,      // a character to type, `text`; `key` is its key for `TerminalView::keys` (a
-                // letter in lower case, a digit, ' '), 0 when it has none
-    kErase,     // Backspace
-    kClear,     // Ctrl-U: the whole field
-    kNext,      // Tab, Down
-    kPrevious,  // Shift-Tab, Up
-  };
-  Kind kind = Kind::kKey;
-  char key = 0;
-  std::string text;
-};
-
 struct TerminalView {
   std::vector<std::string> lines;
   // By key: lower-case letters and digits, '\r' for Enter, 0x1b for Escape, 0x03 for Ctrl-C,
@@ -82,12 +66,6 @@ struct TerminalProgress {
 // Lays out what `screen` shows for a terminal of `columns` x `rows`.
 [[nodiscard]] TerminalView LayOutScreen(const ModelScreen& screen, int32_t columns, int32_t rows,
                                         const TerminalProgress& progress);
-
-// The keys in what the terminal sent; bytes of no key are dropped.
-[[nodiscard]] std::vector<TerminalKey> DecodeKeys(std::string_view bytes);
-// What the key does on the screen laid out as `view`; none when nothing.
-[[nodiscard]] std::optional<TerminalAction> KeyAction(const TerminalView& view,
-                                                      const TerminalKey& key);
 
 // The text with every control character but line breaks and tabs replaced, CR LF and lone CRs
 // made LF and tabs made spaces: texts from a server may not steer the terminal.

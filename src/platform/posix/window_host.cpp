@@ -26,6 +26,7 @@
 
 #include "platform/clock.h"
 #include "platform/posix/desktop_notification.h"
+#include "platform/posix/terminal_keys.h"
 #include "platform/posix/terminal_layout.h"
 #include "platform/system_facts.h"
 #include "platform/window_model_host.h"

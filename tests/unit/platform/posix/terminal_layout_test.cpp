@@ -4,6 +4,7 @@
 // never shown, and the keys that move between its fields.
 
 #include "platform/posix/terminal_layout.h"
+#include "platform/posix/terminal_keys.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
