@@ -234,6 +234,10 @@ class IWindowHost {
   virtual bool AddTrayIcon(WindowId window, const TrayIcon& icon) = 0;
   // Does nothing when the window has no tray icon.
   virtual void ShowBalloon(WindowId window, const Balloon& balloon) = 0;
+  // A balloon's message for a run without a window to carry a tray icon (a background check
+  // that cannot show the wizard): shown where the system has notifications of their own (the
+  // Linux desktop's); false where not, as on Windows, whose balloons need a window's icon.
+  virtual bool ShowNotification(const Balloon& balloon) { return false; }
 
   // WM_TIMER for the window's handler every `interval_ms`, until killed or the window goes.
   virtual void SetTimer(WindowId window, uint32_t timer_id, uint32_t interval_ms) = 0;

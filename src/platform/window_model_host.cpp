@@ -92,8 +92,11 @@ WindowId ModelWindowHost::NewWindow(Kind kind, int32_t run, uint32_t template_id
   if (kind == Kind::kSheet) {
     window.controls = SheetButtons(SheetButtonCaptions());
   } else if (const WindowTemplate* source = FindWindowTemplate(template_id)) {
-    for (const ControlTemplate& control : source->controls)
+    for (const ControlTemplate& control : source->controls) {
       window.controls.push_back(FromTemplate(control));
+      if (control.input && window.focus == 0)
+        window.focus = control.id;
+    }
   }
   return id;
 }

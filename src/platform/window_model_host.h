@@ -63,6 +63,8 @@ struct ModelScreen {
   bool has_tray = false;
   std::optional<Balloon> balloon;
   bool close_enabled = true;
+  // The control of `window` that has the keyboard focus; 0 when none has it.
+  int32_t focus = 0;
   int32_t page_index = -1;
   int32_t page_count = 0;
   const IPageHandler* page_handler = nullptr;  // of the current page
@@ -137,6 +139,12 @@ class ModelWindowHost : public IWindowHost {
   void UserClose(WindowId window);
   void UserMinimize(WindowId sheet);
   void UserCommand(WindowId window, int32_t command);
+  // Replaces what the user typed into an input edit (ControlTemplate::input) of the window.
+  void UserType(WindowId window, int32_t control, const std::string& text);
+  // Gives the control the keyboard focus. A window's first input edit has it when it is made.
+  void UserFocus(WindowId window, int32_t control);
+  // Whether the window is a dialog run by RunDialog.
+  [[nodiscard]] bool IsDialogWindow(WindowId window) const;
   // Fires the timer now; false when the window does not have it.
   bool FireTimer(WindowId window, uint32_t timer_id);
 
@@ -187,6 +195,7 @@ class ModelWindowHost : public IWindowHost {
     bool shown = false;
     bool minimized = false;
     bool close_enabled = true;
+    int32_t focus = 0;
     std::string link_label;
     std::string link_target;
     std::optional<TrayIcon> tray;

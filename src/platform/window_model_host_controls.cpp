@@ -212,6 +212,7 @@ ModelScreen ModelWindowHost::Screen() const {
     screen.sheet = top->sheet;
     screen.template_id = top->template_id;
     screen.controls = top->controls;
+    screen.focus = top->focus;
     screen.shown = true;
     return screen;
   }
@@ -234,8 +235,10 @@ ModelScreen ModelWindowHost::Screen() const {
     screen.has_header = (slot.page.flags & kPspHideHeader) == 0;
     screen.header_title = slot.page.header_title;
     screen.header_subtitle = slot.page.header_subtitle;
-    if (const Window* page = Find(slot.window))
+    if (const Window* page = Find(slot.window)) {
       screen.controls = page->controls;
+      screen.focus = page->focus;
+    }
   }
   return screen;
 }

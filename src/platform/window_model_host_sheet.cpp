@@ -253,4 +253,33 @@ void ModelWindowHost::UserCommand(WindowId window, int32_t command) {
   (void)Dispatch(window, kWmCommand, static_cast<uint16_t>(command), 0);
 }
 
+void ModelWindowHost::UserType(WindowId window, int32_t control, const std::string& text) {
+  {
+    const Lock lock(mutex_);
+    ModelControl* found = FindControl(window, control);
+    if (found == nullptr || !found->source.input || !found->Available())
+      return;
+    found->text = text;
+  }
+  Changed();
+}
+
+void ModelWindowHost::UserFocus(WindowId window, int32_t control) {
+  {
+    const Lock lock(mutex_);
+    Window* found = Find(window);
+    const ModelControl* target = FindControl(window, control);
+    if (found == nullptr || target == nullptr || !target->Available())
+      return;
+    found->focus = control;
+  }
+  Changed();
+}
+
+bool ModelWindowHost::IsDialogWindow(WindowId window) const {
+  const Lock lock(mutex_);
+  const Window* found = Find(window);
+  return found != nullptr && found->kind == Kind::kDialog;
+}
+
 }  // namespace platform

@@ -50,6 +50,14 @@ constexpr ControlTemplate Button(int32_t id, std::string_view text, DialogRect r
   return control;
 }
 
+// An edit of one line for the user's typing; a password's text is never shown.
+constexpr ControlTemplate Input(int32_t id, DialogRect rect, bool password) {
+  ControlTemplate control = Control(id, ControlKind::kEdit, "", rect);
+  control.input = true;
+  control.password = password;
+  return control;
+}
+
 constexpr ControlTemplate kIntro[] = {
     Static(kIdIntroTitle, "", {117, 5, 211, 21}),
     Static(kIdIntroBody, "", {117, 35, 211, 58}),
@@ -119,9 +127,9 @@ constexpr ControlTemplate kScheduler[] = {
 constexpr ControlTemplate kCredentials[] = {
     Static(kIdCredentialsPrompt, "", {5, 46, 200, 13}),
     Static(kIdStatic, "Username:", {11, 68, 38, 8}),
-    Control(kIdCredentialsUser, ControlKind::kEdit, "", {53, 66, 150, 14}),
+    Input(kIdCredentialsUser, {53, 66, 150, 14}, false),
     Static(kIdStatic, "Password:", {13, 87, 34, 8}),
-    Control(kIdCredentialsPassword, ControlKind::kEdit, "", {53, 87, 150, 14}),
+    Input(kIdCredentialsPassword, {53, 87, 150, 14}, true),
     Control(kIdCredentialsRemember, ControlKind::kCheckBox, "Remember credentials",
             {5, 116, 81, 10}),
     Button(kIdOk, "OK", {97, 114, 50, 14}, true),

@@ -76,7 +76,7 @@ inline constexpr uint32_t kIconClock = 283;
 
 enum class ControlKind {
   kStatic,
-  kEdit,         // multi-line, read-only, bordered, vertical scroll bar
+  kEdit,         // multi-line, read-only, bordered, vertical scroll bar; unless `input`
   kCheckBox,     // automatic
   kRadioButton,  // automatic; `group` starts a group
   kProgressBar,
@@ -102,6 +102,9 @@ struct ControlTemplate {
   bool right_aligned = false;
   bool sunken = false;
   uint32_t icon = 0;  // the icon resource of an icon control
+  // An edit of one line that the user types into; with `password` its text is never shown.
+  bool input = false;
+  bool password = false;
 };
 
 struct WindowTemplate {

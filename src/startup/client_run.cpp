@@ -15,6 +15,7 @@
 #include "startup/instance_mutex.h"
 #include "support/text.h"
 #include "ui/page_manager.h"
+#include "ui/page_manager_layout.h"
 #include "ui/scheduler_page.h"
 
 namespace startup {
@@ -143,6 +144,8 @@ bool RunUpdate(ClientProcess& process) {
       return false;
     }
     if (!can_show) {
+      if (context.run_mode == RunMode::kCheckBackground && context.scheduler_afterwards == 0)
+        ui::AnnounceUpdateWithoutWindow(process.wizard_parts);
       process.log.LogLine(
           "The update is not installed: it needs the user's consent in the update wizard, which "
           "cannot be shown (" +

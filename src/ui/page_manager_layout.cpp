@@ -12,7 +12,28 @@ namespace {
 
 constexpr uint32_t kBalloonTimeoutMs = 30000;
 
+std::string Tooltip(const config::ClientConfiguration& record) {
+  return config::SlotText(record.company_name) + " " + config::SlotText(record.application_name);
+}
+
+void LogBalloon(clientlog::ClientLog& log, const platform::Balloon& balloon) {
+  log.LogPair("Tray balloon", balloon.title + ": " + balloon.text);
+}
+
+platform::Balloon UpdateAvailableBalloon(const WizardParts& parts) {
+  return {parts.screen_texts.GetString(session::kIdsUpdateAvailableBalloon),
+          config::SlotText(parts.configuration.application_name), platform::BalloonIcon::kUser,
+          kBalloonTimeoutMs, false};
+}
+
 }  // namespace
+
+void AnnounceUpdateWithoutWindow(const WizardParts& parts) {
+  parts.log.LogPair("No tray icon; its tooltip", Tooltip(parts.configuration));
+  const platform::Balloon balloon = UpdateAvailableBalloon(parts);
+  LogBalloon(parts.log, balloon);
+  (void)parts.view.ShowNotification(balloon);
+}
 
 PageManagerLayout::PageManagerLayout(const WizardParts& parts) : parts_(parts) {
   keep_hidden_ =
@@ -51,14 +72,16 @@ void PageManagerLayout::OnPageReady(platform::WindowId page) {
     parts_.view.SetIcons(sheet_, platform::kIconWindow);
     platform::TrayIcon icon;
     icon.icon_id = platform::kIconTray;
-    icon.tooltip = config::SlotText(record.company_name) + " " + application;
+    icon.tooltip = Tooltip(record);
     icon.balloon = {{}, {}, platform::BalloonIcon::kNone, kBalloonTimeoutMs, true};
     icon.callback_message = kWmuTrayNotify;
     icon.menu_id = platform::kIconTray;
-    (void)parts_.view.AddTrayIcon(sheet_, icon);
+    tray_added_ = parts_.view.AddTrayIcon(sheet_, icon);
+    if (!tray_added_)
+      parts_.log.LogPair("No tray icon; its tooltip", icon.tooltip);
     if (parts_.run_context.run_mode == session::RunMode::kCheckBackground) {
-      TrayBalloon(parts_.screen_texts.GetString(session::kIdsUpdateAvailableBalloon),
-                  kBalloonTimeoutMs, false);
+      const platform::Balloon balloon = UpdateAvailableBalloon(parts_);
+      TrayBalloon(balloon.text, balloon.timeout_ms, balloon.no_sound);
     }
   }
   if (placed_ == 0) {
@@ -71,8 +94,11 @@ void PageManagerLayout::OnPageReady(platform::WindowId page) {
 }
 
 void PageManagerLayout::TrayBalloon(const std::string& text, uint32_t timeout_ms, bool no_sound) {
-  parts_.view.ShowBalloon(sheet_, {text, config::SlotText(parts_.configuration.application_name),
-                                   platform::BalloonIcon::kUser, timeout_ms, no_sound});
+  const platform::Balloon balloon = {text, config::SlotText(parts_.configuration.application_name),
+                                     platform::BalloonIcon::kUser, timeout_ms, no_sound};
+  if (!tray_added_)
+    LogBalloon(parts_.log, balloon);
+  parts_.view.ShowBalloon(sheet_, balloon);
 }
 
 bool PageManagerLayout::OnCommand(int32_t command) {

@@ -12,6 +12,11 @@
 
 namespace ui {
 
+// For a background check that found an update and cannot show the wizard: what the wizard's tray
+// icon would have said, written to the log and shown as the system's notification where it has
+// one (the Linux desktop's).
+void AnnounceUpdateWithoutWindow(const WizardParts& parts);
+
 class PageManagerLayout : public platform::ISheetHandler {
  public:
   // A background run (without the scheduler to follow) keeps the window hidden until the user
@@ -50,6 +55,9 @@ class PageManagerLayout : public platform::ISheetHandler {
   int32_t icons_set_ = 0;
   int32_t keep_hidden_ = 0;
   int32_t placed_ = 0;
+  // Whether the host added the tray icon; without one (a terminal) the log tells what it
+  // would have shown.
+  bool tray_added_ = false;
 };
 
 }  // namespace ui

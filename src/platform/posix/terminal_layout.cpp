@@ -13,6 +13,9 @@ constexpr char kPlain[] = "\x1b[0m";
 constexpr int32_t kMaxWidth = 100;
 constexpr int32_t kMinWidth = 20;
 constexpr int32_t kMinEditLines = 3;
+// A password is drawn as the same mask whatever it holds, so that neither its characters nor
+// its length show.
+constexpr char kPasswordMask[] = "********";
 // Dialog units between two rows of controls that make a blank line.
 constexpr int32_t kRowGap = 12;
 
@@ -203,8 +206,11 @@ class Layout {
       Wrapped(screen_.header_subtitle);
     }
     Line("");
+    Stops();
     Body();
     Line("");
+    if (!view_.stops.empty())
+      Wrapped("Tab, Up and Down move between the fields; Space ticks a box.");
     Line(std::string(static_cast<size_t>(width_), '-'));
     if (!screen_.link_label.empty()) {
       Wrapped(screen_.link_target.empty() ? screen_.link_label
@@ -212,7 +218,7 @@ class Layout {
     }
     Buttons();
     const WindowId top = screen_.kind == ModelScreenKind::kDialog ? screen_.window : screen_.sheet;
-    view_.keys['\x03'] = {TerminalAction::Kind::kClose, top, 0};
+    view_.keys['\x03'] = {TerminalAction::Kind::kClose, top, 0, {}};
     return view_;
   }
 
@@ -232,9 +238,43 @@ class Layout {
       Wrapped(screen_.balloon->text);
     Wrapped("The update waits in the background; its window opens by itself later.");
     Line("[O] Open it now");
-    view_.keys['o'] = {TerminalAction::Kind::kCommand, screen_.sheet, kIdTrayOpen};
-    view_.keys['\x03'] = {TerminalAction::Kind::kClose, screen_.sheet, 0};
+    view_.keys['o'] = {TerminalAction::Kind::kCommand, screen_.sheet, kIdTrayOpen, {}};
+    view_.keys['\x03'] = {TerminalAction::Kind::kClose, screen_.sheet, 0, {}};
     view_.lines = head_;
+  }
+
+  // The focus order of a window that takes typing; the focus itself.
+  void Stops() {
+    const auto stop = [](const ModelControl& c) {
+      return c.Available() && (c.source.input || c.source.kind == ControlKind::kCheckBox ||
+                               c.source.kind == ControlKind::kRadioButton);
+    };
+    if (std::none_of(screen_.controls.begin(), screen_.controls.end(),
+                     [&](const ModelControl& c) { return stop(c) && c.source.input; })) {
+      return;
+    }
+    const ModelControl* focused = nullptr;
+    for (const ModelControl& control : screen_.controls) {
+      if (!stop(control))
+        continue;
+      view_.stops.push_back({control.source.id, control.source.input});
+      if (control.source.id == screen_.focus || focused == nullptr)
+        focused = &control;
+    }
+    view_.focus_window = screen_.window;
+    view_.focus = focused->source.id;
+    view_.typing = focused->source.input;
+    if (view_.typing)
+      view_.focus_text = focused->text;
+    for (const TerminalView::Stop& entry : view_.stops) {
+      if (entry.input)
+        last_input_ = entry.id;
+    }
+  }
+
+  [[nodiscard]] bool IsStop(int32_t id) const {
+    return std::any_of(view_.stops.begin(), view_.stops.end(),
+                       [&](const TerminalView::Stop& entry) { return entry.id == id; });
   }
 
   // The controls, row by row as the template places them.
@@ -282,7 +322,7 @@ class Layout {
 
   Block Row(const std::vector<const ModelControl*>& row) {
     Block block;
-    if (row.size() == 1 && row[0]->source.kind == ControlKind::kEdit) {
+    if (row.size() == 1 && row[0]->source.kind == ControlKind::kEdit && !row[0]->source.input) {
       block.edit = true;
       block.control = row[0]->source.id;
       block.text = TerminalSafe(row[0]->text);
@@ -301,9 +341,21 @@ class Layout {
     }
     if (text.empty())
       return block;
+    // A row with a stop of the focus has a margin that points at the focus.
+    std::string margin;
+    for (const ModelControl* control : row) {
+      if (IsStop(control->source.id))
+        margin = control->source.id == view_.focus ? "> " : "  ";
+      if (control->source.id == view_.focus)
+        break;
+    }
     const bool title = row.size() == 1 && row[0]->title_font;
-    for (std::string& line : WrapText(text, width_))
-      block.lines.push_back(title ? kBold + line + kPlain : std::move(line));
+    const auto width = static_cast<int32_t>(width_ - margin.size());
+    for (std::string& line : WrapText(text, width)) {
+      block.lines.push_back(title ? kBold + line + kPlain : margin + line);
+      if (!margin.empty())
+        margin = "  ";
+    }
     return block;
   }
 
@@ -318,10 +370,12 @@ class Layout {
         if (control.enabled && clickable_ < 9) {
           const char digit = static_cast<char>('1' + clickable_++);
           key = std::string(1, digit);
-          view_.keys[digit] = {TerminalAction::Kind::kClick, screen_.window, control.source.id};
+          view_.keys[digit] = {TerminalAction::Kind::kClick, screen_.window, control.source.id, {}};
         }
         return "[" + key + "] " + mark + " " + TerminalSafe(control.text);
       }
+      case ControlKind::kEdit:
+        return control.source.input ? Field(control) : std::string();
       case ControlKind::kProgressBar:
         return ProgressText(control, progress_, width_);
       case ControlKind::kStatic:
@@ -330,6 +384,18 @@ class Layout {
       default:
         return {};
     }
+  }
+
+  // An input edit in brackets, the focused one with a cursor; a password as the mask.
+  [[nodiscard]] std::string Field(const ModelControl& control) const {
+    std::string shown;
+    if (control.source.password)
+      shown = control.text.empty() ? "" : kPasswordMask;
+    else
+      shown = TerminalSafe(control.text);
+    if (control.source.id == view_.focus)
+      shown += '_';
+    return "[" + shown + "]";
   }
 
   // Shortens the long text box until everything fits the terminal, and offers the pager.
@@ -351,7 +417,7 @@ class Layout {
         view_.long_text = block.text;
         view_.long_window = screen_.window;
         view_.long_control = block.control;
-        view_.keys['l'] = {TerminalAction::Kind::kPager, screen_.window, block.control};
+        view_.keys['l'] = {TerminalAction::Kind::kPager, screen_.window, block.control, {}};
       }
     }
     for (Block& block : blocks) {
@@ -381,6 +447,10 @@ class Layout {
     for (const ModelControl* button : buttons) {
       if (!row.empty())
         row += "   ";
+      if (view_.typing) {
+        row += TypingButton(*button);
+        continue;
+      }
       const char key = button->enabled ? ButtonKey(*button, view_.keys) : 0;
       if (key == 0) {
         row += "(" + TerminalSafe(button->text) + ")";
@@ -395,17 +465,34 @@ class Layout {
     view_.lines = head_;
   }
 
+  // While the focus takes typing, letters are text: Enter and Escape press the buttons. Enter
+  // in an input that is not the last goes on to the next, as a login prompt does.
+  std::string TypingButton(const ModelControl& button) {
+    const TerminalAction click{TerminalAction::Kind::kClick, screen_.window, button.source.id, {}};
+    if (button.enabled && button.source.default_button) {
+      view_.keys['\r'] = click;
+      return view_.focus == last_input_ ? "[Enter] " + TerminalSafe(button.text)
+                                        : std::string("[Enter] Next field");
+    }
+    if (button.enabled && button.source.id == kIdCancel) {
+      view_.keys['\x1b'] = {TerminalAction::Kind::kClose, screen_.window, 0, {}};
+      return "[Esc] " + TerminalSafe(button.text);
+    }
+    return "(" + TerminalSafe(button.text) + ")";
+  }
+
   void Bind(char key, const ModelControl& button) {
     const int32_t id = button.source.id;
-    TerminalAction action = screen_.kind == ModelScreenKind::kDialog
-                                ? TerminalAction{TerminalAction::Kind::kClick, screen_.window, id}
-                                : TerminalAction{TerminalAction::Kind::kButton, screen_.sheet, id};
+    TerminalAction action =
+        screen_.kind == ModelScreenKind::kDialog
+            ? TerminalAction{TerminalAction::Kind::kClick, screen_.window, id, {}}
+            : TerminalAction{TerminalAction::Kind::kButton, screen_.sheet, id, {}};
     view_.keys[key] = action;
     if (screen_.kind == ModelScreenKind::kDialog) {
       if (button.source.default_button)
         view_.keys['\r'] = action;
       if (id == kIdCancel)
-        view_.keys['\x1b'] = {TerminalAction::Kind::kClose, screen_.window, 0};
+        view_.keys['\x1b'] = {TerminalAction::Kind::kClose, screen_.window, 0, {}};
       return;
     }
     if (id == kIdNext) {
@@ -427,6 +514,7 @@ class Layout {
   TerminalView view_;
   std::vector<std::string> head_;
   int32_t clickable_ = 0;
+  int32_t last_input_ = 0;
 };
 
 }  // namespace

@@ -24,10 +24,13 @@ struct TerminalAction {
     kCommand,  // sends the sheet a command (id)
     kClose,    // the window's close box
     kPager,    // reads the long text in the pager
+    kType,     // the input edit (id) of `window` now holds `text`
+    kFocus,    // the control (id) of `window` gets the focus
   };
   Kind kind = Kind::kButton;
   WindowId window = 0;
   int32_t id = 0;
+  std::string text;
 };
 
 struct TerminalView {
@@ -40,6 +43,19 @@ struct TerminalView {
   // Which window and control the long text belongs to.
   WindowId long_window = 0;
   int32_t long_control = 0;
+  // A window with input edits has a focus, moved by Tab, Up and Down: its inputs, check boxes
+  // and radio buttons, in template order. Empty for the others, whose keys are all in `keys`.
+  struct Stop {
+    int32_t id = 0;
+    bool input = false;
+  };
+  std::vector<Stop> stops;
+  WindowId focus_window = 0;
+  int32_t focus = 0;
+  // The focus is an input edit: what is typed goes into it, and only Enter, Escape and Ctrl-C
+  // keep their place in `keys`. `focus_text` is what it holds.
+  bool typing = false;
+  std::string focus_text;
 };
 
 struct TerminalProgress {

@@ -25,6 +25,8 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/posix/desktop_notification.h"
+#include "platform/posix/terminal_keys.h"
 #include "platform/posix/terminal_layout.h"
 #include "platform/system_facts.h"
 #include "platform/window_model_host.h"
@@ -87,40 +89,6 @@ constexpr SheetCaptions kSheetCaptions[] = {
     {0x0A, {"< Atrás", "Siguiente >", "Finalizar", "Cancelar"}},
 };
 
-// The keys in `bytes` as the layout names them; other bytes are dropped.
-std::vector<char> DecodeKeys(std::string_view bytes) {
-  std::vector<char> keys;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c == '\x1b') {
-      if (i + 1 >= bytes.size()) {
-        keys.push_back('\x1b');
-        continue;
-      }
-      // An escape sequence: arrows move, the rest is skipped to its final byte.
-      size_t end = i + 2;
-      while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E))
-        ++end;
-      if (end < bytes.size()) {
-        if (bytes[end] == 'C')
-          keys.push_back('>');
-        else if (bytes[end] == 'D')
-          keys.push_back('<');
-      }
-      i = end;
-    } else if (c == '\r' || c == '\n') {
-      keys.push_back('\r');
-    } else if (c == '\x03') {
-      keys.push_back('\x03');
-    } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
-      keys.push_back(static_cast<char>(c | 0x20));
-    } else if (c >= '0' && c <= '9') {
-      keys.push_back(c);
-    }
-  }
-  return keys;
-}
-
 class TerminalWindowHost final : public ModelWindowHost {
  public:
   explicit TerminalWindowHost(const Clock& clock) : ModelWindowHost(clock) {
@@ -179,7 +147,8 @@ class TerminalWindowHost final : public ModelWindowHost {
       char bytes[64];
       const ssize_t count = read(kInput, bytes, sizeof bytes);
       if (count > 0) {
-        for (const char key : DecodeKeys(std::string_view(bytes, static_cast<size_t>(count))))
+        for (const TerminalKey& key :
+             DecodeKeys(std::string_view(bytes, static_cast<size_t>(count))))
           OnKey(key);
       }
     }
@@ -199,6 +168,31 @@ class TerminalWindowHost final : public ModelWindowHost {
       }
     }
     return ModelWindowHost::SheetButtonCaptions();
+  }
+
+  // A terminal has no notification area: no icon is added (false), though the hidden wizard's
+  // screen still shows its balloons. A balloon goes to the desktop's notifications where there
+  // are any.
+  bool AddTrayIcon(WindowId window, const TrayIcon& icon) override {
+    (void)ModelWindowHost::AddTrayIcon(window, icon);
+    if (!icon.balloon.text.empty())
+      (void)ShowNotification(icon.balloon);
+    return false;
+  }
+  void ShowBalloon(WindowId window, const Balloon& balloon) override {
+    ModelWindowHost::ShowBalloon(window, balloon);
+    (void)ShowNotification(balloon);
+  }
+  bool ShowNotification(const Balloon& balloon) override {
+    return posix::ShowDesktopNotification(balloon);
+  }
+
+  // Nothing brings a dialog hidden behind the tray back here: a dialog stays on the screen,
+  // where the user answers it (the credentials dialog of a background check).
+  void ShowWindow(WindowId window, int32_t show_command) override {
+    if (show_command == kSwHide && IsDialogWindow(window))
+      return;
+    ModelWindowHost::ShowWindow(window, show_command);
   }
 
   void Wake() override {
@@ -278,11 +272,21 @@ class TerminalWindowHost final : public ModelWindowHost {
     return uint64_t{samples_.back().second - samples_.front().second} * 1000 / span;
   }
 
-  void OnKey(char key) {
-    const auto found = view_.keys.find(key);
-    if (found == view_.keys.end())
+  void OnKey(const TerminalKey& key) {
+    const std::optional<TerminalAction> found = KeyAction(view_, key);
+    if (!found)
       return;
-    const TerminalAction action = found->second;
+    const TerminalAction& action = *found;
+    if (action.kind == TerminalAction::Kind::kType || action.kind == TerminalAction::Kind::kFocus) {
+      // Only the model changes, here on the UI thread; laid out again at once, so that keys
+      // that arrived together each build on the one before.
+      if (action.kind == TerminalAction::Kind::kType)
+        UserType(action.window, action.id, action.text);
+      else
+        UserFocus(action.window, action.id);
+      view_ = LayOutScreen(Screen(), columns_ > 0 ? columns_ : 80, rows_ > 0 ? rows_ : 24, {});
+      return;
+    }
     if (action.kind == TerminalAction::Kind::kPager) {
       if (view_.long_text)
         Page(*view_.long_text);
@@ -302,6 +306,8 @@ class TerminalWindowHost final : public ModelWindowHost {
         case TerminalAction::Kind::kClose:
           UserClose(action.window);
           break;
+        case TerminalAction::Kind::kType:
+        case TerminalAction::Kind::kFocus:
         case TerminalAction::Kind::kPager:
           break;
       }

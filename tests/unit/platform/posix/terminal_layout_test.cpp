@@ -1,8 +1,10 @@
 // How the terminal host fits texts to a terminal: widths of wide and combining characters,
-// wrapping where a language has no spaces, texts of outside origin made harmless, and a page
-// that does not fit.
+// wrapping where a language has no spaces, texts of outside origin made harmless, a page
+// that does not fit, and a dialog the user types into (the credentials dialog): its password
+// never shown, and the keys that move between its fields.
 
 #include "platform/posix/terminal_layout.h"
+#include "platform/posix/terminal_keys.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -97,6 +99,112 @@ TEST(TerminalLayoutTest, ALongTextIsCutToFitAndOfferedToThePager) {
   EXPECT_EQ(view.keys.at('c').id, kIdCancel);
   EXPECT_EQ(view.keys.count('n'), 0u) << "Next is disabled";
   EXPECT_EQ(view.lines.back(), "(< Back)   (Next >)   [C] Cancel");
+}
+
+// The credentials dialog as the model holds it, with these texts and this focus.
+ModelScreen CredentialsScreen(const std::string& user, const std::string& password, int32_t focus) {
+  ModelScreen screen;
+  screen.kind = ModelScreenKind::kDialog;
+  screen.shown = true;
+  screen.sheet = 7;
+  screen.window = 9;
+  screen.caption = "Website username/password";
+  screen.focus = focus;
+  const WindowTemplate* dialog = FindWindowTemplate(kTemplateCredentials);
+  for (const ControlTemplate& source : dialog->controls) {
+    ModelControl control;
+    control.source = source;
+    control.text = std::string(source.text);
+    if (source.id == kIdCredentialsUser)
+      control.text = user;
+    else if (source.id == kIdCredentialsPassword)
+      control.text = password;
+    screen.controls.push_back(control);
+  }
+  return screen;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines)
+    text += line + "\n";
+  return text;
+}
+
+TEST(TerminalLayoutTest, APasswordShowsNeitherItsCharactersNorItsLength) {
+  const TerminalView short_one =
+      LayOutScreen(CredentialsScreen("alice", "s3cret", kIdCredentialsUser), 80, 24, {});
+  const TerminalView long_one = LayOutScreen(
+      CredentialsScreen("alice", "a much longer passphrase", kIdCredentialsUser), 80, 24, {});
+  EXPECT_EQ(short_one.lines, long_one.lines);
+  const std::string screen = Joined(short_one.lines);
+  EXPECT_THAT(screen, testing::Not(testing::HasSubstr("s3cret")));
+  EXPECT_THAT(screen, testing::HasSubstr("> Username: [alice_]"));
+  EXPECT_THAT(screen, testing::HasSubstr("  Password: [********]"));
+  EXPECT_THAT(screen, testing::HasSubstr("  [1] [ ] Remember credentials"));
+  EXPECT_EQ(short_one.lines.back(), "[Enter] Next field   [Esc] Cancel");
+  // An empty one shows empty; the focused one has the cursor, still no characters.
+  const TerminalView focused =
+      LayOutScreen(CredentialsScreen("alice", "s3cret", kIdCredentialsPassword), 80, 24, {});
+  EXPECT_THAT(Joined(focused.lines), testing::HasSubstr("> Password: [********_]"));
+  EXPECT_EQ(focused.lines.back(), "[Enter] OK   [Esc] Cancel");
+  const TerminalView empty =
+      LayOutScreen(CredentialsScreen("", "", kIdCredentialsPassword), 80, 24, {});
+  EXPECT_THAT(Joined(empty.lines), testing::HasSubstr("> Password: [_]"));
+}
+
+TEST(TerminalLayoutTest, KeysTypeIntoTheFocusedFieldAndMoveBetweenFields) {
+  using Kind = TerminalAction::Kind;
+  const struct {
+    const char* name;
+    int32_t focus;
+    std::string bytes;
+    Kind kind;
+    int32_t id;
+    std::string text;  // of a kType
+  } cases[] = {
+      {"a letter is typed", kIdCredentialsUser, "B", Kind::kType, kIdCredentialsUser, "alB"},
+      {"a button's letter too", kIdCredentialsUser, "o", Kind::kType, kIdCredentialsUser, "alo"},
+      {"a digit too", kIdCredentialsPassword, "1", Kind::kType, kIdCredentialsPassword, "pw1"},
+      {"a character of two bytes", kIdCredentialsUser, "\xC3\xA9", Kind::kType, kIdCredentialsUser,
+       "al\xC3\xA9"},
+      {"Backspace", kIdCredentialsUser, "\x7f", Kind::kType, kIdCredentialsUser, "a"},
+      {"Ctrl-U", kIdCredentialsPassword, "\x15", Kind::kType, kIdCredentialsPassword, ""},
+      {"Tab", kIdCredentialsUser, "\t", Kind::kFocus, kIdCredentialsPassword, ""},
+      {"Down", kIdCredentialsPassword, "\x1b[B", Kind::kFocus, kIdCredentialsRemember, ""},
+      {"Up", kIdCredentialsPassword, "\x1b[A", Kind::kFocus, kIdCredentialsUser, ""},
+      {"Shift-Tab goes round", kIdCredentialsUser, "\x1b[Z", Kind::kFocus, kIdCredentialsRemember,
+       ""},
+      {"Tab goes round", kIdCredentialsRemember, "\t", Kind::kFocus, kIdCredentialsUser, ""},
+      {"Enter in the user name", kIdCredentialsUser, "\r", Kind::kFocus, kIdCredentialsPassword,
+       ""},
+      {"Enter in the password", kIdCredentialsPassword, "\r", Kind::kClick, kIdOk, ""},
+      {"Escape in a field", kIdCredentialsUser, "\x1b", Kind::kClose, 0, ""},
+      {"Space on the box", kIdCredentialsRemember, " ", Kind::kClick, kIdCredentialsRemember, ""},
+      {"its digit", kIdCredentialsRemember, "1", Kind::kClick, kIdCredentialsRemember, ""},
+      {"O off the fields", kIdCredentialsRemember, "O", Kind::kClick, kIdOk, ""},
+      {"C off the fields", kIdCredentialsRemember, "c", Kind::kClick, kIdCancel, ""},
+      {"Enter off the fields", kIdCredentialsRemember, "\r", Kind::kClick, kIdOk, ""},
+  };
+  for (const auto& c : cases) {
+    const TerminalView view = LayOutScreen(CredentialsScreen("al", "pw", c.focus), 80, 24, {});
+    const std::vector<TerminalKey> keys = DecodeKeys(c.bytes);
+    ASSERT_EQ(keys.size(), 1u) << c.name;
+    const std::optional<TerminalAction> action = KeyAction(view, keys[0]);
+    ASSERT_TRUE(action.has_value()) << c.name;
+    EXPECT_EQ(action->kind, c.kind) << c.name;
+    EXPECT_EQ(action->window, 9) << c.name;
+    if (c.kind != Kind::kClose) {
+      EXPECT_EQ(action->id, c.id) << c.name;
+    }
+    if (c.kind == Kind::kType) {
+      EXPECT_EQ(action->text, c.text) << c.name;
+    }
+  }
+  // Arrows left and right, Next and Back of a wizard, do nothing in a field.
+  const TerminalView typing =
+      LayOutScreen(CredentialsScreen("al", "pw", kIdCredentialsUser), 80, 24, {});
+  EXPECT_FALSE(KeyAction(typing, DecodeKeys("\x1b[C")[0]).has_value());
 }
 
 }  // namespace

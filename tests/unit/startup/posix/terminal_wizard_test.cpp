@@ -5,14 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/background_program.h"
 #include "support/captured_log.h"
+#include "support/posix/terminal_pane.h"
+#include "support/scheduler_stand_ins.h"
 #include "support/test_files.h"
 
 namespace startup {
@@ -27,35 +26,14 @@ using test_support::WriteWholeFile;
 using testing::HasSubstr;
 using testing::Not;
 
-constexpr auto kScreenWait = std::chrono::seconds(30);
-
-// What a shell command printed; empty when it could not run.
-std::string Output(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr)
-    return output;
-  char buffer[4096];
-  size_t count = 0;
-  while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    output.append(buffer, count);
-  pclose(pipe);
-  return output;
-}
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text)
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using test_support::ShellQuoted;
 
 class TerminalWizardTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (Output("command -v tmux").empty())
-      GTEST_SKIP() << "tmux is not installed (scripts/setup installs it)";
-    tmux_ = "tmux -f /dev/null -S " + Quoted(temp_.File("tmux.socket"));
+    const std::string unavailable = test_support::TerminalPane::Unavailable();
+    if (!unavailable.empty())
+      GTEST_SKIP() << unavailable;
     WriteWholeFile(client_.File("app.sh"),
                    "#!/bin/sh\necho started >>\"$(dirname \"$0\")/started.txt\"\n");
     (void)RunProgram("/bin/chmod", {"+x", client_.File("app.sh")});
@@ -71,11 +49,6 @@ class TerminalWizardTest : public testing::Test {
                  "check_now_switch=checknow",
                  "ask_before_cancel=1",
                  "check_before_launch=1"};
-  }
-
-  void TearDown() override {
-    if (!tmux_.empty())
-      (void)Output(tmux_ + " kill-server");
   }
 
   // A description of version 2.0 that installs `files` (name and content) into the client
@@ -103,43 +76,26 @@ class TerminalWizardTest : public testing::Test {
     }
     EXPECT_EQ(RunProgram(ProgramPath(BuildFolder(), "velloro-config"), embed), 0u);
     const std::string script = temp_.File("run.sh");
-    WriteWholeFile(script, "#!/bin/sh\ncd " + Quoted(client_.path()) +
+    WriteWholeFile(script, "#!/bin/sh\ncd " + ShellQuoted(client_.path()) +
                                "\nunset PAGER LESS http_proxy https_proxy\n"
                                "export LANGUAGE= LC_ALL=C.UTF-8 TERM=xterm TMPDIR=" +
-                               Quoted(temp_.path()) +
-                               " VELLORO_REGISTRY_DIR=" + Quoted(temp_.File("registry")) +
-                               " VELLORO_KEY_FILE=" + Quoted(temp_.File("key")) +
-                               " VELLORO_RUNTIME_DIR=" + Quoted(temp_.File("run")) +
+                               ShellQuoted(temp_.path()) +
+                               " VELLORO_REGISTRY_DIR=" + ShellQuoted(temp_.File("registry")) +
+                               " VELLORO_KEY_FILE=" + ShellQuoted(temp_.File("key")) +
+                               " VELLORO_RUNTIME_DIR=" + ShellQuoted(temp_.File("run")) +
                                " VELLORO_PROBE_SITES=http://127.0.0.1:9/\n"
                                "./velloro-client " +
                                arguments + "\necho \"[client exited $?]\"\nsleep 600\n");
     (void)RunProgram("/bin/chmod", {"+x", script});
-    const std::string started =
-        Output(tmux_ + " new-session -d -s wizard -x 100 -y 32 " + Quoted(script));
-    if (!Output(tmux_ + " list-sessions").starts_with("wizard:")) {
-      reason_ = "tmux cannot run here: " + started;
+    if (!pane_.Start(script)) {
+      reason_ = pane_.reason();
       return false;
     }
     return true;
   }
 
-  [[nodiscard]] std::string Screen() const { return Output(tmux_ + " capture-pane -p -t wizard"); }
-
-  // Waits until the pane shows `text`; returns the pane as it was then.
-  std::string WaitFor(const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + kScreenWait;
-    std::string screen;
-    while (std::chrono::steady_clock::now() < deadline) {
-      screen = Screen();
-      if (screen.find(text) != std::string::npos)
-        return screen;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ADD_FAILURE() << "the pane never showed " << text << "; it shows:\n" << screen;
-    return screen;
-  }
-
-  void Keys(const std::string& keys) { (void)Output(tmux_ + " send-keys -t wizard " + keys); }
+  std::string WaitFor(const std::string& text) { return pane_.WaitFor(text); }
+  void Keys(const std::string& keys) { pane_.Keys(keys); }
 
   [[nodiscard]] std::string Log() const {
     return test_support::LogFileText(client_.File("ClientLog.txt"));
@@ -149,7 +105,7 @@ class TerminalWizardTest : public testing::Test {
   ScopedTempFolder share_;
   ScopedTempFolder temp_;
   std::vector<std::string> settings_;
-  std::string tmux_;
+  test_support::TerminalPane pane_{temp_.path()};
   std::string reason_;
 };
 
@@ -203,6 +159,31 @@ TEST_F(TerminalWizardTest, AWholeUpdateWithTheLicenceInThePager) {
   EXPECT_THAT(log, Not(HasSubstr("cannot be shown")));
   // Declined: neither restarted by the update nor started by the entry point.
   EXPECT_EQ(ReadWholeFile(client_.File("started.txt")), "");
+}
+
+// The Scheduler switch opens the schedule page alone; the choice lands in the user's crontab
+// (the stand-in's, as systemctl --user does not answer).
+TEST_F(TerminalWizardTest, TheSchedulePageSavesAWeeklyCheck) {
+  test_support::SchedulerStandIns scheduler;
+  scheduler.SetUserManager(false);
+  settings_.push_back("check_background_switch=Background");
+  if (!StartClient("Scheduler"))
+    GTEST_SKIP() << reason_;
+  std::string screen = WaitFor("Set the schedule frequency");
+  EXPECT_THAT(screen, HasSubstr("[1] ( ) Daily"));
+  EXPECT_THAT(screen, HasSubstr("[2] ( ) Weekly"));
+  EXPECT_THAT(screen, HasSubstr("[-] ( ) Never!")) << "no check to remove yet";
+  EXPECT_THAT(screen, HasSubstr("(Finish)"));
+  Keys("2");
+  screen = WaitFor("[2] (*) Weekly");
+  EXPECT_THAT(screen, HasSubstr("[F] Finish"));
+  Keys("f");
+  WaitFor("[client exited 0]");
+
+  const std::string crontab = ReadWholeFile(scheduler.CrontabFile());
+  EXPECT_THAT(crontab, HasSubstr(" * * 0 "));  // weekly, on Sundays
+  EXPECT_THAT(crontab, HasSubstr("'" + client_.File("velloro-client") + "' 'Background'"));
+  EXPECT_TRUE(scheduler.SystemctlCalls().size() >= 1u) << "the user's manager was asked first";
 }
 
 TEST_F(TerminalWizardTest, CancelAsksAndPostponesTheReminder) {
