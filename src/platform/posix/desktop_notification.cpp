@@ -1,19 +1,15 @@
 #include "platform/posix/desktop_notification.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/environment.h"
+#include "platform/posix/run_program.h"
 
 namespace platform::posix {
 namespace {
@@ -22,7 +18,6 @@ constexpr auto kWaitLimit = std::chrono::seconds(2);
 // A balloon stays between 10 and 30 seconds whatever it asks, as the Windows shell keeps it.
 constexpr uint32_t kShortestMs = 10000;
 constexpr uint32_t kLongestMs = 30000;
-constexpr auto kWaitStep = std::chrono::milliseconds(10);
 
 bool Set(const char* name) {
   const std::optional<std::string> value = EnvironmentValue(name);
@@ -52,7 +47,7 @@ bool ShowDesktopNotification(const Balloon& balloon) {
       EnvironmentValue("VELLORO_NOTIFY_SEND").value_or("/usr/bin/notify-send");
   if (program.empty() || access(program.c_str(), X_OK) != 0)
     return false;
-  std::vector<std::string> arguments = {program};
+  std::vector<std::string> arguments;
   if (balloon.timeout_ms > 0) {
     arguments.push_back("--expire-time=" +
                         std::to_string(std::clamp(balloon.timeout_ms, kShortestMs, kLongestMs)));
@@ -64,40 +59,9 @@ bool ShowDesktopNotification(const Balloon& balloon) {
   arguments.push_back(balloon.title.empty() ? balloon.text : balloon.title);
   if (!balloon.title.empty())
     arguments.push_back(balloon.text);
-  std::vector<char*> argv;
-  argv.reserve(arguments.size() + 1);
-  for (std::string& argument : arguments)
-    argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  pid_t pid = 0;
-  const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0)
-    return false;
-  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
-  int status = 0;
-  for (;;) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid)
-      return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (done < 0 && errno != EINTR)
-      return false;
-    if (std::chrono::steady_clock::now() >= deadline)
-      break;
-    std::this_thread::sleep_for(kWaitStep);
-  }
   // A notification service that does not answer must not hold the client.
-  (void)kill(pid, SIGKILL);
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return false;
+  const ProgramRun run = RunProgram(program, std::move(arguments), kWaitLimit);
+  return run.ran && run.exit_code == 0;
 }
 
 }  // namespace platform::posix
