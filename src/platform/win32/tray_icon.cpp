@@ -57,9 +57,9 @@ bool TrayNotifyIcon::Create(HWND owner, const TrayIcon& icon) {
   }
   if (picture_ == nullptr) {
     // The client's small window icon; a copy of our own, as the shared one is the system's.
-    auto* shared = static_cast<HICON>(
-        LoadImageW(instance, MAKEINTRESOURCEW(kIconWindow), IMAGE_ICON,
-                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    auto* shared = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconWindow),
+                                                 IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                 GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     picture_ = shared == nullptr ? nullptr : CopyIcon(shared);
   }
   data_ = NOTIFYICONDATAW{};
