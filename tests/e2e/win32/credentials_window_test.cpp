@@ -23,7 +23,7 @@ using e2e_test::kMessage;
 using e2e_test::kPsbtnNext;
 using e2e_test::kWaitMs;
 using e2e_test::kWelcome;
-using e2e_test::ReleaseFile;
+using e2e_test::WizardFile;
 using test_support::ControlChecked;
 using test_support::ControlText;
 using test_support::TrayIconExists;
@@ -44,13 +44,9 @@ constexpr UINT kTrayNotify = WM_USER + 100;
 constexpr UINT kDialogIcon = 128;
 constexpr UINT kWizardIcon = 281;
 
+// The client fixture's record names the background-check switch "Background".
 class CredentialsWindowTest : public e2e_test::WizardWindowTest {
  protected:
-  void SetUp() override {
-    WizardWindowTest::SetUp();
-    Set("check_background_switch", "Background");
-  }
-
   // Types the login into the dialog and ticks "Remember credentials" when asked to.
   static void FillIn(HWND dialog, const std::string& user, const std::string& password,
                      bool remember) {
@@ -86,8 +82,8 @@ class CredentialsWindowTest : public e2e_test::WizardWindowTest {
     return dialog;
   }
 
-  const std::vector<ReleaseFile> release_ = {{"login-app.dll", "release 2.0 behind the login"},
-                                             {"login-data.bin", std::string(5000, 'l')}};
+  const std::vector<WizardFile> release_ = {{"login-app.dll", "release 2.0 behind the login"},
+                                            {"login-data.bin", std::string(5000, 'l')}};
 };
 
 TEST_F(CredentialsWindowTest, TheWebsiteLoginIsAskedOverTheWizardAndRemembered) {
@@ -117,7 +113,7 @@ TEST_F(CredentialsWindowTest, TheWebsiteLoginIsAskedOverTheWizardAndRemembered) 
   ASSERT_TRUE(WaitForPage(sheet, kFilesReady - 1)) << ClientLog();
   test_support::PressSheetButton(sheet, kPsbtnNext);
   ASSERT_TRUE(WaitForExit());
-  for (const ReleaseFile& file : release_)
+  for (const WizardFile& file : release_)
     EXPECT_EQ(InstalledFile(file.name), file.content) << file.name;
 
   // The next run reads the document behind the login without asking.
@@ -170,6 +166,11 @@ TEST_F(CredentialsWindowTest, ABackgroundChecksDialogOpensFromItsTrayIcon) {
   PostMessageW(dialog, kTrayNotify, kDialogIcon, WM_LBUTTONDBLCLK);
   ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog) != FALSE; }, kWaitMs));
   EXPECT_EQ(test_support::FocusedControl(dialog), GetDlgItem(dialog, kUser));
+  // Minimised, it goes back behind the tray.
+  PostMessageW(dialog, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog) == FALSE; }, kWaitMs));
+  PostMessageW(dialog, kTrayNotify, kDialogIcon, WM_LBUTTONDBLCLK);
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog) != FALSE; }, kWaitMs));
   LogIn(dialog, servers_.Text("website_user"), servers_.Text("website_password"), true);
   EXPECT_FALSE(TrayIconExists(dialog, kDialogIcon)) << "gone with its dialog";
 
@@ -186,6 +187,37 @@ TEST_F(CredentialsWindowTest, ABackgroundChecksDialogOpensFromItsTrayIcon) {
   PostMessageW(sheet, kTrayNotify, kWizardIcon, WM_LBUTTONDBLCLK);
   ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(sheet) != FALSE; }, kWaitMs));
   Photograph(sheet, "welcome_from_tray");
+  // Minimising hides the wizard to the tray too.
+  PostMessageW(sheet, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(sheet) == FALSE; }, kWaitMs));
+  EXPECT_FALSE(IsIconic(sheet));
+}
+
+// The tray menu of a hidden dialog, opened with a right click: its last item, Exit, cancels
+// the dialog at once.
+TEST_F(CredentialsWindowTest, TheTrayMenusExitCancelsAHiddenDialog) {
+  Publish(release_, "", "private/");
+  StartClient("Background");
+  HWND dialog = WaitForHiddenDialog();
+  ASSERT_NE(dialog, nullptr);
+  const auto shown = std::chrono::steady_clock::now();
+  PostMessageW(dialog, kTrayNotify, kDialogIcon, WM_RBUTTONUP);
+  HWND menu = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        menu = FindWindowW(L"#32768", nullptr);
+        return menu != nullptr && IsWindowVisible(menu);
+      },
+      kWaitMs))
+      << test_support::TopLevelWindows();
+  // Up from nothing chosen goes round to the last item.
+  PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
+  PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(WaitForExit());
+  EXPECT_LT(std::chrono::steady_clock::now() - shown, std::chrono::seconds(15))
+      << "ended by Exit, not by its time-out";
+  Find(ClientLog(), "Display of website authentication window will not occur. Terminating...");
+  EXPECT_EQ(InstalledFile("login-app.dll"), "");
 }
 
 TEST_F(CredentialsWindowTest, ABackgroundChecksDialogGivesUpWhenNobodyOpensIt) {

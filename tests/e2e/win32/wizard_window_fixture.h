@@ -35,7 +35,8 @@ inline constexpr int kNext = 12324;
 inline constexpr int kPsbtnNext = 1;
 inline constexpr int kPsbtnFinish = 2;
 
-struct ReleaseFile {
+// One file of the release the wizard fetches (release_folder.h has a ReleaseFile of its own).
+struct WizardFile {
   std::string name;
   std::string content;
 };
@@ -61,14 +62,14 @@ class WizardWindowTest : public e2e_test::ClientFixture {
 
   // The release on the web server: version 2.0 with these files for the client's folder, in
   // the test's folder below `under` ("" or a folder of the server ending in "/").
-  void Publish(const std::vector<ReleaseFile>& files, const std::string& license,
+  void Publish(const std::vector<WizardFile>& files, const std::string& license,
                const std::string& under = "") {
     Set("primary.config.host",
         "127.0.0.1:" + servers_.Text("http_port") + "/" + under + folder_ + "/update.xml");
     const std::string root = "Z:" + servers_.Text("www_root") + "/" + under + folder_;
     (void)platform::MakeDirectory(root);
     std::string list;
-    for (const ReleaseFile& file : files) {
+    for (const WizardFile& file : files) {
       test_support::WriteWholeFile(root + "/" + file.name, file.content);
       char crc[16];
       std::snprintf(crc, sizeof crc, "%08X",

@@ -35,7 +35,7 @@ using e2e_test::kPsbtnNext;
 using e2e_test::kUpdating;
 using e2e_test::kWaitMs;
 using e2e_test::kWelcome;
-using e2e_test::ReleaseFile;
+using e2e_test::WizardFile;
 using e2e_test::WizardWindowTest;
 using test_support::ControlEnabled;
 using test_support::ControlText;
@@ -58,7 +58,7 @@ std::string German(session::StringId id, const std::string& application) {
 
 TEST_F(WizardWindowTest, AWholeUpdateThroughEveryPage) {
   test_support::WriteWholeFile(client_.File("wizard-app.dll"), "release 1.0");
-  const std::vector<ReleaseFile> release = {
+  const std::vector<WizardFile> release = {
       {"wizard-app.dll", "release 2.0 of the application"},
       {"wizard-readme.txt", std::string(40000, 'r')},
       {"wizard-data.bin", std::string(3000, 'd')},
@@ -122,7 +122,7 @@ TEST_F(WizardWindowTest, AWholeUpdateThroughEveryPage) {
     }
   }
   ASSERT_TRUE(WaitForExit());
-  for (const ReleaseFile& file : release)
+  for (const WizardFile& file : release)
     EXPECT_EQ(InstalledFile(file.name), file.content) << file.name;
   const std::string log = ClientLog();
   const size_t run = Find(log, "\tNo. file requests:\t3\r\n");
