@@ -191,8 +191,10 @@ class IWindowHost {
   // PSM_PRESSBUTTON: as if the user pressed it.
   virtual void PressButton(WindowId sheet, int32_t button) = 0;
 
-  // Runs a dialog template modally, centred over `owner`. Returns the result of EndDialog, or
-  // -1 when it could not be shown.
+  // Runs a dialog template modally, centred over `owner` (over the screen's work area without
+  // one), the focus on its first control that takes it. A dialog that its OnInitDialog hides
+  // (ShowWindow SW_HIDE) starts hidden. Returns the result of EndDialog, or -1 when it could
+  // not be shown.
   virtual int32_t RunDialog(WindowId owner, uint32_t template_id, IDialogHandler& handler) = 0;
   virtual void EndDialog(WindowId dialog, int32_t result) = 0;
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/environment.h"
+#include "platform/win32/tray_icon.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/wizard_sheet.h"
 
@@ -185,6 +186,9 @@ class SystemWindowHost final : public IWindowHost {
     SetWindowPos(Handle(window), topmost ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0, flags);
   }
   void ShowWindow(WindowId window, int32_t show_command) override {
+    // A dialog hides itself before the dialog box has shown it: it starts hidden.
+    if (show_command == kSwHide && win32::HideDialogAtStart(Handle(window)))
+      return;
     if (show_command == kSwHide || MayShow(window))
       ::ShowWindow(Handle(window), show_command);
   }
@@ -199,10 +203,12 @@ class SystemWindowHost final : public IWindowHost {
     win32::SetSheetLink(Handle(sheet), label, target);
   }
   bool AddTrayIcon(WindowId window, const TrayIcon& icon) override {
-    return win32::AddSheetTrayIcon(Handle(window), icon);
+    win32::TrayNotifyIcon* tray = TrayOf(window);
+    return tray != nullptr && tray->Create(Handle(window), icon);
   }
   void ShowBalloon(WindowId window, const Balloon& balloon) override {
-    win32::ShowSheetBalloon(Handle(window), balloon);
+    if (win32::TrayNotifyIcon* tray = TrayOf(window); tray != nullptr)
+      tray->ShowBalloon(balloon);
   }
 
   void SetTimer(WindowId window, uint32_t timer_id, uint32_t interval_ms) override {
@@ -225,6 +231,10 @@ class SystemWindowHost final : public IWindowHost {
   }
 
  private:
+  static win32::TrayNotifyIcon* TrayOf(WindowId window) {
+    win32::TrayNotifyIcon* tray = win32::SheetTray(Handle(window));
+    return tray != nullptr ? tray : win32::DialogTray(Handle(window));
+  }
   static bool MayShow(WindowId window) {
     ISheetHandler* handler = win32::SheetHandlerOf(Handle(window));
     return handler == nullptr || handler->MayShow();

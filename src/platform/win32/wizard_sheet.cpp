@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/win32/com_ptr.h"
+#include "platform/win32/tray_icon.h"
 #include "platform/win32/wide.h"
 
 namespace platform::win32 {
@@ -38,10 +39,7 @@ struct SheetState {
   bool has_caption = false;
   HWND link = nullptr;
   std::wstring link_target;
-  bool has_tray = false;
-  NOTIFYICONDATAW tray{};
-  UINT tray_message = 0;
-  uint32_t tray_menu = 0;
+  TrayNotifyIcon tray;
 };
 
 // The sheet that PropertySheetW is creating on this thread: its callback carries no argument.
@@ -103,48 +101,6 @@ struct Bitmap {
   Bitmap& operator=(const Bitmap&) = delete;
 };
 
-void RemoveTray(SheetState& state) {
-  if (state.has_tray) {
-    Shell_NotifyIconW(NIM_DELETE, &state.tray);
-    state.has_tray = false;
-  }
-}
-
-void ShowTrayMenu(SheetState& state) {
-  HMENU menu = LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(state.tray_menu));
-  HMENU popup = menu == nullptr ? nullptr : GetSubMenu(menu, 0);
-  if (popup == nullptr) {
-    DestroyMenu(menu);
-    return;
-  }
-  SetMenuDefaultItem(popup, 0, TRUE);
-  POINT at{};
-  GetCursorPos(&at);
-  // The menu closes when the user clicks elsewhere only while the window is in front.
-  SetForegroundWindow(state.window);
-  const UINT command =
-      TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, state.window, nullptr);
-  DestroyMenu(menu);
-  if (command != 0)
-    (void)state.handler->OnCommand(static_cast<int32_t>(command));
-}
-
-void OnTrayNotify(SheetState& state, WPARAM wparam, LPARAM lparam) {
-  (void)state.handler->OnMessage(state.tray_message, wparam, lparam);
-  const UINT event = LOWORD(lparam);
-  if (state.tray_menu == 0)
-    return;
-  if (event == WM_RBUTTONUP || event == WM_CONTEXTMENU) {
-    ShowTrayMenu(state);
-  } else if (event == WM_LBUTTONDBLCLK) {
-    HMENU menu = LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(state.tray_menu));
-    const UINT first = menu == nullptr ? 0 : GetMenuItemID(GetSubMenu(menu, 0), 0);
-    DestroyMenu(menu);
-    if (first != 0 && first != static_cast<UINT>(-1))
-      (void)state.handler->OnCommand(static_cast<int32_t>(first));
-  }
-}
-
 bool OnLinkNotify(SheetState& state, const NMHDR& header) {
   if (header.idFrom != static_cast<UINT_PTR>(kLinkId) ||
       (header.code != NM_CLICK && header.code != NM_RETURN)) {
@@ -189,10 +145,10 @@ LRESULT CALLBACK SheetProc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
     EndSheet(window, static_cast<int32_t>(wparam));
     return 0;
   }
-  if (state.has_tray && message == state.tray_message) {
-    OnTrayNotify(state, wparam, lparam);
+  if (state.tray.added() && message == state.tray.callback_message())
+    (void)state.handler->OnMessage(message, wparam, lparam);
+  if (state.tray.HandleMessage(message, wparam, lparam))
     return 0;
-  }
   if (message >= WM_APP && message < 0xC000)
     return state.handler->OnMessage(message, wparam, lparam);
   switch (message) {
@@ -212,8 +168,11 @@ LRESULT CALLBACK SheetProc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
       if (OnLinkNotify(state, *reinterpret_cast<const NMHDR*>(lparam)))
         return 0;
       break;
-    case WM_DESTROY:
-      RemoveTray(state);
+    case WM_WINDOWPOSCHANGING:
+      // Whatever shows the sheet (its own creation, the page manager's placement, a restore)
+      // while a background run keeps it behind the tray.
+      if (!state.handler->MayShow())
+        reinterpret_cast<WINDOWPOS*>(lparam)->flags &= ~static_cast<UINT>(SWP_SHOWWINDOW);
       break;
     case WM_NCDESTROY: {
       const WNDPROC original = state.original;
@@ -435,46 +394,9 @@ void SetSheetLink(HWND sheet, const std::string& label, const std::string& targe
   ShowWindow(state->link, label.empty() ? SW_HIDE : SW_SHOW);
 }
 
-bool AddSheetTrayIcon(HWND sheet, const TrayIcon& icon) {
+TrayNotifyIcon* SheetTray(HWND sheet) {
   SheetState* state = IsSheet(sheet) ? StateOf(sheet) : nullptr;
-  if (state == nullptr || state->has_tray)
-    return false;
-  NOTIFYICONDATAW& data = state->tray;
-  data = NOTIFYICONDATAW{};
-  data.cbSize = sizeof(data);
-  data.hWnd = sheet;
-  data.uID = icon.icon_id;
-  data.uFlags = NIF_ICON | NIF_TIP | NIF_MESSAGE;
-  data.uCallbackMessage = icon.callback_message;
-  data.hIcon = static_cast<HICON>(
-      LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(icon.icon_id), IMAGE_ICON,
-                 GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-  lstrcpynW(data.szTip, ToWide(icon.tooltip).c_str(), ARRAYSIZE(data.szTip));
-  if (!Shell_NotifyIconW(NIM_ADD, &data))
-    return false;
-  state->has_tray = true;
-  state->tray_message = icon.callback_message;
-  state->tray_menu = icon.menu_id;
-  if (!icon.balloon.text.empty())
-    ShowSheetBalloon(sheet, icon.balloon);
-  return true;
-}
-
-void ShowSheetBalloon(HWND sheet, const Balloon& balloon) {
-  SheetState* state = IsSheet(sheet) ? StateOf(sheet) : nullptr;
-  if (state == nullptr || !state->has_tray)
-    return;
-  NOTIFYICONDATAW data = state->tray;
-  data.uFlags = NIF_INFO;
-  lstrcpynW(data.szInfo, ToWide(balloon.text).c_str(), ARRAYSIZE(data.szInfo));
-  lstrcpynW(data.szInfoTitle, ToWide(balloon.title).c_str(), ARRAYSIZE(data.szInfoTitle));
-  data.uTimeout = balloon.timeout_ms;
-  // The user's icon is the tray icon itself.
-  constexpr DWORD kFlags[] = {NIIF_WARNING, NIIF_ERROR, NIIF_INFO, NIIF_NONE, NIIF_INFO};
-  data.dwInfoFlags = kFlags[static_cast<int32_t>(balloon.icon)];
-  if (balloon.no_sound)
-    data.dwInfoFlags |= NIIF_NOSOUND;
-  Shell_NotifyIconW(NIM_MODIFY, &data);
+  return state == nullptr ? nullptr : &state->tray;
 }
 
 }  // namespace platform::win32

@@ -13,6 +13,8 @@
 
 namespace platform::win32 {
 
+class TrayNotifyIcon;
+
 // Runs the sheet modally over the active window. Returns the run's result (1 after Finish or
 // EndSheet with 1, 0 after a cancel or WM_QUIT), -1 when the sheet could not be shown.
 int32_t RunSheet(const std::vector<WizardPage>& pages, ISheetHandler& handler);
@@ -27,12 +29,18 @@ void EndSheet(HWND window, int32_t result);
 bool SetSheetCaption(HWND sheet, const std::string& caption);
 // The link in the sheet's button row; an empty label hides it.
 void SetSheetLink(HWND sheet, const std::string& label, const std::string& target);
-// The sheet's tray icon (removed with the sheet) and its balloon.
-bool AddSheetTrayIcon(HWND sheet, const TrayIcon& icon);
-void ShowSheetBalloon(HWND sheet, const Balloon& balloon);
+// The tray icon of a sheet or of a dialog of RunModalDialog (deleted with its window); null
+// for other windows.
+[[nodiscard]] TrayNotifyIcon* SheetTray(HWND sheet);
+[[nodiscard]] TrayNotifyIcon* DialogTray(HWND dialog);
 
-// Runs the dialog template modally, centred over `owner`; -1 when it could not be shown.
+// Runs the dialog template modally, centred over `owner` (over the work area without one),
+// the focus on its first control that takes it. Its handler gets its timers, its window menu
+// commands and every command (buttons, Enter, Escape, the close box, its tray menu).
 int32_t RunModalDialog(HWND owner, uint32_t template_id, IDialogHandler& handler);
+// For a dialog of RunModalDialog that its handler hides while it is being initialised: the
+// dialog box's first showing then leaves it hidden. False for any other window.
+bool HideDialogAtStart(HWND dialog);
 
 // Posted to a window of a run (sheet, page or dialog): ends the run with wParam as its result.
 // WM_QUIT itself would end every message loop of the thread.

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "../client_fixture.h"
 #include "platform/file_system.h"
 #include "platform/win32/wide.h"
 #include "session/string_table.h"
@@ -19,10 +18,25 @@
 #include "support/scoped_environment.h"
 #include "support/test_files.h"
 #include "support/win32/wizard_driver.h"
+#include "wizard_window_fixture.h"
 
 namespace {
 
 using e2e_test::Find;
+using e2e_test::kBack;
+using e2e_test::kChecking;
+using e2e_test::kDownload;
+using e2e_test::kFilesReady;
+using e2e_test::kLicense;
+using e2e_test::kMessage;
+using e2e_test::kNext;
+using e2e_test::kPsbtnFinish;
+using e2e_test::kPsbtnNext;
+using e2e_test::kUpdating;
+using e2e_test::kWaitMs;
+using e2e_test::kWelcome;
+using e2e_test::WizardFile;
+using e2e_test::WizardWindowTest;
 using test_support::ControlEnabled;
 using test_support::ControlText;
 using test_support::ControlVisible;
@@ -30,25 +44,6 @@ using test_support::CurrentPage;
 using test_support::CurrentPageIndex;
 using test_support::WaitUntil;
 using testing::HasSubstr;
-
-constexpr int kWaitMs = 30000;
-// Page indices of the sheet and the sheet's buttons.
-constexpr int kChecking = 0;
-constexpr int kMessage = 1;
-constexpr int kWelcome = 2;
-constexpr int kLicense = 3;
-constexpr int kDownload = 4;
-constexpr int kFilesReady = 5;
-constexpr int kUpdating = 6;
-constexpr int kBack = 12323;
-constexpr int kNext = 12324;
-constexpr int kPsbtnNext = 1;
-constexpr int kPsbtnFinish = 2;
-
-struct ReleaseFile {
-  std::string name;
-  std::string content;
-};
 
 // The German text of the client's table, its application name variable replaced.
 std::string German(session::StringId id, const std::string& application) {
@@ -61,129 +56,9 @@ std::string German(session::StringId id, const std::string& application) {
   return text;
 }
 
-class WizardWindowTest : public e2e_test::ClientFixture {
- protected:
-  void SetUp() override {
-    ClientFixture::SetUp();
-    if (!test_support::IsWindows())
-      GTEST_SKIP() << "the Windows client's own windows";
-    // Short: the record's name slot is narrow.
-    application_ = "Wizard " + client_name_.substr(4, 12);
-    Set("application_name", application_);
-    Set("company_name", "Sample Soft");
-    Set("company_url", "http://127.0.0.1:9/");
-    Set("check_now_switch", "Now");
-    Set("ask_before_cancel", "1");
-    folder_ = "wizard-" + client_name_.substr(4);
-    Set("primary.config.scheme", "http://");
-    Set("primary.config.host",
-        "127.0.0.1:" + servers_.Text("http_port") + "/" + folder_ + "/update.xml");
-    shots_ = test_support::JoinPath(test_support::BuildFolder(), "screenshots");
-    (void)platform::MakeDirectory(shots_);
-  }
-
-  // The release on the web server: version 2.0 with these files for the client's folder.
-  void Publish(const std::vector<ReleaseFile>& files, const std::string& license) {
-    const std::string root = "Z:" + servers_.Text("www_root") + "/" + folder_;
-    (void)platform::MakeDirectory(root);
-    std::string list;
-    for (const ReleaseFile& file : files) {
-      test_support::WriteWholeFile(root + "/" + file.name, file.content);
-      char crc[16];
-      std::snprintf(crc, sizeof crc, "%08X",
-                    support::Crc32Update(0, file.content.data(), file.content.size()));
-      list += "<File Name=\"" + file.name + "\" Size=\"" + std::to_string(file.content.size()) +
-              "\" CRC=\"" + crc + "\"/>";
-    }
-    test_support::WriteWholeFile(
-        root + "/update.xml", "<?xml version=\"1.0\"?><Velloro><UpdateVersion>2.0</UpdateVersion>" +
-                                  (license.empty() ? "" : "<License>" + license + "</License>") +
-                                  "<FileList><Directory Name=\"&lt;ApplicationDir&gt;\">" + list +
-                                  "</Directory></FileList></Velloro>");
-  }
-
-  // Starts the client in the check-now mode and waits for its wizard.
-  HWND StartWizard() {
-    process_ = test_support::StartProgram(EmbedClient(), "Now");
-    EXPECT_NE(process_, nullptr);
-    HWND sheet = nullptr;
-    EXPECT_TRUE(WaitUntil(
-        [&] { return (sheet = test_support::FindDialogWindow(application_)) != nullptr; }, kWaitMs))
-        << "no wizard titled " << application_ << " among\n"
-        << test_support::TopLevelWindows() << ClientLog();
-    return sheet;
-  }
-
-  bool WaitForPage(HWND sheet, int index) {
-    return WaitUntil([&] { return CurrentPageIndex(sheet) == index; }, kWaitMs);
-  }
-
-  // A picture of the window, not blank, while its caption is the application's name.
-  void Photograph(HWND window, const std::string& name) {
-    EXPECT_EQ(ControlText(window, 0), application_) << name;
-    const test_support::Picture picture =
-        test_support::TakePicture(window, test_support::JoinPath(shots_, name + ".bmp"));
-    ASSERT_TRUE(picture.taken) << name;
-    EXPECT_GT(picture.variance, 50.0) << name << " looks blank";
-  }
-
-  // The German locale the build made with localedef, as a Unix path for LOCPATH; "" when
-  // there is none.
-  static std::string GermanLocales() {
-    const std::string folder = test_support::JoinPath(test_support::BuildFolder(), "locale");
-    const std::string marker =
-        test_support::JoinPath(folder, "de_DE.UTF-8\\LC_MESSAGES\\SYS_LC_MESSAGES");
-    if (platform::LookUpPath(marker) != platform::PathKind::kFile)
-      return "";
-    return test_support::UnixPath(folder);
-  }
-
-  // Starts the client as a user whose language is German and waits for its wizard; the
-  // client's process is then that of the wizard.
-  HWND StartGermanWizard(const std::string& locales) {
-    EXPECT_TRUE(test_support::StartWineProgramWith(
-        {"LOCPATH=" + locales, "LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8", "LANGUAGE=de"},
-        EmbedClient(), "Now"));
-    HWND sheet = nullptr;
-    EXPECT_TRUE(WaitUntil(
-        [&] { return (sheet = test_support::FindDialogWindow(application_)) != nullptr; }, kWaitMs))
-        << "no wizard titled " << application_ << " among\n"
-        << test_support::TopLevelWindows() << ClientLog();
-    if (sheet != nullptr)
-      process_ = test_support::WindowProcess(sheet);
-    EXPECT_NE(process_, nullptr);
-    return sheet;
-  }
-
-  // The client's exit, or false after the time-out.
-  bool WaitForExit() {
-    if (process_ == nullptr)
-      return false;
-    const bool ended = WaitForSingleObject(process_, kWaitMs) == WAIT_OBJECT_0;
-    CloseHandle(process_);
-    process_ = nullptr;
-    return ended;
-  }
-
-  void TearDown() override {
-    if (process_ != nullptr) {
-      TerminateProcess(process_, 1);
-      CloseHandle(process_);
-    }
-    ClientFixture::TearDown();
-  }
-
-  // The wizard shows its windows in this test.
-  test_support::ScopedEnvironment windows_{"VELLORO_NO_WINDOWS", "0"};
-  std::string application_;
-  std::string folder_;
-  std::string shots_;
-  HANDLE process_ = nullptr;
-};
-
 TEST_F(WizardWindowTest, AWholeUpdateThroughEveryPage) {
   test_support::WriteWholeFile(client_.File("wizard-app.dll"), "release 1.0");
-  const std::vector<ReleaseFile> release = {
+  const std::vector<WizardFile> release = {
       {"wizard-app.dll", "release 2.0 of the application"},
       {"wizard-readme.txt", std::string(40000, 'r')},
       {"wizard-data.bin", std::string(3000, 'd')},
@@ -247,7 +122,7 @@ TEST_F(WizardWindowTest, AWholeUpdateThroughEveryPage) {
     }
   }
   ASSERT_TRUE(WaitForExit());
-  for (const ReleaseFile& file : release)
+  for (const WizardFile& file : release)
     EXPECT_EQ(InstalledFile(file.name), file.content) << file.name;
   const std::string log = ClientLog();
   const size_t run = Find(log, "\tNo. file requests:\t3\r\n");

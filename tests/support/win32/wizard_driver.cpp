@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <prsht.h>
+#include <shellapi.h>
 #include <zlib.h>
 
 #include <fstream>
@@ -100,6 +101,10 @@ HWND FindDialogWindow(const std::string& caption, HWND owner) {
   return search.found;
 }
 
+HWND FindAnyDialogWindow(const std::string& caption) {
+  return FindWindowW(L"#32770", ToWide(caption).c_str());
+}
+
 std::string TopLevelWindows() {
   std::string lines;
   EnumWindows(
@@ -165,6 +170,38 @@ bool ControlChecked(HWND window, int id) {
   DWORD_PTR state = 0;
   SendMessageTimeoutW(Item(window, id), BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs, &state);
   return state == BST_CHECKED;
+}
+
+void TypeText(HWND window, int id, const std::string& text) {
+  const std::wstring wide = ToWide(text);
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(Item(window, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()),
+                      SMTO_ABORTIFHUNG, kAnswerMs, &ignored);
+}
+
+HWND FocusedControl(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof(info);
+  const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+  if (thread == 0 || !GetGUIThreadInfo(thread, &info))
+    return nullptr;
+  return info.hwndFocus;
+}
+
+bool TrayIconExists(HWND owner, UINT id) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof(data);
+  data.hWnd = owner;
+  data.uID = id;
+  return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+void DeleteTrayIcon(HWND owner, UINT id) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof(data);
+  data.hWnd = owner;
+  data.uID = id;
+  Shell_NotifyIconW(NIM_DELETE, &data);
 }
 
 void PressSheetButton(HWND sheet, int button) {

@@ -19,6 +19,9 @@ bool WaitUntil(const std::function<bool()>& ready, int timeout_ms);
 // The visible top-level dialog window (a sheet or a dialog) of that caption; null when none.
 [[nodiscard]] HWND FindDialogWindow(const std::string& caption, HWND owner = nullptr);
 
+// The top-level dialog window of that caption, shown or hidden; null when none.
+[[nodiscard]] HWND FindAnyDialogWindow(const std::string& caption);
+
 // The top-level windows, one line each (class, caption, visible), for a failure's message.
 [[nodiscard]] std::string TopLevelWindows();
 
@@ -32,6 +35,17 @@ bool WaitUntil(const std::function<bool()>& ready, int timeout_ms);
 [[nodiscard]] bool ControlVisible(HWND window, int id);
 [[nodiscard]] bool ControlEnabled(HWND window, int id);
 [[nodiscard]] bool ControlChecked(HWND window, int id);
+
+// Types `text` into an edit control (WM_SETTEXT).
+void TypeText(HWND window, int id, const std::string& text);
+// The control of the window's thread that has the keyboard focus; null when none.
+[[nodiscard]] HWND FocusedControl(HWND window);
+
+// Whether the shell's notification area holds the icon `id` of `owner` (asked with an
+// NIM_MODIFY that changes nothing, which the shell refuses for an icon it does not have).
+[[nodiscard]] bool TrayIconExists(HWND owner, UINT id);
+// Takes the icon away as if the shell had lost it (NIM_DELETE).
+void DeleteTrayIcon(HWND owner, UINT id);
 
 // Posted, so that a button that opens a modal window does not hold the test.
 void PressSheetButton(HWND sheet, int button);
