@@ -305,8 +305,7 @@ bool File::ReadScatter(std::span<const std::span<uint8_t>> pieces, uint32_t& byt
   return true;
 }
 
-bool File::WriteGather(std::span<const std::span<const uint8_t>> pieces,
-                       uint32_t& bytes_written) {
+bool File::WriteGather(std::span<const std::span<const uint8_t>> pieces, uint32_t& bytes_written) {
   bytes_written = 0;
   if (!IsOpen()) {
     errno = EBADF;

@@ -54,13 +54,11 @@ bool File::ReadScatter(std::span<const std::span<uint8_t>> pieces, uint32_t& byt
   return Read(pieces.front().data(), static_cast<uint32_t>(pieces.front().size()), bytes_read);
 }
 
-bool File::WriteGather(std::span<const std::span<const uint8_t>> pieces,
-                       uint32_t& bytes_written) {
+bool File::WriteGather(std::span<const std::span<const uint8_t>> pieces, uint32_t& bytes_written) {
   bytes_written = 0;
   if (pieces.empty())
     return IsOpen();
-  return Write(pieces.front().data(), static_cast<uint32_t>(pieces.front().size()),
-               bytes_written);
+  return Write(pieces.front().data(), static_cast<uint32_t>(pieces.front().size()), bytes_written);
 }
 
 std::optional<uint64_t> File::Size() const {

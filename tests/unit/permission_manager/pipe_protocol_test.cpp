@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
 #include "permission_manager/standard_file_management.h"
+#include "platform/file_system.h"
 #include "platform/named_pipe.h"
 #include "support/scoped_registry.h"
 #include "support/small_volume.h"
@@ -359,14 +359,15 @@ TEST_F(PipeGroupTest, AFailingRequestInTheMiddleGetsTheReplyItGetsAlone) {
     const std::string read = folder_.File(prefix + "read.bin");
     WriteWholeFile(read, std::string(9000, 'x'));
     const uint32_t kReadWrite = platform::kGenericRead | platform::kGenericWrite;
-    const Steps setup =
-        Steps1(Open(written, kReadWrite, platform::kCreateAlways), Number(1)) +
-        Steps1(Open(closed, kReadWrite, platform::kCreateAlways), Number(2)) +
-        Steps1(OnFile(PipeRequest::kClose, 2), Number(1)) +
-        Steps1(OpenForReading(read), Number(3));
+    const Steps setup = Steps1(Open(written, kReadWrite, platform::kCreateAlways), Number(1)) +
+                        Steps1(Open(closed, kReadWrite, platform::kCreateAlways), Number(2)) +
+                        Steps1(OnFile(PipeRequest::kClose, 2), Number(1)) +
+                        Steps1(OpenForReading(read), Number(3));
     // The file read grows after its opening: a READ that starts before the size taken then
     // reads on, one that starts beyond it reads nothing.
-    const auto grow = [&read] { WriteWholeFile(read, std::string(9000, 'x') + std::string(30000, 'y')); };
+    const auto grow = [&read] {
+      WriteWholeFile(read, std::string(9000, 'x') + std::string(30000, 'y'));
+    };
     const Steps group =
         Steps1(WriteOf(1, std::string(1000, 'a')), Number(1)) +
         Steps1(WriteOf(1, std::string(kMaxPipeData, 'b')), Number(1)) +
@@ -388,8 +389,7 @@ TEST_F(PipeGroupTest, AFailingRequestInTheMiddleGetsTheReplyItGetsAlone) {
     EXPECT_EQ(answer.reply.size(), expected.size());
     EXPECT_TRUE(answer.reply == expected);
     EXPECT_FALSE(answer.serving);
-    EXPECT_TRUE(ReadWholeFile(written) == std::string(1000, 'a') +
-                                              std::string(kMaxPipeData, 'b') +
+    EXPECT_TRUE(ReadWholeFile(written) == std::string(1000, 'a') + std::string(kMaxPipeData, 'b') +
                                               std::string(1000, 'd') + std::string(1000, 'e') +
                                               std::string(500, 'f') + std::string(500, 'g'));
     EXPECT_EQ(ReadWholeFile(closed), "");
@@ -420,11 +420,12 @@ TEST_F(PipeGroupTest, AWriteThatComesShortIsSplitBackIntoTheRepliesOfItsRequests
     std::string expected = Number(platform::kInvalidFileAttributes);
     for (const Step& step : group)
       expected += step.reply;
-    const Answer answer = Replies(setup, group, [] {}, ahead);
+    const Answer answer = Replies(
+        setup, group, [] {}, ahead);
     EXPECT_TRUE(answer.reply == expected + std::string(kGreeting));
     EXPECT_TRUE(answer.serving);
-    EXPECT_TRUE(ReadWholeFile(file) == std::string(6000, 'a') + std::string(6000, 'b') +
-                                           std::string(16384 - 12000, 'c'));
+    EXPECT_TRUE(ReadWholeFile(file) ==
+                std::string(6000, 'a') + std::string(6000, 'b') + std::string(16384 - 12000, 'c'));
   }
 }
 
