@@ -67,6 +67,10 @@ class FuzzStream final : public PermissionManager::IPipeStream {
     return true;
   }
 
+  // Nothing here ever waits: the requests are carried out in groups, as those already waiting
+  // on the pipe are.
+  bool InputWaiting() override { return true; }
+
  private:
   const uint8_t* data_;
   size_t size_;

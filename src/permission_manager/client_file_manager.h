@@ -5,6 +5,7 @@
 // at most one open file; it is used by one thread at a time and deleted by whoever obtained it.
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/file_system.h"
@@ -25,6 +26,17 @@ class IClientFileManager {
   [[nodiscard]] virtual bool WriteFile(const void* buffer, uint32_t count) = 0;
   // Bytes read; 0 at the end of the file, on failure or without a file.
   [[nodiscard]] virtual uint32_t ReadFile(void* buffer, uint32_t count) = 0;
+  // WriteFile for each piece in turn, its result in results[i]. A manager may write them with
+  // fewer system calls, as long as every piece gets the result it would have had alone.
+  virtual void WriteFiles(std::span<const std::span<const uint8_t>> pieces, bool* results) {
+    for (size_t i = 0; i < pieces.size(); ++i)
+      results[i] = WriteFile(pieces[i].data(), static_cast<uint32_t>(pieces[i].size()));
+  }
+  // ReadFile for each buffer in turn, its count in counts[i]; the same freedom.
+  virtual void ReadFiles(std::span<const std::span<uint8_t>> buffers, uint32_t* counts) {
+    for (size_t i = 0; i < buffers.size(); ++i)
+      counts[i] = ReadFile(buffers[i].data(), static_cast<uint32_t>(buffers[i].size()));
+  }
   // True when a file was open.
   virtual bool CloseFile() = 0;
   [[nodiscard]] virtual bool CreateDirectoryPath(const std::string& path) = 0;

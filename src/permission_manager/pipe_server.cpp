@@ -22,6 +22,12 @@ class PipeStream final : public IPipeStream {
   bool WriteReply(const void* data, size_t count) override {
     return pipe_.Write({{static_cast<const uint8_t*>(data), count}}) && pipe_.Flush();
   }
+  bool InputWaiting() override { return pipe_.InputWaiting(); }
+  // Windows never has more than one reply waiting (nothing is read ahead there), so each is
+  // still flushed on its own.
+  bool WriteReplies(std::span<const std::span<const uint8_t>> replies) override {
+    return pipe_.WriteMessages(replies) && pipe_.Flush();
+  }
 
  private:
   platform::PipeConnection& pipe_;

@@ -1,5 +1,6 @@
 #include "permission_manager/serve_connection.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -11,18 +12,40 @@ namespace {
 
 // The largest payload of any request.
 constexpr size_t kPayloadBufferSize = sizeof(WriteRegistryPayload);
+// The most requests carried out before their replies go, and replies sent together.
+constexpr size_t kMaxWaitingReplies = 16;
+
+// A reply waiting to be sent. A WRITE's holds its data behind the room for the flag until the
+// write is carried out, a READ's the count asked for until the bytes come behind the count.
+struct ReplySlot {
+  size_t size = 0;
+  std::array<uint8_t, sizeof(uint32_t) + kMaxPipeData> bytes{};
+};
 
 class Connection {
  public:
   Connection(IPipeStream& pipe, const ServeOptions& options)
-      : pipe_(pipe), options_(options), general_(options.make_file_manager()) {}
+      : pipe_(pipe),
+        options_(options),
+        general_(options.make_file_manager()),
+        replies_(kMaxWaitingReplies) {}
 
   void Serve();
 
  private:
+  enum class Group { kNone, kWrite, kRead };
+
   // False when the connection ends.
+  bool Next();
   bool Handle(PipeRequest code);
-  bool Reply(const void* data, size_t size) { return pipe_.WriteReply(data, size); }
+  // The slot for the reply to a WRITE or READ on `file`, which joins the group waiting when it
+  // is one of the same kind on the same file; none when the replies could not be sent.
+  ReplySlot* Join(Group kind, IClientFileManager* file);
+  // Carries out the group waiting, if any, and sends every reply waiting.
+  bool SendReplies();
+  void CarryOutGroup();
+  // Replies to any other request go at once, after those waiting.
+  bool Reply(const void* data, size_t size);
   bool ReplyNumber(uint32_t value) { return Reply(&value, sizeof(value)); }
   bool ReplyFlag(bool value) { return ReplyNumber(value ? 1 : 0); }
   // The file of table number `number`; none for 0 and numbers beyond the table.
@@ -49,28 +72,108 @@ class Connection {
   std::unique_ptr<IClientFileManager> general_;
   std::vector<std::unique_ptr<IClientFileManager>> files_;
   std::array<uint8_t, kPayloadBufferSize> payload_{};
-  // The data of a WRITE, or the reply to a READ: one buffer for the connection, since every
-  // 8 KiB of a download or a CRC passes through it.
-  std::array<uint8_t, sizeof(uint32_t) + kMaxPipeData> data_{};
+  // The replies waiting, in the order of their requests; the last ones, from group_first_ on,
+  // are those of the WRITEs or READs on group_file_ not carried out yet.
+  std::vector<ReplySlot> replies_;
+  size_t waiting_ = 0;
+  Group group_ = Group::kNone;
+  IClientFileManager* group_file_ = nullptr;
+  size_t group_first_ = 0;
 };
 
 void Connection::Serve() {
-  for (;;) {
-    uint32_t code = 0;
-    if (!pipe_.ReadExact(&code, sizeof(code)) || !IsKnownRequest(code))
-      return;
-    const auto request = static_cast<PipeRequest>(code);
-    if (request == PipeRequest::kFarewell) {
-      if (!Farewell())
-        return;
-      continue;
-    }
-    if (!pipe_.ReadExact(payload_.data(), PayloadSize(request)) || !Handle(request))
-      return;
+  while (Next()) {
   }
+  // The requests before the one that ended the connection are answered all the same.
+  (void)SendReplies();
+}
+
+bool Connection::Next() {
+  // Before waiting for more requests, those waiting are carried out and answered.
+  if (!pipe_.InputWaiting() && !SendReplies())
+    return false;
+  uint32_t code = 0;
+  if (!pipe_.ReadExact(&code, sizeof(code)) || !IsKnownRequest(code))
+    return false;
+  const auto request = static_cast<PipeRequest>(code);
+  if (request == PipeRequest::kFarewell)
+    return Farewell();
+  return pipe_.ReadExact(payload_.data(), PayloadSize(request)) && Handle(request);
+}
+
+ReplySlot* Connection::Join(Group kind, IClientFileManager* file) {
+  if (group_ != kind || group_file_ != file)
+    CarryOutGroup();
+  if (waiting_ == replies_.size() && !SendReplies())
+    return nullptr;
+  if (group_ == Group::kNone) {
+    group_ = kind;
+    group_file_ = file;
+    group_first_ = waiting_;
+  }
+  return &replies_[waiting_++];
+}
+
+void Connection::CarryOutGroup() {
+  const size_t count = waiting_ - group_first_;
+  if (group_ == Group::kWrite) {
+    std::array<std::span<const uint8_t>, kMaxWaitingReplies> pieces;
+    std::array<bool, kMaxWaitingReplies> results{};
+    for (size_t i = 0; i < count; ++i) {
+      const ReplySlot& slot = replies_[group_first_ + i];
+      pieces[i] = {slot.bytes.data() + sizeof(uint32_t), slot.size};
+    }
+    group_file_->WriteFiles({pieces.data(), count}, results.data());
+    for (size_t i = 0; i < count; ++i) {
+      ReplySlot& slot = replies_[group_first_ + i];
+      const uint32_t flag = results[i] ? 1 : 0;
+      std::memcpy(slot.bytes.data(), &flag, sizeof(flag));
+      slot.size = sizeof(flag);
+    }
+  } else if (group_ == Group::kRead) {
+    std::array<std::span<uint8_t>, kMaxWaitingReplies> buffers;
+    std::array<uint32_t, kMaxWaitingReplies> counts{};
+    for (size_t i = 0; i < count; ++i) {
+      ReplySlot& slot = replies_[group_first_ + i];
+      buffers[i] = {slot.bytes.data() + sizeof(uint32_t), slot.size};
+    }
+    group_file_->ReadFiles({buffers.data(), count}, counts.data());
+    for (size_t i = 0; i < count; ++i) {
+      ReplySlot& slot = replies_[group_first_ + i];
+      // The count and the bytes go as one write.
+      std::memcpy(slot.bytes.data(), &counts[i], sizeof(uint32_t));
+      slot.size = sizeof(uint32_t) + std::min(counts[i], kMaxPipeData);
+    }
+  }
+  group_ = Group::kNone;
+  group_file_ = nullptr;
+  group_first_ = waiting_;
+}
+
+bool Connection::SendReplies() {
+  CarryOutGroup();
+  const size_t count = waiting_;
+  waiting_ = 0;
+  group_first_ = 0;
+  if (count == 0)
+    return true;
+  std::array<std::span<const uint8_t>, kMaxWaitingReplies> replies;
+  for (size_t i = 0; i < count; ++i)
+    replies[i] = {replies_[i].bytes.data(), replies_[i].size};
+  return pipe_.WriteReplies({replies.data(), count});
+}
+
+bool Connection::Reply(const void* data, size_t size) {
+  ReplySlot& slot = replies_[waiting_++];
+  std::memcpy(slot.bytes.data(), data, size);
+  slot.size = size;
+  return SendReplies();
 }
 
 bool Connection::Handle(PipeRequest code) {
+  // Any other request waits for nothing before it: a slow one keeps no reply back.
+  if (code != PipeRequest::kWrite && code != PipeRequest::kRead && !SendReplies())
+    return false;
   switch (code) {
     case PipeRequest::kGreeting:
       return Reply(kGreeting.data(), kGreetingSize);
@@ -117,11 +220,19 @@ bool Connection::Write() {
   IClientFileManager* file = File(Take<FileNumberPayload>().file_number);
   if (file == nullptr)
     return false;
-  // The data is what one read brings: the client writes it as one write of its own.
-  const std::optional<size_t> count = pipe_.ReadSome(data_.data(), kMaxPipeData);
-  if (!count)
+  ReplySlot* slot = Join(Group::kWrite, file);
+  if (slot == nullptr)
     return false;
-  return ReplyFlag(file->WriteFile(data_.data(), static_cast<uint32_t>(*count)));
+  // The data is what one read brings: the client writes it as one write of its own.
+  const std::optional<size_t> count =
+      pipe_.ReadSome(slot->bytes.data() + sizeof(uint32_t), kMaxPipeData);
+  if (!count) {
+    // No request: its slot is given back.
+    --waiting_;
+    return false;
+  }
+  slot->size = *count;
+  return true;
 }
 
 bool Connection::Read() {
@@ -129,10 +240,11 @@ bool Connection::Read() {
   IClientFileManager* file = File(payload.file_number);
   if (file == nullptr || payload.count > kMaxPipeData)
     return false;
-  // The count and the bytes go as one write.
-  const uint32_t count = file->ReadFile(data_.data() + sizeof(uint32_t), payload.count);
-  std::memcpy(data_.data(), &count, sizeof(count));
-  return Reply(data_.data(), sizeof(uint32_t) + count);
+  ReplySlot* slot = Join(Group::kRead, file);
+  if (slot == nullptr)
+    return false;
+  slot->size = payload.count;
+  return true;
 }
 
 bool Connection::Close() {
@@ -218,6 +330,8 @@ bool Connection::Farewell() {
     return false;
   if (std::string_view(text, sizeof(text)) != kFarewell)
     return true;
+  if (!SendReplies())
+    return false;
   options_.end_process(kFarewellExitCode);
   return false;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "permission_manager/client_file_manager.h"
 
@@ -25,6 +26,17 @@ class IPipeStream {
   virtual std::optional<size_t> ReadSome(void* buffer, size_t count) = 0;
   // Writes one reply and waits until it is on its way.
   virtual bool WriteReply(const void* data, size_t count) = 0;
+  // Whether a read would find bytes, or the end, without waiting; a stream that cannot tell
+  // says no, and then every reply goes before the next request is read.
+  virtual bool InputWaiting() { return false; }
+  // Writes the replies in order, each as WriteReply would.
+  virtual bool WriteReplies(std::span<const std::span<const uint8_t>> replies) {
+    for (const std::span<const uint8_t> reply : replies) {
+      if (!WriteReply(reply.data(), reply.size()))
+        return false;
+    }
+    return true;
+  }
 };
 
 struct ServeOptions {
@@ -36,7 +48,11 @@ struct ServeOptions {
   std::function<void(uint32_t exit_code)> end_process;
 };
 
-// Serves the connection until it ends; every file it opened is closed by then. A request it
+// Serves the connection until it ends; every file it opened is closed by then. Requests that
+// are already waiting are carried out before their replies go, which then go together: WRITEs
+// (READs) that follow each other on one file are handed to its manager together
+// (IClientFileManager::WriteFiles, ReadFiles), and any other request has the replies before it
+// sent first. Every request gets the reply it would have had alone, in order. A request it
 // cannot take (an unknown code, a file number outside its table, a CLOSE above 50, a READ above
 // 8192 bytes, a payload cut short, a failed OPEN, a reply that cannot be written) ends the
 // connection.

@@ -85,6 +85,66 @@ uint32_t StandardFileManagement::ReadFile(void* buffer, uint32_t count) {
   return bytes_read;
 }
 
+void StandardFileManagement::WriteFiles(std::span<const std::span<const uint8_t>> pieces,
+                                        bool* results) {
+  size_t next = 0;
+  while (next < pieces.size()) {
+    uint32_t written = 0;
+    // A write that failed or took nothing changed nothing: the piece goes on alone.
+    if (pieces.size() - next < 2 || !file_.IsOpen() ||
+        !file_.WriteGather(pieces.subspan(next), written) || written == 0) {
+      results[next] = WriteFile(pieces[next].data(), static_cast<uint32_t>(pieces[next].size()));
+      ++next;
+      continue;
+    }
+    while (next < pieces.size() && written >= pieces[next].size()) {
+      written -= static_cast<uint32_t>(pieces[next].size());
+      results[next++] = true;
+    }
+    // The piece the write ended in is finished as WriteFile would have gone on with it.
+    if (written > 0) {
+      results[next] = WriteFile(pieces[next].data() + written,
+                                static_cast<uint32_t>(pieces[next].size()) - written);
+      ++next;
+    }
+  }
+}
+
+void StandardFileManagement::ReadFiles(std::span<const std::span<uint8_t>> buffers,
+                                       uint32_t* counts) {
+  size_t next = 0;
+  while (next < buffers.size()) {
+    // The buffers that, one at a time, would each read from the file: those that start before
+    // the size taken at opening, when the ones before them are filled.
+    size_t group = 0;
+    uint64_t position = read_position_;
+    while (next + group < buffers.size() && group < platform::kMaxFilePieces &&
+           position < file_size_ &&
+           position - read_position_ + buffers[next + group].size() <= (uint64_t{1} << 31)) {
+      position += buffers[next + group].size();
+      ++group;
+    }
+    uint32_t got = 0;
+    // A read that failed changed nothing: the buffer goes on alone.
+    if (group < 2 || !file_.IsOpen() || !file_.ReadScatter(buffers.subspan(next, group), got)) {
+      counts[next] = ReadFile(buffers[next].data(), static_cast<uint32_t>(buffers[next].size()));
+      ++next;
+      continue;
+    }
+    read_position_ += got;
+    // A read that came short ends in the buffer where one at a time the file would have ended;
+    // those after it go on afresh.
+    for (; group > 0; --group) {
+      const auto size = static_cast<uint32_t>(buffers[next].size());
+      const uint32_t taken = std::min(got, size);
+      counts[next++] = taken;
+      got -= taken;
+      if (taken < size)
+        break;
+    }
+  }
+}
+
 bool StandardFileManagement::CloseFile() {
   if (!file_.IsOpen())
     return false;

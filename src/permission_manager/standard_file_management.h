@@ -27,6 +27,10 @@ class StandardFileManagement : public IClientFileManager {
   bool WriteFile(const void* buffer, uint32_t count) override;
   // Reads stop at the size the file had when it was opened.
   uint32_t ReadFile(void* buffer, uint32_t count) override;
+  // One writev (readv) for as many of the pieces as it takes; what it leaves goes on as the
+  // pieces would have one at a time.
+  void WriteFiles(std::span<const std::span<const uint8_t>> pieces, bool* results) override;
+  void ReadFiles(std::span<const std::span<uint8_t>> buffers, uint32_t* counts) override;
   bool CloseFile() override;
   // Creates each missing folder of the path in turn; a drive or file system root is never
   // created.

@@ -7,8 +7,10 @@
 // The constants are the Win32 values: callers of the file manager pass them on every target.
 // Names avoid the Win32 function names, which <windows.h> turns into macros.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/unique_handle.h"
@@ -45,6 +47,9 @@ inline constexpr uint32_t kInvalidFileAttributes = 0xFFFFFFFFu;
 // FILETIME on both targets: 100-ns ticks since 1601-01-01 UTC.
 using FileTime = uint64_t;
 
+// The most pieces File::ReadScatter and File::WriteGather take in one call.
+inline constexpr size_t kMaxFilePieces = 64;
+
 // An open file. Move-only; closes on destruction.
 class File {
  public:
@@ -60,6 +65,14 @@ class File {
   [[nodiscard]] bool Read(void* buffer, uint32_t count, uint32_t& bytes_read);
   // One system write; false on failure. `bytes_written` may be short of `count`.
   [[nodiscard]] bool Write(const void* buffer, uint32_t count, uint32_t& bytes_written);
+  // Fills the pieces in order as one read would: one system read on Linux (readv), the first
+  // piece alone on Windows. `bytes_read` may be short of them all; pieces beyond the first
+  // kMaxFilePieces, or beyond 2 GiB in all, are left alone.
+  [[nodiscard]] bool ReadScatter(std::span<const std::span<uint8_t>> pieces, uint32_t& bytes_read);
+  // Writes the pieces in order as one write would: one system write on Linux (writev), the first
+  // piece alone on Windows. `bytes_written` may be short of them all; the same limits.
+  [[nodiscard]] bool WriteGather(std::span<const std::span<const uint8_t>> pieces,
+                                 uint32_t& bytes_written);
   [[nodiscard]] std::optional<uint64_t> Size() const;
   // Sets creation, last-access and last-write times; a time of 0 leaves that time as it is.
   // Linux keeps no creation time.

@@ -3,8 +3,8 @@
 // The permission manager's pipe. Windows: a duplex byte-mode named pipe, "\\.\pipe\NAME",
 // local clients only. Linux: a Unix domain socket of type SOCK_SEQPACKET named NAME in the
 // permission manager's folder (service_folder.h); the socket keeps each write whole, and the
-// connection reads messages into a buffer of its own, so that reads see one stream of bytes as
-// on Windows.
+// connection reads messages into a buffer of its own (as many as have come, up to 16, in one
+// system call), so that reads see one stream of bytes as on Windows.
 //
 // The server learns which executable the process at the other end runs, so that it can serve
 // only the update client.
@@ -71,9 +71,16 @@ class PipeConnection {
   // One read of at most `count` bytes: what one write of the other end brought, or what is left
   // of it. None when the other end closed or the read failed.
   [[nodiscard]] std::optional<size_t> ReadSome(void* buffer, size_t count);
+  // Whether a read would find bytes, or the end, without waiting. Linux takes in the messages
+  // that have come meanwhile (without waiting) when those it holds are read; Windows always
+  // says no.
+  [[nodiscard]] bool InputWaiting();
   // Writes the parts in order. Windows writes each part (the pipe is a stream of bytes either
   // way); Linux sends them as one message, one system call.
   [[nodiscard]] bool Write(std::initializer_list<ByteSpan> parts);
+  // Writes each non-empty one as Write would a single part, in order: on Linux one message each,
+  // up to 16 of them a system call.
+  [[nodiscard]] bool WriteMessages(std::span<const ByteSpan> messages);
   // Until the other end has read everything written (FlushFileBuffers); nothing on Linux,
   // whose sends are complete when they return.
   [[nodiscard]] bool Flush();
@@ -91,11 +98,19 @@ class PipeConnection {
   // Windows: the event of the overlapped calls a server instance needs.
   UniqueHandle io_event_;
   ResetOnMove<bool> server_end_;
-  // Linux: the last message received (in a buffer that keeps its size between messages), its
-  // length and how much of it has been read.
+  // Takes in the messages that have come, waiting for the first when `wait`; false when none
+  // had come and nothing was waited for.
+  bool TakeMessages(bool wait);
+
+  // Linux: the messages last received, each in its slot of one buffer that keeps its size,
+  // their lengths, the one being read, how much of it has been read, and whether the input
+  // ended (the other end closed or failed, or sent what is no message of ours) after them.
   std::vector<uint8_t> message_;
-  ResetOnMove<size_t> message_size_;
+  std::vector<size_t> message_sizes_;
+  ResetOnMove<size_t> message_count_;
+  ResetOnMove<size_t> message_index_;
   ResetOnMove<size_t> message_read_;
+  ResetOnMove<bool> input_ended_;
 };
 
 enum class PipeAcceptOutcome {

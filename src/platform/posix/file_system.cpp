@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -260,6 +261,61 @@ bool File::Write(const void* buffer, uint32_t count, uint32_t& bytes_written) {
   ssize_t result;
   do {
     result = ::write(Fd(handle_), buffer, count);
+  } while (result < 0 && errno == EINTR);
+  if (result < 0)
+    return false;
+  bytes_written = static_cast<uint32_t>(result);
+  return true;
+}
+
+namespace {
+
+// The pieces' vectors, as many as one call takes and with at most 2 GiB in all: a call may
+// always do less than it was given.
+template <typename Piece>
+size_t Vectors(std::span<const Piece> pieces, iovec (&vectors)[kMaxFilePieces]) {
+  size_t count = 0;
+  size_t total = 0;
+  for (const Piece& piece : pieces) {
+    if (count == std::size(vectors) || piece.size() > (size_t{1} << 31) - total)
+      break;
+    vectors[count++] = {const_cast<uint8_t*>(piece.data()), piece.size()};
+    total += piece.size();
+  }
+  return count;
+}
+
+}  // namespace
+
+bool File::ReadScatter(std::span<const std::span<uint8_t>> pieces, uint32_t& bytes_read) {
+  bytes_read = 0;
+  if (!IsOpen()) {
+    errno = EBADF;
+    return false;
+  }
+  iovec vectors[kMaxFilePieces];
+  const size_t count = Vectors(pieces, vectors);
+  ssize_t result;
+  do {
+    result = ::readv(Fd(handle_), vectors, static_cast<int>(count));
+  } while (result < 0 && errno == EINTR);
+  if (result < 0)
+    return false;
+  bytes_read = static_cast<uint32_t>(result);
+  return true;
+}
+
+bool File::WriteGather(std::span<const std::span<const uint8_t>> pieces, uint32_t& bytes_written) {
+  bytes_written = 0;
+  if (!IsOpen()) {
+    errno = EBADF;
+    return false;
+  }
+  iovec vectors[kMaxFilePieces];
+  const size_t count = Vectors(pieces, vectors);
+  ssize_t result;
+  do {
+    result = ::writev(Fd(handle_), vectors, static_cast<int>(count));
   } while (result < 0 && errno == EINTR);
   if (result < 0)
     return false;

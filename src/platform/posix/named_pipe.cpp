@@ -22,6 +22,8 @@ namespace {
 // a longer message is no message of ours.
 constexpr size_t kMessageLimit = size_t{16} * 1024;
 constexpr int kBacklog = 64;
+// How many messages one receive takes in, and one send sends.
+constexpr size_t kMessagesAtOnce = 16;
 // The server here does not wait for its replies to be read (Flush does nothing), so a client
 // that writes ahead can at most wait for room in the socket (the default send buffer takes 13
 // messages of 8 KiB): no limit is needed for that, this one only keeps the writing ahead within
@@ -132,27 +134,71 @@ bool PipeConnection::IsOpen() const {
   return handle_.IsValid();
 }
 
+bool PipeConnection::TakeMessages(bool wait) {
+  message_.resize(kMessagesAtOnce * kMessageLimit);
+  message_sizes_.resize(kMessagesAtOnce);
+  mmsghdr headers[kMessagesAtOnce] = {};
+  iovec vectors[kMessagesAtOnce];
+  for (size_t slot = 0; slot < kMessagesAtOnce; ++slot) {
+    vectors[slot] = {message_.data() + slot * kMessageLimit, kMessageLimit};
+    headers[slot].msg_hdr.msg_iov = &vectors[slot];
+    headers[slot].msg_hdr.msg_iovlen = 1;
+  }
+  int received = 0;
+  do {
+    received = ::recvmmsg(posix::Fd(handle_), headers, kMessagesAtOnce,
+                          wait ? MSG_WAITFORONE : MSG_DONTWAIT, nullptr);
+  } while (received < 0 && errno == EINTR);
+  message_count_ = 0;
+  message_index_ = 0;
+  message_read_ = 0;
+  if (received < 0 && !wait && (errno == EAGAIN || errno == EWOULDBLOCK))
+    return false;
+  // Nothing (the other end has gone) or more than any message of ours ends the input there.
+  input_ended_ = received <= 0;
+  for (int slot = 0; slot < received; ++slot) {
+    const mmsghdr& header = headers[slot];
+    if (header.msg_len == 0 || (header.msg_hdr.msg_flags & MSG_TRUNC) != 0) {
+      input_ended_ = true;
+      break;
+    }
+    message_sizes_[static_cast<size_t>(slot)] = header.msg_len;
+    message_count_ = message_count_.Get() + 1;
+  }
+  return true;
+}
+
+bool PipeConnection::InputWaiting() {
+  if (!IsOpen())
+    return false;
+  if (input_ended_.Get() || message_index_.Get() + 1 < message_count_.Get() ||
+      (message_index_.Get() < message_count_.Get() &&
+       message_read_.Get() < message_sizes_[message_index_.Get()])) {
+    return true;
+  }
+  return TakeMessages(false);
+}
+
 std::optional<size_t> PipeConnection::ReadSome(void* buffer, size_t count) {
   if (!IsOpen())
     return std::nullopt;
   if (count == 0)
     return 0;
-  if (message_read_.Get() >= message_size_.Get()) {
-    message_.resize(kMessageLimit);
-    ssize_t received = 0;
-    do {
-      received = ::recv(posix::Fd(handle_), message_.data(), message_.size(), MSG_TRUNC);
-    } while (received < 0 && errno == EINTR);
-    message_read_ = 0;
-    // Nothing (the other end has gone) or more than any message of ours.
-    if (received <= 0 || static_cast<size_t>(received) > message_.size()) {
-      message_size_ = 0;
-      return std::nullopt;
+  for (;;) {
+    if (message_index_.Get() < message_count_.Get()) {
+      if (message_read_.Get() < message_sizes_[message_index_.Get()])
+        break;
+      message_index_ = message_index_.Get() + 1;
+      message_read_ = 0;
+      continue;
     }
-    message_size_ = static_cast<size_t>(received);
+    if (input_ended_.Get())
+      return std::nullopt;
+    (void)TakeMessages(true);
   }
-  const size_t taken = std::min(count, message_size_.Get() - message_read_.Get());
-  std::memcpy(buffer, message_.data() + message_read_.Get(), taken);
+  const size_t index = message_index_.Get();
+  const size_t taken = std::min(count, message_sizes_[index] - message_read_.Get());
+  std::memcpy(buffer, message_.data() + index * kMessageLimit + message_read_.Get(), taken);
   message_read_ = message_read_.Get() + taken;
   return taken;
 }
@@ -196,6 +242,43 @@ bool PipeConnection::Write(std::initializer_list<ByteSpan> parts) {
   return sent >= 0 && static_cast<size_t>(sent) == total;
 }
 
+bool PipeConnection::WriteMessages(std::span<const ByteSpan> messages) {
+  if (!IsOpen())
+    return false;
+  size_t next = 0;
+  for (;;) {
+    mmsghdr headers[kMessagesAtOnce] = {};
+    iovec vectors[kMessagesAtOnce];
+    size_t count = 0;
+    for (; next < messages.size() && count < kMessagesAtOnce; ++next) {
+      if (messages[next].empty())
+        continue;
+      vectors[count] = {const_cast<uint8_t*>(messages[next].data()), messages[next].size()};
+      headers[count].msg_hdr.msg_iov = &vectors[count];
+      headers[count].msg_hdr.msg_iovlen = 1;
+      ++count;
+    }
+    size_t done = 0;
+    while (done < count) {
+      int sent = 0;
+      do {
+        // A peer that has gone must not end this process with SIGPIPE.
+        sent = ::sendmmsg(posix::Fd(handle_), headers + done,
+                          static_cast<unsigned int>(count - done), MSG_NOSIGNAL);
+      } while (sent < 0 && errno == EINTR);
+      if (sent <= 0)
+        return false;
+      for (size_t slot = done; slot < done + static_cast<size_t>(sent); ++slot) {
+        if (headers[slot].msg_len != vectors[slot].iov_len)
+          return false;
+      }
+      done += static_cast<size_t>(sent);
+    }
+    if (next == messages.size())
+      return true;
+  }
+}
+
 bool PipeConnection::Flush() {
   return IsOpen();
 }
@@ -203,8 +286,11 @@ bool PipeConnection::Flush() {
 void PipeConnection::Close() {
   handle_.Reset();
   message_.clear();
-  message_size_ = 0;
+  message_sizes_.clear();
+  message_count_ = 0;
+  message_index_ = 0;
   message_read_ = 0;
+  input_ended_ = false;
 }
 
 std::optional<ExecutableIdentity> PipeConnection::PeerExecutable() const {

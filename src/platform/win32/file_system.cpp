@@ -47,6 +47,20 @@ bool File::Write(const void* buffer, uint32_t count, uint32_t& bytes_written) {
   return ok != FALSE;
 }
 
+bool File::ReadScatter(std::span<const std::span<uint8_t>> pieces, uint32_t& bytes_read) {
+  bytes_read = 0;
+  if (pieces.empty())
+    return IsOpen();
+  return Read(pieces.front().data(), static_cast<uint32_t>(pieces.front().size()), bytes_read);
+}
+
+bool File::WriteGather(std::span<const std::span<const uint8_t>> pieces, uint32_t& bytes_written) {
+  bytes_written = 0;
+  if (pieces.empty())
+    return IsOpen();
+  return Write(pieces.front().data(), static_cast<uint32_t>(pieces.front().size()), bytes_written);
+}
+
 std::optional<uint64_t> File::Size() const {
   LARGE_INTEGER size{};
   if (!IsOpen() || !GetFileSizeEx(AsHandle(handle_), &size))

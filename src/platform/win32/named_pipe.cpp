@@ -194,6 +194,18 @@ bool PipeConnection::Write(std::initializer_list<ByteSpan> parts) {
   return true;
 }
 
+bool PipeConnection::InputWaiting() {
+  return false;
+}
+
+bool PipeConnection::WriteMessages(std::span<const ByteSpan> messages) {
+  for (const ByteSpan message : messages) {
+    if (!Write({message}))
+      return false;
+  }
+  return IsOpen();
+}
+
 bool PipeConnection::Flush() {
   return IsOpen() && FlushFileBuffers(win32::AsHandle(handle_)) != FALSE;
 }

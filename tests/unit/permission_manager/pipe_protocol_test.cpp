@@ -6,14 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "permission_manager/standard_file_management.h"
 #include "platform/file_system.h"
 #include "platform/named_pipe.h"
 #include "support/scoped_registry.h"
+#include "support/small_volume.h"
 #include "support/test_files.h"
 #include "support/test_pipe_server.h"
 #include "support/text.h"
@@ -258,6 +263,170 @@ TEST_F(PipeProtocolTest, FarewellEndsTheServingProcess) {
   const Answer answer = Ask(server_.pipe_name(), Steps1(Number(1999) + std::string(kFarewell), ""));
   EXPECT_FALSE(answer.serving);
   EXPECT_EQ(server_.Farewells(), std::vector<uint32_t>{kFarewellExitCode});
+}
+
+// A standard manager whose GET_ATTRIBUTES of one path waits until the test lets it go on.
+class HeldFileManagement final : public StandardFileManagement {
+ public:
+  HeldFileManagement(std::string held_path, std::shared_future<void> released)
+      : held_path_(std::move(held_path)), released_(std::move(released)) {}
+
+  uint32_t GetFileAttributes(const std::string& path) override {
+    if (path == held_path_)
+      released_.wait();
+    return StandardFileManagement::GetFileAttributes(path);
+  }
+
+ private:
+  std::string held_path_;
+  std::shared_future<void> released_;
+};
+
+std::string WriteOf(uint32_t number, const std::string& data) {
+  return OnFile(PipeRequest::kWrite, number) + data;
+}
+
+// Requests sent back to back while the server is held in a request before them all reach it
+// together: it takes them in at once and carries out the WRITEs and READs that follow each
+// other on one file together. Each must still get the reply, and leave the files, as it does
+// one at a time.
+class PipeGroupTest : public testing::Test {
+ protected:
+  // The replies to `group` on a fresh connection, after `setup` has been answered one at a
+  // time and `between` has run: ahead, the group is sent in one go behind a GET_ATTRIBUTES
+  // that holds the server until all of it is on its way; otherwise a request at a time behind
+  // one that does not wait; the replies up to the first that does not come. Afterwards whether
+  // the connection still serves.
+  Answer Replies(const Steps& setup, const Steps& group, const std::function<void()>& between,
+                 bool ahead) {
+    platform::PipeConnection pipe = platform::PipeConnection::Connect(server_.pipe_name());
+    EXPECT_TRUE(pipe.IsOpen());
+    const auto send = [&pipe](const std::string& bytes) {
+      return pipe.Write({{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}});
+    };
+    const auto receive = [&pipe](size_t size, Answer& answer) {
+      std::string reply(size, '\0');
+      if (size > 0 && !pipe.ReadExact(reply.data(), size))
+        return false;
+      answer.reply += reply;
+      return true;
+    };
+    Answer answer;
+    for (const Step& step : Steps1(Greeting(), std::string(kGreeting)) + setup) {
+      EXPECT_TRUE(send(step.request));
+      EXPECT_TRUE(receive(step.reply.size(), answer));
+    }
+    between();
+    answer.reply.clear();
+    const Steps held = Steps1(OnPath(PipeRequest::kGetAttributes, ahead ? held_ : not_held_),
+                              Number(platform::kInvalidFileAttributes));
+    for (const Step& step : held + group) {
+      EXPECT_TRUE(send(step.request));
+      if (!ahead && !receive(step.reply.size(), answer))
+        break;
+    }
+    if (ahead) {
+      release_.set_value();
+      for (const Step& step : held + group) {
+        if (!receive(step.reply.size(), answer))
+          break;
+      }
+    }
+    answer.serving = send(Greeting()) && receive(kGreetingSize, answer);
+    return answer;
+  }
+
+  ScopedTempFolder folder_;
+  const std::string held_ = folder_.File("held");
+  const std::string not_held_ = folder_.File("not held");
+  std::promise<void> release_;
+  const std::shared_future<void> released_ = release_.get_future().share();
+  TestPipeServer server_{{.make_file_manager = [this] {
+    return std::make_unique<HeldFileManagement>(held_, released_);
+  }}};
+};
+
+TEST_F(PipeGroupTest, AFailingRequestInTheMiddleGetsTheReplyItGetsAlone) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the Windows server reads no request ahead of a reply";
+#endif
+  const std::string missing = Number(platform::kInvalidFileAttributes);
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "sent ahead" : "one at a time");
+    const std::string prefix = ahead ? "ahead " : "alone ";
+    const std::string written = folder_.File(prefix + "written.bin");
+    const std::string closed = folder_.File(prefix + "closed.bin");
+    const std::string read = folder_.File(prefix + "read.bin");
+    WriteWholeFile(read, std::string(9000, 'x'));
+    const uint32_t kReadWrite = platform::kGenericRead | platform::kGenericWrite;
+    const Steps setup = Steps1(Open(written, kReadWrite, platform::kCreateAlways), Number(1)) +
+                        Steps1(Open(closed, kReadWrite, platform::kCreateAlways), Number(2)) +
+                        Steps1(OnFile(PipeRequest::kClose, 2), Number(1)) +
+                        Steps1(OpenForReading(read), Number(3));
+    // The file read grows after its opening: a READ that starts before the size taken then
+    // reads on, one that starts beyond it reads nothing.
+    const auto grow = [&read] {
+      WriteWholeFile(read, std::string(9000, 'x') + std::string(30000, 'y'));
+    };
+    const Steps group =
+        Steps1(WriteOf(1, std::string(1000, 'a')), Number(1)) +
+        Steps1(WriteOf(1, std::string(kMaxPipeData, 'b')), Number(1)) +
+        Steps1(WriteOf(2, std::string(1000, 'c')), Number(0)) +  // closed
+        Steps1(WriteOf(1, std::string(1000, 'd')), Number(1)) +
+        Steps1(WriteOf(1, std::string(1000, 'e')), Number(1)) +
+        Steps1(Read(3, 8192), Number(8192) + std::string(8192, 'x')) +
+        Steps1(Read(3, 8192), Number(8192) + std::string(808, 'x') + std::string(7384, 'y')) +
+        Steps1(Read(3, 8192), Number(0)) + Steps1(Read(3, 100), Number(0)) +
+        Steps1(WriteOf(1, std::string(500, 'f')), Number(1)) +
+        Steps1(OnPath(PipeRequest::kGetAttributes, folder_.File("missing")), missing) +
+        Steps1(WriteOf(1, std::string(500, 'g')), Number(1)) +
+        Steps1(WriteOf(9, "beyond the table"), "") +  // ends the connection
+        Steps1(WriteOf(1, std::string(500, 'h')), "");
+    std::string expected = missing;
+    for (const Step& step : group)
+      expected += step.reply;
+    const Answer answer = Replies(setup, group, grow, ahead);
+    EXPECT_EQ(answer.reply.size(), expected.size());
+    EXPECT_TRUE(answer.reply == expected);
+    EXPECT_FALSE(answer.serving);
+    EXPECT_TRUE(ReadWholeFile(written) == std::string(1000, 'a') + std::string(kMaxPipeData, 'b') +
+                                              std::string(1000, 'd') + std::string(1000, 'e') +
+                                              std::string(500, 'f') + std::string(500, 'g'));
+    EXPECT_EQ(ReadWholeFile(closed), "");
+  }
+}
+
+// A disk that fills in the middle of WRITEs carried out together: the write of them all comes
+// short inside the third, which fails then as it does alone, and so does the fourth.
+TEST_F(PipeGroupTest, AWriteThatComesShortIsSplitBackIntoTheRepliesOfItsRequests) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the Windows server reads no request ahead of a reply";
+#endif
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "sent ahead" : "one at a time");
+    const std::string disk = folder_.File(ahead ? "ahead disk" : "alone disk");
+    std::filesystem::create_directory(std::filesystem::u8path(disk));
+    const test_support::SmallVolume volume(disk, 16);
+    if (!volume.mounted())
+      GTEST_SKIP() << volume.reason();
+    const std::string file = disk + "/full.bin";
+    const Steps setup = Steps1(
+        Open(file, platform::kGenericRead | platform::kGenericWrite, platform::kCreateAlways),
+        Number(1));
+    Steps group;
+    for (const char letter : {'a', 'b', 'c', 'd'})
+      group = group + Steps1(WriteOf(1, std::string(6000, letter)), Number(letter < 'c'));
+    group = group + Steps1(OnFile(PipeRequest::kClose, 1), Number(1));
+    std::string expected = Number(platform::kInvalidFileAttributes);
+    for (const Step& step : group)
+      expected += step.reply;
+    const Answer answer = Replies(
+        setup, group, [] {}, ahead);
+    EXPECT_TRUE(answer.reply == expected + std::string(kGreeting));
+    EXPECT_TRUE(answer.serving);
+    EXPECT_TRUE(ReadWholeFile(file) ==
+                std::string(6000, 'a') + std::string(6000, 'b') + std::string(16384 - 12000, 'c'));
+  }
 }
 
 TEST(PipeTextField, CutsToTheFieldAndKeepsItsTerminator) {

@@ -225,6 +225,13 @@ class FailingFileManagement : public PermissionManager::StandardFileManagement {
     return ++calls_.reads == calls_.failing_read ? 0
                                                  : StandardFileManagement::ReadFile(buffer, count);
   }
+  // One call a piece, each counted.
+  void WriteFiles(std::span<const std::span<const uint8_t>> pieces, bool* results) override {
+    IClientFileManager::WriteFiles(pieces, results);
+  }
+  void ReadFiles(std::span<const std::span<uint8_t>> buffers, uint32_t* counts) override {
+    IClientFileManager::ReadFiles(buffers, counts);
+  }
 
  private:
   FailingCalls& calls_;
