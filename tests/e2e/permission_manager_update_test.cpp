@@ -16,6 +16,7 @@
 #include "client_fixture.h"
 #include "permission_manager/file_manager_factory.h"
 #include "platform/named_pipe.h"
+#include "support/pipe_wait.h"
 #include "support/systemd_stand_in.h"
 #include "support/test_pipe_server.h"
 
@@ -27,14 +28,7 @@ using testing::Not;
 
 namespace fs = std::filesystem;
 
-bool WaitForPipe(const std::string& pipe, bool reachable) {
-  for (int i = 0; i < 300; ++i) {
-    if (platform::WaitForPipe(pipe, 100) == reachable)
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
-}
+using test_support::WaitForPipeState;
 
 class PermissionManagerUpdateTest : public e2e_test::ClientFixture {
  protected:
@@ -79,7 +73,7 @@ class PermissionManagerUpdateTest : public e2e_test::ClientFixture {
 TEST_F(PermissionManagerUpdateTest, TheInstalledServiceCarriesOutTheSilentUpdate) {
   ASSERT_EQ(test_support::RunProgram(client_path_, {"/PermissionManagerInstall"}), 0u);
   installed_ = true;
-  ASSERT_TRUE(WaitForPipe(pipe_, true)) << systemd_->Output();
+  ASSERT_TRUE(WaitForPipeState(pipe_, true)) << systemd_->Output();
   ASSERT_EQ(test_support::RunProgram(client_path_, {"/PermissionManagerCheckInstalled"}), 1u);
 
   ASSERT_EQ(test_support::RunProgram(client_path_, {"/Background"}), 0u);
@@ -95,14 +89,14 @@ TEST_F(PermissionManagerUpdateTest, TheInstalledServiceCarriesOutTheSilentUpdate
 
   ASSERT_EQ(test_support::RunProgram(client_path_, {"/PermissionManagerUninstall"}), 0u);
   installed_ = false;
-  ASSERT_TRUE(WaitForPipe(pipe_, false));
+  ASSERT_TRUE(WaitForPipeState(pipe_, false));
   EXPECT_EQ(test_support::RunProgram(client_path_, {"/PermissionManagerCheckInstalled"}), 0u);
 }
 
 TEST_F(PermissionManagerUpdateTest, AnotherProgramIsRefusedWhileTheClientIsServed) {
   ASSERT_EQ(test_support::RunProgram(client_path_, {"/PermissionManagerInstall"}), 0u);
   installed_ = true;
-  ASSERT_TRUE(WaitForPipe(pipe_, true)) << systemd_->Output();
+  ASSERT_TRUE(WaitForPipeState(pipe_, true)) << systemd_->Output();
 
   // The service ends the connection of a program that is not the client before it reads its
   // first request: the greeting gets no answer (exit code 1; 2 would be no pipe at all).
@@ -120,7 +114,7 @@ TEST_F(PermissionManagerUpdateTest, AnotherProgramIsRefusedWhileTheClientIsServe
 
   ASSERT_EQ(test_support::RunProgram(client_path_, {"/PermissionManagerUninstall"}), 0u);
   installed_ = false;
-  ASSERT_TRUE(WaitForPipe(pipe_, false));
+  ASSERT_TRUE(WaitForPipeState(pipe_, false));
 }
 
 }  // namespace

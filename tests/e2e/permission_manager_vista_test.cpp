@@ -17,6 +17,7 @@
 #include "permission_manager/file_manager_factory.h"
 #include "platform/file_system.h"
 #include "platform/named_pipe.h"
+#include "support/pipe_wait.h"
 #include "support/systemd_stand_in.h"
 #include "support/test_pipe_server.h"
 
@@ -29,14 +30,7 @@ using testing::Not;
 constexpr char kWineAppDefaults[] = "HKCU\\Software\\Wine\\AppDefaults\\";
 constexpr char kRegProgram[] = "C:\\windows\\system32\\reg.exe";
 
-bool WaitForPipe(const std::string& pipe, bool reachable) {
-  for (int i = 0; i < 300; ++i) {
-    if (platform::WaitForPipe(pipe, 100) == reachable)
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
-}
+using test_support::WaitForPipeState;
 
 class PermissionManagerVistaTest : public e2e_test::ClientFixture {
  protected:
@@ -92,7 +86,7 @@ TEST_F(PermissionManagerVistaTest, TheInstallationActivatesTheElevatedCopyAndRel
   EXPECT_EQ(InstalledFile("e2e-new.dll"), "e2e new");
   EXPECT_TRUE(CopyMade());
   // The farewell ended the copy: nobody serves the pipe any more.
-  EXPECT_TRUE(WaitForPipe(pipe_, false));
+  EXPECT_TRUE(WaitForPipeState(pipe_, false));
 }
 
 // The install and uninstall switches go to the copy, which installs the service for the
@@ -101,19 +95,20 @@ TEST_F(PermissionManagerVistaTest, InstallAndUninstallGoThroughTheElevatedCopy) 
   ASSERT_EQ(test_support::RunProgram(client_path_, {"/PermissionManagerInstall"}), 0u);
   installed_ = true;
   EXPECT_TRUE(CopyMade());
-  ASSERT_TRUE(WaitForPipe(pipe_, true));
+  ASSERT_TRUE(WaitForPipeState(pipe_, true));
   ASSERT_EQ(test_support::RunProgram(client_path_, {"/PermissionManagerCheckInstalled"}), 1u);
 
   // The service runs the client's own executable: it serves the client.
   ASSERT_EQ(test_support::RunProgram(client_path_, {"/Background"}), 0u);
   const std::string log = ClientLog();
-  const size_t active = Find(log, "Logging started\r\n\r\nPermission Manager Service is active\r\n");
+  const size_t active =
+      Find(log, "Logging started\r\n\r\nPermission Manager Service is active\r\n");
   ASSERT_NE(active, std::string::npos);
   ExpectInstalled(log, active);
 
   ASSERT_EQ(test_support::RunProgram(client_path_, {"/PermissionManagerUninstall"}), 0u);
   installed_ = false;
-  ASSERT_TRUE(WaitForPipe(pipe_, false));
+  ASSERT_TRUE(WaitForPipeState(pipe_, false));
   EXPECT_EQ(test_support::RunProgram(client_path_, {"/PermissionManagerCheckInstalled"}), 0u);
 }
 

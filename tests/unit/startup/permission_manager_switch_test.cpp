@@ -18,6 +18,7 @@
 #include "platform/named_pipe.h"
 #include "support/background_program.h"
 #include "support/captured_log.h"
+#include "support/pipe_wait.h"
 #include "support/scoped_environment.h"
 #include "support/systemd_stand_in.h"
 #include "support/test_files.h"
@@ -32,14 +33,7 @@ using test_support::RunProgram;
 using test_support::ScopedEnvironment;
 using test_support::ScopedTempFolder;
 
-bool WaitForPipe(const std::string& pipe, bool reachable) {
-  for (int i = 0; i < 300; ++i) {
-    if (platform::WaitForPipe(pipe, 100) == reachable)
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
-}
+using test_support::WaitForPipeState;
 
 class PermissionManagerSwitchTest : public testing::Test {
  protected:
@@ -101,7 +95,7 @@ TEST_F(PermissionManagerSwitchTest, InstallRunCheckAndUninstallTheService) {
   }
 
   // The service runs and listens; it serves the client only, not this test program.
-  ASSERT_TRUE(WaitForPipe(pipe_, true));
+  ASSERT_TRUE(WaitForPipeState(pipe_, true));
   EXPECT_FALSE(PermissionManager::PipedFileManagement(pipe_).IsConnected());
   EXPECT_EQ(RunProgram(client_, {"-permissionmanagercheckinstalled"}), 1u);
 
@@ -112,7 +106,7 @@ TEST_F(PermissionManagerSwitchTest, InstallRunCheckAndUninstallTheService) {
                 .find("\r\nPermission manager tasks invoked\r\n"),
             std::string::npos)
       << test_support::LogFileText(JoinPath(folder_.File("app"), "ClientLog.txt"));
-  EXPECT_TRUE(WaitForPipe(pipe_, false));
+  EXPECT_TRUE(WaitForPipeState(pipe_, false));
   EXPECT_EQ(RunProgram(client_, {"/PermissionManagerCheckInstalled"}), 0u);
   if (!test_support::IsWindows()) {
     EXPECT_EQ(platform::LookUpPath(JoinPath(systemd_.UnitFolder(), Unit())),
@@ -124,7 +118,7 @@ TEST_F(PermissionManagerSwitchTest, InstallRunCheckAndUninstallTheService) {
   // Installing again works: nothing of the first service is left in the way.
   ASSERT_EQ(RunProgram(client_, {"/PermissionManagerInstall"}), 0u);
   installed_ = true;
-  EXPECT_TRUE(WaitForPipe(pipe_, true));
+  EXPECT_TRUE(WaitForPipeState(pipe_, true));
 }
 
 }  // namespace
