@@ -65,12 +65,13 @@ class File {
   [[nodiscard]] bool Read(void* buffer, uint32_t count, uint32_t& bytes_read);
   // One system write; false on failure. `bytes_written` may be short of `count`.
   [[nodiscard]] bool Write(const void* buffer, uint32_t count, uint32_t& bytes_written);
-  // Fills the pieces in order as one read would: one system read on Linux (readv), the first
-  // piece alone on Windows. `bytes_read` may be short of them all; pieces beyond the first
-  // kMaxFilePieces, or beyond 2 GiB in all, are left alone.
+  // Fills the pieces in order as one read would: one system read on Linux (readv), one per piece
+  // on Windows until one comes short. `bytes_read` may be short of them all; pieces beyond the
+  // first kMaxFilePieces, or beyond 2 GiB in all, are left alone.
   [[nodiscard]] bool ReadScatter(std::span<const std::span<uint8_t>> pieces, uint32_t& bytes_read);
-  // Writes the pieces in order as one write would: one system write on Linux (writev), the first
-  // piece alone on Windows. `bytes_written` may be short of them all; the same limits.
+  // Writes the pieces in order as one write would: one system write on Linux (writev), one per
+  // piece on Windows until one comes short. `bytes_written` may be short of them all; the same
+  // limits.
   [[nodiscard]] bool WriteGather(std::span<const std::span<const uint8_t>> pieces,
                                  uint32_t& bytes_written);
   [[nodiscard]] std::optional<uint64_t> Size() const;

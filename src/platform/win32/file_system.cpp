@@ -47,18 +47,45 @@ bool File::Write(const void* buffer, uint32_t count, uint32_t& bytes_written) {
   return ok != FALSE;
 }
 
+// Windows's scatter and gather calls take only unbuffered files and whole pages, so the pieces go
+// one call each, in order, until one comes short: what a single read or write of them all does.
 bool File::ReadScatter(std::span<const std::span<uint8_t>> pieces, uint32_t& bytes_read) {
   bytes_read = 0;
-  if (pieces.empty())
-    return IsOpen();
-  return Read(pieces.front().data(), static_cast<uint32_t>(pieces.front().size()), bytes_read);
+  if (!IsOpen())
+    return false;
+  uint64_t total = 0;
+  for (size_t i = 0; i < pieces.size() && i < kMaxFilePieces; ++i) {
+    total += pieces[i].size();
+    if (total > (uint64_t{1} << 31))
+      break;
+    uint32_t done = 0;
+    // A failure after some bytes is the next call's to report, as a short readv would leave it.
+    if (!Read(pieces[i].data(), static_cast<uint32_t>(pieces[i].size()), done))
+      return bytes_read > 0;
+    bytes_read += done;
+    if (done < pieces[i].size())
+      break;
+  }
+  return true;
 }
 
 bool File::WriteGather(std::span<const std::span<const uint8_t>> pieces, uint32_t& bytes_written) {
   bytes_written = 0;
-  if (pieces.empty())
-    return IsOpen();
-  return Write(pieces.front().data(), static_cast<uint32_t>(pieces.front().size()), bytes_written);
+  if (!IsOpen())
+    return false;
+  uint64_t total = 0;
+  for (size_t i = 0; i < pieces.size() && i < kMaxFilePieces; ++i) {
+    total += pieces[i].size();
+    if (total > (uint64_t{1} << 31))
+      break;
+    uint32_t done = 0;
+    if (!Write(pieces[i].data(), static_cast<uint32_t>(pieces[i].size()), done))
+      return bytes_written > 0;
+    bytes_written += done;
+    if (done < pieces[i].size())
+      break;
+  }
+  return true;
 }
 
 std::optional<uint64_t> File::Size() const {

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/paths.h"
 #include "support/test_files.h"
@@ -79,6 +83,41 @@ TEST(StandardFileManagementFiles, ReadingStopsAtTheSizeTakenAtOpening) {
   // The file grows behind the manager's back: no read reaches the system any more.
   WriteWholeFile(path, "0123456789 and more");
   EXPECT_EQ(manager.ReadFile(buffer, 8), 0u);
+}
+
+// The service hands requests that wait together over as one group; each piece must come out as
+// it would have alone, however the platform takes the group in.
+TEST(StandardFileManagementFiles, GroupedWritesAndReadsGiveWhatOneAtATimeWould) {
+  ScopedTempFolder folder;
+  const std::string path = folder.File("grouped");
+  std::string content(1037, '\0');
+  for (size_t i = 0; i < content.size(); ++i)
+    content[i] = static_cast<char>('a' + i % 23);
+  std::vector<std::span<const uint8_t>> pieces;
+  for (size_t at = 0; at < content.size(); at += 100) {
+    pieces.emplace_back(reinterpret_cast<const uint8_t*>(content.data()) + at,
+                        std::min<size_t>(100, content.size() - at));
+  }
+  StandardFileManagement manager;
+  ASSERT_TRUE(manager.OpenFile(path, kReadWrite, platform::kCreateAlways, 0));
+  const auto written = std::make_unique<bool[]>(pieces.size());
+  manager.WriteFiles(pieces, written.get());
+  EXPECT_EQ(std::count(written.get(), written.get() + pieces.size(), true),
+            static_cast<std::ptrdiff_t>(pieces.size()));
+  ASSERT_TRUE(manager.CloseFile());
+  EXPECT_EQ(ReadWholeFile(path), content);
+
+  ASSERT_TRUE(manager.OpenFile(path, platform::kGenericRead, platform::kOpenExisting, 0));
+  std::vector<uint8_t> read(1300);
+  std::vector<std::span<uint8_t>> buffers;
+  for (size_t at = 0; at < read.size(); at += 100)
+    buffers.emplace_back(read.data() + at, 100);
+  std::vector<uint32_t> counts(buffers.size());
+  manager.ReadFiles(buffers, counts.data());
+  std::vector<uint32_t> expected(10, 100);
+  expected.insert(expected.end(), {37, 0, 0});
+  EXPECT_EQ(counts, expected);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(read.data()), content.size()), content);
 }
 
 TEST(StandardFileManagementFiles, WithoutAFile) {
