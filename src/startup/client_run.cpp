@@ -1,5 +1,7 @@
 #include "startup/client_run.h"
 
+#include <optional>
+
 #include "items/file_installation.h"
 #include "items/file_version.h"
 #include "items/install_lock.h"
@@ -210,14 +212,19 @@ void RunClientProcess(ClientProcess& process, const std::string& command_line,
 
   const bool launch_first =
       context.run_mode == RunMode::kStandard && process.configuration.check_before_launch == 0;
+  // An installation killed part-way is put right before the application starts from its files,
+  // which it would otherwise hold open against the repair.
+  std::optional<bool> repaired;
   if (launch_first) {
+    if (alone)
+      repaired = RepairStoppedInstallation(process);
     process.log.LogLine("Automatic launch of the main application");
     LaunchMainApplication(process);
   }
 
   bool files_ready = false;
-  if (TakeInstanceMutex(process, mutex, alone) && RepairStoppedInstallation(process) &&
-      process.status.ShouldCheck()) {
+  if (TakeInstanceMutex(process, mutex, alone) &&
+      (repaired ? *repaired : RepairStoppedInstallation(process)) && process.status.ShouldCheck()) {
     files_ready = RunUpdate(process);
   }
 

@@ -235,6 +235,30 @@ TEST_F(SilentCheckTest, AStoppedInstallationIsUndoneBeforeTheCheckAndAnUndoneOne
   EXPECT_EQ(platform::LookUpPath(journal), platform::PathKind::kFile);
 }
 
+// Started first, the application would run from half-installed files and hold them open
+// against the repair.
+TEST_F(SilentCheckTest, AStoppedInstallationIsUndoneBeforeTheApplicationIsStartedFirst) {
+  settings_.push_back("check_before_launch=0");
+  WriteWholeFile(share_.File("update.xml"), Document("1.0"));
+  const std::string folder = test_support::JoinPath(temp_.path(), "VelloroFiles");
+  ASSERT_EQ(platform::MakeDirectory(folder), platform::MakeDirectoryResult::kCreated);
+  const std::string backup = test_support::JoinPath(folder, "UpdateFile1.bak");
+  WriteWholeFile(backup, "client copy");
+  WriteWholeFile(client_.File("app.dll"), "new copy");
+  WriteWholeFile(
+      test_support::JoinPath(folder, "InstallJournal"),
+      "VelloroInstallJournal 1\nR\t" + client_.File("app.dll") + "\t" + backup + "\nB\n");
+  const std::string log = RunClient({});
+  const size_t repair = log.find("\tThe files replaced so far were put back\r\n");
+  const size_t launch = log.find("\tAutomatic launch of the main application\r\n");
+  ASSERT_NE(repair, std::string::npos) << log;
+  ASSERT_NE(launch, std::string::npos) << log;
+  EXPECT_LT(repair, launch) << log;
+  EXPECT_EQ(log.find("Putting back the files", launch), std::string::npos) << "repaired once";
+  EXPECT_THAT(log, HasSubstr("\r\nChecking requirement for update\r\n"));
+  EXPECT_EQ(test_support::ReadWholeFile(client_.File("app.dll")), "client copy");
+}
+
 TEST_F(SilentCheckTest, BackupShareIsUsedWhenThePrimaryIsMissing) {
   settings_[1] = "primary.config.host=" + share_.File("gone") + "/update.xml";
   ScopedTempFolder backup;
