@@ -124,6 +124,11 @@ bool RemoveTree(const std::string& path);
 // folder's rules cannot be read or the file's cannot be written.
 bool CopyFolderSecurity(const std::string& folder, const std::string& file);
 
+// Linux: gives the file the execute bits of the classes that may read it when `marked` (an
+// archive recorded them) or when it starts like a program (ELF or "#!"). Windows keeps no such
+// bit: true without a change. False when the file's mode cannot be read or written.
+bool MakeProgramExecutable(const std::string& file, bool marked);
+
 // The calling thread's last system error code: GetLastError on Windows, errno on Linux.
 [[nodiscard]] uint32_t LastErrorCode();
 

@@ -151,6 +151,11 @@ std::optional<ZipEntryInfo> ZipExtractor::GetCurrentInfo() const {
   info.encrypted = (facts.flag & kFlagEncrypted) != 0;
   info.dos_date_time = static_cast<uint32_t>(facts.dosDate);
   info.uncompressed_size = facts.uncompressed_size;
+  // The high byte of "made by" names the system whose attributes the entry carries; Unix keeps
+  // the file's mode in the high half of the external attributes.
+  constexpr uLong kMadeOnUnix = 3;
+  info.unix_executable =
+      (facts.version >> 8) == kMadeOnUnix && ((facts.external_fa >> 16) & 0111) != 0;
   return info;
 }
 
@@ -243,6 +248,9 @@ bool ZipExtractor::WriteCurrentData(const std::string& path, const ZipEntryInfo&
     return false;
   }
   SetFileDate(path, info.dos_date_time);
+  // A program that cannot be started would be no update of it; a mode that cannot be set leaves
+  // the file as written, as downloads are.
+  (void)MakeProgramExecutable(path, info.unix_executable);
   return true;
 }
 

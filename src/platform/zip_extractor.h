@@ -23,6 +23,7 @@ struct ZipEntryInfo {
   bool encrypted = false;
   uint32_t dos_date_time = 0;  // MS-DOS date (high 16 bits) and time (low 16 bits), local time
   uint64_t uncompressed_size = 0;
+  bool unix_executable = false;  // made on Unix with an execute bit in the entry's mode
 };
 
 // Where a step through the archive's entries landed.

@@ -92,13 +92,15 @@ std::string ZipArchive(const std::vector<ZipEntry>& entries) {
     out += packed;
 
     Put32(directory, 0x02014b50);
-    Put16(directory, 20);  // made by: MS-DOS attributes, 2.0
+    // made by: MS-DOS attributes, 2.0, or Unix ones (host 3)
+    Put16(directory, entry.unix_mode ? (3u << 8) | 20u : 20u);
     PutCommon(directory, entry, crc, packed.size());
     Put16(directory, 0);  // comment length
     Put16(directory, 0);  // disk number
     Put16(directory, 0);  // internal attributes
     const bool folder = !entry.name.empty() && entry.name.back() == '/';
-    Put32(directory, folder ? 0x10 : 0x20);  // external: directory or archive bit
+    // external: the Unix mode in the high half, or the directory or archive bit
+    Put32(directory, entry.unix_mode ? uint32_t{*entry.unix_mode} << 16 : folder ? 0x10u : 0x20u);
     Put32(directory, offset);
     directory += entry.name;
   }

@@ -26,6 +26,7 @@ struct ZipEntry {
   uint16_t flags = 0;
   std::optional<uint32_t> crc;                // stored in place of the data's CRC
   std::optional<uint32_t> uncompressed_size;  // stored in place of the data's size
+  std::optional<uint16_t> unix_mode;          // made on Unix with this mode (0100755)
 };
 
 // An entry for the file `name` ("bin/a.dll") with `data`.

@@ -499,6 +499,18 @@ bool CopyFolderSecurity(const std::string& folder, const std::string& file) {
   return ::chmod(target.c_str(), mode) == 0;
 }
 
+bool MakeProgramExecutable(const std::string& file, bool marked) {
+  const std::string target = SystemPath(file);
+  struct stat info {};
+  if (::lstat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    return false;
+  if (!marked && !StartsLikeAProgram(target))
+    return true;
+  const mode_t mode = info.st_mode & 07777;
+  const mode_t wanted = mode | ((mode & 0444) >> 2);
+  return wanted == mode || ::chmod(target.c_str(), wanted) == 0;
+}
+
 uint32_t LastErrorCode() {
   return static_cast<uint32_t>(errno);
 }

@@ -162,6 +162,10 @@ bool WriteAttributes(const std::string& path, uint32_t attributes) {
   return SetFileAttributesW(win32::ToWide(path).c_str(), attributes) != FALSE;
 }
 
+bool MakeProgramExecutable(const std::string& /*file*/, bool /*marked*/) {
+  return true;
+}
+
 bool CopyFolderSecurity(const std::string& folder, const std::string& file) {
   const std::wstring folder_wide = win32::ToWide(folder);
   DWORD needed = 0;

@@ -291,4 +291,44 @@ TEST_F(UnzipTest, FilesGetTheEntryTimeAsLocalTime) {
   }
 }
 
+// Linux: an extracted program can be started, as a downloaded one can: by the mode the archive
+// recorded on Unix, or by how the file starts.
+TEST_F(UnzipTest, ProgramsAreExtractedExecutableOnLinux) {
+  if (test_support::IsWindows())
+    GTEST_SKIP() << "Windows files have no execute bit";
+  const auto made_on_unix = [](const std::string& name, const std::string& data, uint16_t mode) {
+    ZipEntry entry = ZipFile(name, data);
+    entry.unix_mode = mode;
+    return entry;
+  };
+  const struct {
+    ZipEntry entry;
+    bool executable;
+  } cases[] = {
+      {made_on_unix("bin/tool", "compiled", 0100755), true},
+      {made_on_unix("readme.txt", "text", 0100644), false},
+      {made_on_unix("owner-only", "compiled", 0100700), true},
+      {ZipFile("run.sh", "#!/bin/sh\necho hello\n", ZipMethod::kDeflated), true},
+      {ZipFile("app", std::string("\x7f"
+                                  "ELF\x02\x01\x01",
+                                  7)),
+       true},
+      {ZipFile("notes", "#not a script"), false},
+  };
+  std::vector<ZipEntry> entries;
+  for (const auto& c : cases)
+    entries.push_back(c.entry);
+  ASSERT_EQ(Unzip(entries), static_cast<int32_t>(entries.size()));
+  const auto mode_of = [this](const std::string& name) {
+    return static_cast<unsigned>(fs::status(fs::u8path(target_) / name).permissions());
+  };
+  // What the umask leaves of a new file; a program has execute where it may be read.
+  const unsigned plain = mode_of("readme.txt");
+  ASSERT_EQ(plain & 0111, 0u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry.name);
+    EXPECT_EQ(mode_of(c.entry.name), c.executable ? plain | ((plain & 0444) >> 2) : plain);
+  }
+}
+
 }  // namespace
