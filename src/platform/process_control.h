@@ -80,6 +80,38 @@ enum class WaitOutcome {
   kFailed,  // the handle is closed or the system could not wait
 };
 
+// The duty to reap a child of this process once it has ended, so that it is never left a zombie
+// (Linux): when it goes before the child has been seen to end, a thread of its own waits for the
+// child. Windows never holds one. Move-only.
+class ChildReaping {
+ public:
+  ChildReaping() = default;
+  explicit ChildReaping(uint32_t process_id) : process_id_(process_id) {}
+  ChildReaping(ChildReaping&& other) noexcept : process_id_(other.Release()) {}
+  ChildReaping& operator=(ChildReaping&& other) noexcept {
+    if (this != &other) {
+      HandOver();
+      process_id_ = other.Release();
+    }
+    return *this;
+  }
+  ~ChildReaping() { HandOver(); }
+
+  [[nodiscard]] bool Holds() const { return process_id_ != 0; }
+  // The child has been reaped: nothing is left to do.
+  void Done() { process_id_ = 0; }
+
+ private:
+  uint32_t Release() {
+    const uint32_t process_id = process_id_;
+    process_id_ = 0;
+    return process_id;
+  }
+  void HandOver() noexcept;
+
+  uint32_t process_id_ = 0;
+};
+
 // A process opened to wait for it and to end it: SYNCHRONIZE and PROCESS_TERMINATE rights with
 // an inheritable handle on Windows; a pidfd on Linux, so that a signal never reaches another
 // process that took the number over. Move-only; closing leaves the process running.
@@ -114,7 +146,7 @@ class ProcessHandle {
   UniqueHandle handle_;
   ResetOnMove<uint32_t> process_id_;
   // A Linux child of this process, reaped once it has been seen to end.
-  ResetOnMove<bool> own_child_;
+  ChildReaping reaping_;
   ResetOnMove<bool> open_;
 };
 

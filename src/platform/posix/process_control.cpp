@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -193,10 +194,14 @@ WaitOutcome ProcessHandle::Wait(uint32_t timeout_ms) {
                                        : PollState(process_id_.Get(), timeout_ms);
   if (!ended)
     return WaitOutcome::kTimedOut;
-  if (own_child_.Get()) {
+  if (reaping_.Holds()) {
     int status = 0;
-    while (waitpid(static_cast<pid_t>(process_id_.Get()), &status, WNOHANG) < 0 && errno == EINTR) {
-    }
+    pid_t reaped = 0;
+    do {
+      reaped = waitpid(static_cast<pid_t>(process_id_.Get()), &status, WNOHANG);
+    } while (reaped < 0 && errno == EINTR);
+    if (reaped != 0)
+      reaping_.Done();
   }
   return WaitOutcome::kEnded;
 }
@@ -215,6 +220,29 @@ void ProcessHandle::WaitForInputIdle(uint32_t) const {}
 void ProcessHandle::Close() {
   handle_.Reset();
   open_ = false;
+  reaping_ = ChildReaping();
+}
+
+void ChildReaping::HandOver() noexcept {
+  const auto pid = static_cast<pid_t>(Release());
+  if (pid == 0)
+    return;
+  int status = 0;
+  pid_t reaped = 0;
+  do {
+    reaped = waitpid(pid, &status, WNOHANG);
+  } while (reaped < 0 && errno == EINTR);
+  if (reaped != 0)
+    return;
+  try {
+    std::thread([pid] {
+      int ended = 0;
+      while (waitpid(pid, &ended, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the child waits to be reaped until this process ends.
+  }
 }
 
 // Linux shows no error box and has no show command.
@@ -245,7 +273,7 @@ ShellStartResult ShellStart(const std::string& path, const std::string& paramete
   result.process.handle_ = OpenPidfd(pid);
   result.process.open_ = result.process.handle_.IsValid() || errno == ENOSYS;
   result.process.process_id_ = static_cast<uint32_t>(pid);
-  result.process.own_child_ = true;
+  result.process.reaping_ = ChildReaping(static_cast<uint32_t>(pid));
   return result;
 }
 

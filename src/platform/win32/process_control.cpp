@@ -249,6 +249,11 @@ void ProcessHandle::RequestClose() const {
     EnumWindows(PostCloseToWindowOf, static_cast<LPARAM>(process_id_.Get()));
 }
 
+// A Windows process needs no reaping: the handle's closing is all.
+void ChildReaping::HandOver() noexcept {
+  process_id_ = 0;
+}
+
 bool ProcessHandle::Terminate() const {
   return open_.Get() && TerminateProcess(AsHandle(handle_), 0) != FALSE;
 }
