@@ -47,45 +47,44 @@ bool File::Write(const void* buffer, uint32_t count, uint32_t& bytes_written) {
   return ok != FALSE;
 }
 
+namespace {
+
 // Windows's scatter and gather calls take only unbuffered files and whole pages, so the pieces go
 // one call each, in order, until one comes short: what a single read or write of them all does.
-bool File::ReadScatter(std::span<const std::span<uint8_t>> pieces, uint32_t& bytes_read) {
-  bytes_read = 0;
-  if (!IsOpen())
-    return false;
+// A failure after some bytes is the next call's to report, as a short readv or writev leaves it.
+template <typename Piece, typename Transfer>
+bool EachPiece(std::span<const Piece> pieces, uint32_t& total_done, Transfer transfer) {
   uint64_t total = 0;
   for (size_t i = 0; i < pieces.size() && i < kMaxFilePieces; ++i) {
     total += pieces[i].size();
     if (total > (uint64_t{1} << 31))
       break;
     uint32_t done = 0;
-    // A failure after some bytes is the next call's to report, as a short readv would leave it.
-    if (!Read(pieces[i].data(), static_cast<uint32_t>(pieces[i].size()), done))
-      return bytes_read > 0;
-    bytes_read += done;
+    if (!transfer(pieces[i], done))
+      return total_done > 0;
+    total_done += done;
     if (done < pieces[i].size())
       break;
   }
   return true;
 }
 
+}  // namespace
+
+bool File::ReadScatter(std::span<const std::span<uint8_t>> pieces, uint32_t& bytes_read) {
+  bytes_read = 0;
+  return IsOpen() &&
+         EachPiece(pieces, bytes_read, [this](std::span<uint8_t> piece, uint32_t& done) {
+           return Read(piece.data(), static_cast<uint32_t>(piece.size()), done);
+         });
+}
+
 bool File::WriteGather(std::span<const std::span<const uint8_t>> pieces, uint32_t& bytes_written) {
   bytes_written = 0;
-  if (!IsOpen())
-    return false;
-  uint64_t total = 0;
-  for (size_t i = 0; i < pieces.size() && i < kMaxFilePieces; ++i) {
-    total += pieces[i].size();
-    if (total > (uint64_t{1} << 31))
-      break;
-    uint32_t done = 0;
-    if (!Write(pieces[i].data(), static_cast<uint32_t>(pieces[i].size()), done))
-      return bytes_written > 0;
-    bytes_written += done;
-    if (done < pieces[i].size())
-      break;
-  }
-  return true;
+  return IsOpen() &&
+         EachPiece(pieces, bytes_written, [this](std::span<const uint8_t> piece, uint32_t& done) {
+           return Write(piece.data(), static_cast<uint32_t>(piece.size()), done);
+         });
 }
 
 std::optional<uint64_t> File::Size() const {
