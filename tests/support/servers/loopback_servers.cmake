@@ -21,13 +21,9 @@ set(velloro_servers_fixtures loopback_servers)
 # WinINet trusts only the system's roots: under Wine the fixture's fresh test CA goes into the
 # current user's Root store of the build's private prefix (never the host's), once per run.
 if(WIN32)
-  # Alone: a test program started beside it takes a second longer, and in every full run on two
-  # cores one of them hung on its way out until its time-out (Wine fills the Root store from the
-  # host's certificates then).
   add_test(NAME loopback_servers_trust_ca COMMAND trust_ca "Z:${velloro_servers_state}/certs/ca.pem")
   set_tests_properties(loopback_servers_trust_ca PROPERTIES FIXTURES_SETUP test_ca_trusted
                                                             FIXTURES_REQUIRED loopback_servers
-                                                            RUN_SERIAL TRUE
                                                             TIMEOUT 120)
   list(APPEND velloro_servers_fixtures test_ca_trusted)
 endif()
