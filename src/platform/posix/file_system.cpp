@@ -285,11 +285,12 @@ size_t Vectors(std::span<const Piece> pieces, iovec (&vectors)[kMaxFilePieces]) 
   return count;
 }
 
-}  // namespace
-
-bool File::ReadScatter(std::span<const std::span<uint8_t>> pieces, uint32_t& bytes_read) {
-  bytes_read = 0;
-  if (!IsOpen()) {
+// One readv or writev of the pieces on `fd`, tried again when a signal cut it short.
+template <typename Piece>
+bool TransferPieces(int fd, std::span<const Piece> pieces, ssize_t (*call)(int, const iovec*, int),
+                    uint32_t& bytes_done) {
+  bytes_done = 0;
+  if (fd < 0) {
     errno = EBADF;
     return false;
   }
@@ -297,30 +298,22 @@ bool File::ReadScatter(std::span<const std::span<uint8_t>> pieces, uint32_t& byt
   const size_t count = Vectors(pieces, vectors);
   ssize_t result;
   do {
-    result = ::readv(Fd(handle_), vectors, static_cast<int>(count));
+    result = call(fd, vectors, static_cast<int>(count));
   } while (result < 0 && errno == EINTR);
   if (result < 0)
     return false;
-  bytes_read = static_cast<uint32_t>(result);
+  bytes_done = static_cast<uint32_t>(result);
   return true;
 }
 
+}  // namespace
+
+bool File::ReadScatter(std::span<const std::span<uint8_t>> pieces, uint32_t& bytes_read) {
+  return TransferPieces(IsOpen() ? Fd(handle_) : -1, pieces, ::readv, bytes_read);
+}
+
 bool File::WriteGather(std::span<const std::span<const uint8_t>> pieces, uint32_t& bytes_written) {
-  bytes_written = 0;
-  if (!IsOpen()) {
-    errno = EBADF;
-    return false;
-  }
-  iovec vectors[kMaxFilePieces];
-  const size_t count = Vectors(pieces, vectors);
-  ssize_t result;
-  do {
-    result = ::writev(Fd(handle_), vectors, static_cast<int>(count));
-  } while (result < 0 && errno == EINTR);
-  if (result < 0)
-    return false;
-  bytes_written = static_cast<uint32_t>(result);
-  return true;
+  return TransferPieces(IsOpen() ? Fd(handle_) : -1, pieces, ::writev, bytes_written);
 }
 
 std::optional<uint64_t> File::Size() const {
