@@ -5,9 +5,10 @@
 // least one terminating zero unit and zero fill.
 //
 // A request is the 4-byte code, then its payload (when it has one), then for WRITE the data
-// (1 to 8192 bytes). A reply is one write; replies come in the order of the requests, so a
-// client may send the next requests before it has read the earlier replies. The server takes
-// a WRITE's data as what one read brings: nothing may follow a WRITE of fewer than 8192 bytes
+// (1 to 8192 bytes). Replies come whole and in the order of the requests (several may share
+// one write), so a client may send the next requests before it has read the earlier replies,
+// and several whole requests in one write. The server takes a WRITE's data as what one read
+// brings, at most 8192 bytes: a WRITE of fewer ends its write, and nothing may follow it
 // before its reply has come. Payloads and replies, offsets in bytes, [n] a text field of n
 // UTF-16 units:
 //

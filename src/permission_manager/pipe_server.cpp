@@ -26,7 +26,7 @@ class PipeStream final : public IPipeStream {
   // Windows never has more than one reply waiting (nothing is read ahead there), so each is
   // still flushed on its own.
   bool WriteReplies(std::span<const std::span<const uint8_t>> replies) override {
-    return pipe_.WriteMessages(replies) && pipe_.Flush();
+    return pipe_.WriteEach(replies) && pipe_.Flush();
   }
 
  private:

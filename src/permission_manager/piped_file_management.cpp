@@ -12,7 +12,8 @@ namespace {
 constexpr int kGreetingAttempts = 3;
 // How many requests of one WriteFile or ReadFile may wait for their replies, as far as the
 // pipe lets the requests go ahead (PipeSendAheadBytes): on Linux 31 writes of 8 KiB (nearly
-// all of a 256 KiB batch, so that the server finds them waiting and writes them together), on
+// all of a 256 KiB batch, sent as four messages, so that the server finds them waiting and
+// writes them together), on
 // Windows, whose server waits for each reply to be read, one write at a time but 32 reads,
 // whose requests are small. The 32 replies on their way never fill the pipe the other way
 // while the client still writes: 32 replies to writes take 128 bytes, and the client writes
@@ -24,6 +25,19 @@ bool MaySend(uint32_t in_flight, uint32_t window, size_t request_size) {
   return in_flight == 0 ||
          (in_flight < window && (in_flight + 1) * request_size <= platform::PipeSendAheadBytes());
 }
+
+// Whether one more request of `request_size` bytes fits in the write of `written` bytes that is
+// being gathered: the server then takes several requests in with one read.
+bool FitsInOneWrite(size_t written, size_t request_size) {
+  return written + request_size <= platform::PipeMessageBytes();
+}
+
+// A READ request whole: its code and payload.
+struct ReadRequest {
+  uint32_t code;
+  ReadPayload payload;
+};
+static_assert(sizeof(ReadRequest) == sizeof(uint32_t) + sizeof(ReadPayload));
 
 platform::ByteSpan Bytes(const void* data, size_t size) {
   return {static_cast<const uint8_t*>(data), size};
@@ -106,25 +120,42 @@ bool PipedFileManagement::OpenFile(const std::string& path, uint32_t desired_acc
   return true;
 }
 
+bool PipedFileManagement::SendParts(std::span<const platform::ByteSpan> parts) {
+  if (pipe_.Write(parts))
+    return true;
+  pipe_.Close();
+  return false;
+}
+
 bool PipedFileManagement::WriteFile(const void* buffer, uint32_t count) {
   if (count == 0)
     return true;
   if (file_number_ == 0)
     return false;
-  const FileNumberPayload payload{file_number_};
+  // Every WRITE of the call starts with the same code and file number.
+  const std::array<uint32_t, 2> head{static_cast<uint32_t>(PipeRequest::kWrite), file_number_};
   const auto* bytes = static_cast<const uint8_t*>(buffer);
-  constexpr size_t kRequestSize = sizeof(uint32_t) + sizeof(payload) + kMaxPipeData;
-  // Only the last piece can be short, and no request follows it before its reply.
+  constexpr size_t kRequestSize = sizeof(head) + kMaxPipeData;
+  // Only the last piece can be short, and no request follows it before its reply: the server
+  // takes as a WRITE's data what one read brings, so the short piece also ends its write.
   uint32_t sent = 0;
   uint32_t in_flight = 0;
   bool all_written = true;
+  std::array<platform::ByteSpan, 2 * kRequestWindow> parts;
   while (in_flight > 0 || (all_written && sent < count)) {
     if (all_written && sent < count && MaySend(in_flight, kRequestWindow, kRequestSize)) {
-      const uint32_t piece = std::min(count - sent, kMaxPipeData);
-      if (!Send(PipeRequest::kWrite, &payload, sizeof(payload), bytes + sent, piece))
+      // As many requests as may go ahead, gathered into writes the server reads whole.
+      size_t used = 0;
+      do {
+        const uint32_t piece = std::min(count - sent, kMaxPipeData);
+        parts[used++] = Bytes(head.data(), sizeof(head));
+        parts[used++] = Bytes(bytes + sent, piece);
+        sent += piece;
+        ++in_flight;
+      } while (sent < count && MaySend(in_flight, kRequestWindow, kRequestSize) &&
+               FitsInOneWrite(used / 2 * kRequestSize, kRequestSize));
+      if (!SendParts({parts.data(), used}))
         return false;
-      sent += piece;
-      ++in_flight;
       continue;
     }
     // The first piece that was not written decides; the pieces already on their way are
@@ -142,19 +173,28 @@ uint32_t PipedFileManagement::ReadFile(void* buffer, uint32_t count) {
   if (count == 0 || file_number_ == 0 || read_gap_)
     return 0;
   auto* bytes = static_cast<uint8_t*>(buffer);
-  constexpr size_t kRequestSize = sizeof(uint32_t) + sizeof(ReadPayload);
+  constexpr size_t kRequestSize = sizeof(ReadRequest);
   uint32_t asked = 0;     // what the requests sent so far cover
   uint32_t answered = 0;  // what the requests answered so far covered
   uint32_t in_flight = 0;
   uint32_t done = 0;
   bool at_end = false;
+  std::array<ReadRequest, kRequestWindow> requests{};
   while (in_flight > 0 || (!at_end && asked < count)) {
     if (!at_end && asked < count && MaySend(in_flight, read_window_, kRequestSize)) {
-      const ReadPayload payload{file_number_, std::min(count - asked, kMaxPipeData)};
-      if (!Send(PipeRequest::kRead, &payload, sizeof(payload), nullptr, 0))
+      // The requests that may go ahead, one after the other in one write.
+      size_t used = 0;
+      do {
+        const ReadPayload payload{file_number_, std::min(count - asked, kMaxPipeData)};
+        requests[used++] = {static_cast<uint32_t>(PipeRequest::kRead), payload};
+        asked += payload.count;
+        ++in_flight;
+      } while (asked < count && used < requests.size() &&
+               MaySend(in_flight, read_window_, kRequestSize) &&
+               FitsInOneWrite(used * kRequestSize, kRequestSize));
+      const platform::ByteSpan part = Bytes(requests.data(), used * kRequestSize);
+      if (!SendParts({&part, 1}))
         return done;
-      asked += payload.count;
-      ++in_flight;
       continue;
     }
     const uint32_t wanted = std::min(count - answered, kMaxPipeData);

@@ -31,7 +31,8 @@ class PipedFileManagement : public IClientFileManager {
   bool OpenFile(const std::string& path, uint32_t desired_access, uint32_t creation_disposition,
                 uint32_t flags_and_attributes) override;
   // Sends the bytes in requests of at most 8192, several before their replies have come
-  // where the pipe lets the requests go ahead (PipeSendAheadBytes).
+  // where the pipe lets the requests go ahead (PipeSendAheadBytes), gathered into writes of
+  // up to PipeMessageBytes.
   // Fails when any piece was not written (the pieces sent after it may have been).
   bool WriteFile(const void* buffer, uint32_t count) override;
   // Asks for at most 8192 bytes a request until `count` have come or the file ends. While
@@ -65,6 +66,9 @@ class PipedFileManagement : public IClientFileManager {
   // Sends the code, the payload and the data. A failed write closes the connection.
   bool Send(PipeRequest code, const void* payload, size_t payload_size, const void* data,
             size_t data_size);
+  // Sends the parts as one write (see platform::PipeConnection::Write). A failed write closes
+  // the connection.
+  bool SendParts(std::span<const platform::ByteSpan> parts);
   // Reads the next reply, or a part of it. A failed read closes the connection.
   bool Receive(void* reply, size_t reply_size);
   // Send, then Receive.

@@ -3,7 +3,7 @@
 // The permission manager's pipe. Windows: a duplex byte-mode named pipe, "\\.\pipe\NAME",
 // local clients only. Linux: a Unix domain socket of type SOCK_SEQPACKET named NAME in the
 // permission manager's folder (service_folder.h); the socket keeps each write whole, and the
-// connection reads messages into a buffer of its own (as many as have come, up to 16, in one
+// connection reads messages into a buffer of its own (as many as have come, up to 8, in one
 // system call), so that reads see one stream of bytes as on Windows.
 //
 // The server learns which executable the process at the other end runs, so that it can serve
@@ -54,6 +54,13 @@ using ByteSpan = std::span<const uint8_t>;
 // Linux: 256 KiB; the server never waits for its replies to be read there.
 [[nodiscard]] size_t PipeSendAheadBytes();
 
+// The most bytes one Write may carry. Linux: the largest message a connection takes in whole
+// (eight WRITE requests of 8 KiB with their codes and file numbers); the other end reads a
+// message's bytes as a stream, so a write of several whole requests or replies costs one
+// message instead of one each. Windows: the server's input buffer (8192 bytes); the pipe is a
+// stream of bytes there anyway.
+[[nodiscard]] size_t PipeMessageBytes();
+
 // One connected end of the pipe. Move-only; closing disconnects.
 class PipeConnection {
  public:
@@ -76,11 +83,16 @@ class PipeConnection {
   // says no.
   [[nodiscard]] bool InputWaiting();
   // Writes the parts in order. Windows writes each part (the pipe is a stream of bytes either
-  // way); Linux sends them as one message, one system call.
-  [[nodiscard]] bool Write(std::initializer_list<ByteSpan> parts);
-  // Writes each non-empty one as Write would a single part, in order: on Linux one message each,
-  // up to 16 of them a system call.
-  [[nodiscard]] bool WriteMessages(std::span<const ByteSpan> messages);
+  // way); Linux sends them as one message, one system call, and fails without sending when
+  // they come to more than PipeMessageBytes or 64 parts.
+  [[nodiscard]] bool Write(std::span<const ByteSpan> parts);
+  [[nodiscard]] bool Write(std::initializer_list<ByteSpan> parts) {
+    return Write(std::span<const ByteSpan>(parts.begin(), parts.size()));
+  }
+  // Writes each in order, whole, as a reader of the stream sees them written one by one.
+  // Windows writes each; Linux puts as many whole ones as fit in a message (PipeMessageBytes)
+  // and sends up to 16 messages a system call. False when one alone is larger than a message.
+  [[nodiscard]] bool WriteEach(std::span<const ByteSpan> pieces);
   // Until the other end has read everything written (FlushFileBuffers); nothing on Linux,
   // whose sends are complete when they return.
   [[nodiscard]] bool Flush();

@@ -18,12 +18,17 @@
 namespace platform {
 namespace {
 
-// Larger than any request or reply of the permission manager (a write request of 8200 bytes):
-// a longer message is no message of ours.
-constexpr size_t kMessageLimit = size_t{16} * 1024;
+// Eight write requests of 8 KiB with their codes and file numbers (65,600 bytes), or eight
+// read replies, with room to spare; a longer message is no message of ours. Well inside the
+// default send buffer (208 KiB), which a message must fit.
+constexpr size_t kMessageLimit = size_t{65} * 1024;
 constexpr int kBacklog = 64;
-// How many messages one receive takes in, and one send sends.
-constexpr size_t kMessagesAtOnce = 16;
+// How many messages one receive takes in (a client has at most 4 large ones on their way), and
+// one send sends.
+constexpr size_t kMessagesReceivedAtOnce = 8;
+constexpr size_t kMessagesSentAtOnce = 16;
+// The most parts one message is gathered from.
+constexpr size_t kMaxParts = 64;
 // The server here does not wait for its replies to be read (Flush does nothing), so a client
 // that writes ahead can at most wait for room in the socket (the default send buffer takes 13
 // messages of 8 KiB): no limit is needed for that, this one only keeps the writing ahead within
@@ -94,6 +99,10 @@ size_t PipeSendAheadBytes() {
   return kSendAheadBytes;
 }
 
+size_t PipeMessageBytes() {
+  return kMessageLimit;
+}
+
 bool WaitForPipe(const std::string& pipe_name, uint32_t timeout_ms) {
   if (!posix::IsTrustedServiceFolder())
     return false;
@@ -135,18 +144,18 @@ bool PipeConnection::IsOpen() const {
 }
 
 bool PipeConnection::TakeMessages(bool wait) {
-  message_.resize(kMessagesAtOnce * kMessageLimit);
-  message_sizes_.resize(kMessagesAtOnce);
-  mmsghdr headers[kMessagesAtOnce] = {};
-  iovec vectors[kMessagesAtOnce];
-  for (size_t slot = 0; slot < kMessagesAtOnce; ++slot) {
+  message_.resize(kMessagesReceivedAtOnce * kMessageLimit);
+  message_sizes_.resize(kMessagesReceivedAtOnce);
+  mmsghdr headers[kMessagesReceivedAtOnce] = {};
+  iovec vectors[kMessagesReceivedAtOnce];
+  for (size_t slot = 0; slot < kMessagesReceivedAtOnce; ++slot) {
     vectors[slot] = {message_.data() + slot * kMessageLimit, kMessageLimit};
     headers[slot].msg_hdr.msg_iov = &vectors[slot];
     headers[slot].msg_hdr.msg_iovlen = 1;
   }
   int received = 0;
   do {
-    received = ::recvmmsg(posix::Fd(handle_), headers, kMessagesAtOnce,
+    received = ::recvmmsg(posix::Fd(handle_), headers, kMessagesReceivedAtOnce,
                           wait ? MSG_WAITFORONE : MSG_DONTWAIT, nullptr);
   } while (received < 0 && errno == EINTR);
   message_count_ = 0;
@@ -215,68 +224,91 @@ bool PipeConnection::ReadExact(void* buffer, size_t count) {
   return true;
 }
 
-bool PipeConnection::Write(std::initializer_list<ByteSpan> parts) {
+namespace {
+
+// Sends the messages, each gathered from its vectors, in order; false on any failure or a
+// message sent short.
+bool SendMessages(int fd, std::span<mmsghdr> headers) {
+  size_t done = 0;
+  while (done < headers.size()) {
+    int sent = 0;
+    do {
+      // A peer that has gone must not end this process with SIGPIPE.
+      sent = ::sendmmsg(fd, headers.data() + done, static_cast<unsigned int>(headers.size() - done),
+                        MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    if (sent <= 0)
+      return false;
+    for (size_t slot = done; slot < done + static_cast<size_t>(sent); ++slot) {
+      size_t length = 0;
+      for (size_t part = 0; part < headers[slot].msg_hdr.msg_iovlen; ++part)
+        length += headers[slot].msg_hdr.msg_iov[part].iov_len;
+      if (headers[slot].msg_len != length)
+        return false;
+    }
+    done += static_cast<size_t>(sent);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PipeConnection::Write(std::span<const ByteSpan> parts) {
   if (!IsOpen())
     return false;
-  iovec vectors[8];
+  iovec vectors[kMaxParts];
   size_t count = 0;
   size_t total = 0;
   for (const ByteSpan part : parts) {
     if (part.empty())
       continue;
-    if (count == std::size(vectors))
-      return false;
-    vectors[count++] = {const_cast<uint8_t*>(part.data()), part.size()};
     total += part.size();
+    if (count == kMaxParts || total > kMessageLimit) {
+      errno = EMSGSIZE;
+      return false;
+    }
+    vectors[count++] = {const_cast<uint8_t*>(part.data()), part.size()};
   }
   if (total == 0)
     return true;
-  msghdr message{};
-  message.msg_iov = vectors;
-  message.msg_iovlen = count;
-  ssize_t sent = 0;
-  do {
-    // A peer that has gone must not end this process with SIGPIPE.
-    sent = ::sendmsg(posix::Fd(handle_), &message, MSG_NOSIGNAL);
-  } while (sent < 0 && errno == EINTR);
-  return sent >= 0 && static_cast<size_t>(sent) == total;
+  mmsghdr header{};
+  header.msg_hdr.msg_iov = vectors;
+  header.msg_hdr.msg_iovlen = count;
+  return SendMessages(posix::Fd(handle_), {&header, 1});
 }
 
-bool PipeConnection::WriteMessages(std::span<const ByteSpan> messages) {
+bool PipeConnection::WriteEach(std::span<const ByteSpan> pieces) {
   if (!IsOpen())
     return false;
   size_t next = 0;
-  for (;;) {
-    mmsghdr headers[kMessagesAtOnce] = {};
-    iovec vectors[kMessagesAtOnce];
-    size_t count = 0;
-    for (; next < messages.size() && count < kMessagesAtOnce; ++next) {
-      if (messages[next].empty())
+  while (next < pieces.size()) {
+    mmsghdr headers[kMessagesSentAtOnce] = {};
+    iovec vectors[kMaxParts];
+    size_t messages = 0;
+    size_t used = 0;
+    size_t size = kMessageLimit;  // of the message being filled; none is yet
+    for (; next < pieces.size() && used < kMaxParts; ++next) {
+      const ByteSpan piece = pieces[next];
+      if (piece.empty())
         continue;
-      vectors[count] = {const_cast<uint8_t*>(messages[next].data()), messages[next].size()};
-      headers[count].msg_hdr.msg_iov = &vectors[count];
-      headers[count].msg_hdr.msg_iovlen = 1;
-      ++count;
-    }
-    size_t done = 0;
-    while (done < count) {
-      int sent = 0;
-      do {
-        // A peer that has gone must not end this process with SIGPIPE.
-        sent = ::sendmmsg(posix::Fd(handle_), headers + done,
-                          static_cast<unsigned int>(count - done), MSG_NOSIGNAL);
-      } while (sent < 0 && errno == EINTR);
-      if (sent <= 0)
+      if (piece.size() > kMessageLimit) {
+        errno = EMSGSIZE;
         return false;
-      for (size_t slot = done; slot < done + static_cast<size_t>(sent); ++slot) {
-        if (headers[slot].msg_len != vectors[slot].iov_len)
-          return false;
       }
-      done += static_cast<size_t>(sent);
+      if (size + piece.size() > kMessageLimit) {
+        if (messages == kMessagesSentAtOnce)
+          break;
+        headers[messages++].msg_hdr.msg_iov = vectors + used;
+        size = 0;
+      }
+      vectors[used++] = {const_cast<uint8_t*>(piece.data()), piece.size()};
+      headers[messages - 1].msg_hdr.msg_iovlen += 1;
+      size += piece.size();
     }
-    if (next == messages.size())
-      return true;
+    if (!SendMessages(posix::Fd(handle_), {headers, messages}))
+      return false;
   }
+  return true;
 }
 
 bool PipeConnection::Flush() {

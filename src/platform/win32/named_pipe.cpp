@@ -77,6 +77,10 @@ size_t PipeSendAheadBytes() {
   return kInputBufferSize;
 }
 
+size_t PipeMessageBytes() {
+  return kInputBufferSize;
+}
+
 bool WaitForPipe(const std::string& pipe_name, uint32_t timeout_ms) {
   return WaitNamedPipeW(win32::ToWide(pipe_name).c_str(), timeout_ms) != FALSE;
 }
@@ -167,7 +171,7 @@ bool PipeConnection::ReadExact(void* buffer, size_t count) {
   return true;
 }
 
-bool PipeConnection::Write(std::initializer_list<ByteSpan> parts) {
+bool PipeConnection::Write(std::span<const ByteSpan> parts) {
   if (!IsOpen())
     return false;
   const HANDLE handle = win32::AsHandle(handle_);
@@ -198,9 +202,9 @@ bool PipeConnection::InputWaiting() {
   return false;
 }
 
-bool PipeConnection::WriteMessages(std::span<const ByteSpan> messages) {
-  for (const ByteSpan message : messages) {
-    if (!Write({message}))
+bool PipeConnection::WriteEach(std::span<const ByteSpan> pieces) {
+  for (const ByteSpan piece : pieces) {
+    if (!Write({piece}))
       return false;
   }
   return IsOpen();

@@ -63,6 +63,10 @@ std::string Read(uint32_t number, uint32_t count) {
   return Request(PipeRequest::kRead, ReadPayload{number, count});
 }
 
+std::string WriteOf(uint32_t number, const std::string& data) {
+  return OnFile(PipeRequest::kWrite, number) + data;
+}
+
 std::string OnPath(PipeRequest code, const std::string& path) {
   PathPayload payload{};
   EncodeTextField(path, payload.path);
@@ -224,6 +228,70 @@ TEST_F(PipeProtocolTest, WriteTakesTheDataOfOneWrite) {
   EXPECT_EQ(ReadWholeFile(path), data);
 }
 
+// Requests written together, as the client gathers them, are served as if written one by one:
+// each WRITE takes its own 8 KiB (the short one comes last), and the replies, which the server
+// may gather too, come in order.
+TEST_F(PipeProtocolTest, RequestsGatheredInOneWriteAreServedOneByOne) {
+  std::string data;
+  for (char letter = 'a'; letter < 'h'; ++letter)
+    data += std::string(kMaxPipeData, letter);
+  data += std::string(100, 'z');
+  const auto bytes = [](const std::string& text) {
+    return platform::ByteSpan(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  };
+  platform::PipeConnection pipe = platform::PipeConnection::Connect(server_.pipe_name());
+  uint32_t number = 0;
+#ifdef _WIN32
+  // One WRITE at a time may go ahead of its reply on Windows: only the READs are gathered.
+  const std::string path = folder_.File("gathered.bin");
+  WriteWholeFile(path, data);
+#else
+  const std::string path = folder_.File("gathered.bin");
+  const std::string create =
+      Open(path, platform::kGenericRead | platform::kGenericWrite, platform::kCreateAlways);
+  ASSERT_TRUE(pipe.Write({bytes(create)}));
+  ASSERT_TRUE(pipe.ReadExact(&number, sizeof(number)));
+  std::string writes;
+  for (size_t at = 0; at < data.size(); at += kMaxPipeData)
+    writes += WriteOf(number, data.substr(at, kMaxPipeData));
+  ASSERT_LE(writes.size(), platform::PipeMessageBytes());
+  ASSERT_TRUE(pipe.Write({bytes(writes)}));
+  std::string flags(8 * sizeof(uint32_t), '\0');
+  ASSERT_TRUE(pipe.ReadExact(flags.data(), flags.size()));
+  std::string all_written;
+  for (int i = 0; i < 8; ++i)
+    all_written += Number(1);
+  EXPECT_TRUE(flags == all_written);
+  ASSERT_TRUE(pipe.Write({bytes(OnFile(PipeRequest::kClose, number))}));
+  ASSERT_TRUE(pipe.ReadExact(&number, sizeof(number)));
+  EXPECT_EQ(ReadWholeFile(path), data);
+  // A write larger than one message is refused before anything is sent.
+  const std::string too_long(platform::PipeMessageBytes() + 1, 'x');
+  EXPECT_FALSE(pipe.Write({bytes(too_long)}));
+#endif
+  ASSERT_TRUE(pipe.Write({bytes(OpenForReading(path))}));
+  ASSERT_TRUE(pipe.ReadExact(&number, sizeof(number)));
+  std::string reads;
+  for (int i = 0; i < 9; ++i)
+    reads += Read(number, kMaxPipeData);
+  ASSERT_TRUE(pipe.Write({bytes(reads)}));
+  std::string back;
+  for (int i = 0; i < 9; ++i) {
+    uint32_t count = 0;
+    ASSERT_TRUE(pipe.ReadExact(&count, sizeof(count)));
+    std::string piece(count, '\0');
+    ASSERT_TRUE(count == 0 || pipe.ReadExact(piece.data(), count));
+    EXPECT_EQ(count, i < 7 ? kMaxPipeData : i == 7 ? 100u : 0u);
+    back += piece;
+  }
+  EXPECT_TRUE(back == data);
+  const std::string hello = Greeting();
+  char again[kGreetingSize];
+  ASSERT_TRUE(pipe.Write({bytes(hello)}));
+  ASSERT_TRUE(pipe.ReadExact(again, sizeof(again)));
+  EXPECT_EQ(std::string(again, sizeof(again)), std::string(kGreeting));
+}
+
 TEST_F(PipeProtocolTest, SetAttributesAppliesTheLowEightBits) {
   const std::string file = FileOf(1);
   SetAttributesPayload payload{{}, 0x101};
@@ -281,10 +349,6 @@ class HeldFileManagement final : public StandardFileManagement {
   std::string held_path_;
   std::shared_future<void> released_;
 };
-
-std::string WriteOf(uint32_t number, const std::string& data) {
-  return OnFile(PipeRequest::kWrite, number) + data;
-}
 
 // Requests sent back to back while the server is held in a request before them all reach it
 // together: it takes them in at once and carries out the WRITEs and READs that follow each
