@@ -2,11 +2,12 @@
 // else done: no file, no CRC, no download. Two processes on a SOCK_SEQPACKET pair exchange the
 // messages a piped update exchanges for a 1 GiB file: WRITE requests of 8 KiB (code, file number,
 // data; a 4-byte reply each), then READ requests (12 bytes; a reply of the count and 8 KiB). The
-// client keeps up to WINDOW requests on their way and sends and receives them with sendmmsg and
-// recvmmsg, as does the server, so this is the least a piped update of that file can spend on
-// the socket beyond the direct update's own work.
+// client keeps up to WINDOW requests on their way, GATHER of them in one message, and sends and
+// receives them with sendmmsg and recvmmsg, as does the server, which answers a message's
+// requests with one message; so this is the least a piped update of that file can spend on the
+// socket beyond the direct update's own work.
 //
-//   pipe_transport_bench [--rounds N] [--windows 1,8,32,128]
+//   pipe_transport_bench [--rounds N] [--windows 1,8,32,128] [--gather 1,8]
 
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -34,6 +35,8 @@ constexpr uint32_t kReadCode = 1003;
 // The replies to this many writes still fit in the server's send buffer while the client is
 // still sending, so neither waits for the other.
 constexpr size_t kMaxWindow = 256;
+// Requests in one message: a power of two up to the client's eight, so that the pieces divide.
+constexpr size_t kMaxGather = 8;
 
 // Room for `count` messages of at most `size` bytes, received or sent with one system call.
 class Messages {
@@ -79,10 +82,12 @@ class Messages {
                       nullptr);
   }
 
-  // Every slot's message begins with `code`.
-  void StampCode(uint32_t code) {
-    for (size_t at = 0; at + sizeof(code) <= buffer_.size(); at += size_)
-      std::memcpy(buffer_.data() + at, &code, sizeof(code));
+  // Every request of `request_size` bytes in every slot begins with `code`.
+  void StampCodes(uint32_t code, size_t request_size) {
+    for (size_t slot = 0; slot < buffer_.size(); slot += size_) {
+      for (size_t at = slot; at + request_size <= slot + size_; at += request_size)
+        std::memcpy(buffer_.data() + at, &code, sizeof(code));
+    }
   }
 
   size_t LengthOf(size_t index) const { return headers_[index].msg_len; }
@@ -110,20 +115,23 @@ class Messages {
 };
 
 // Answers every request the way the service would, without touching any file: a flag for a
-// WRITE, a full piece for a READ. Ends when the client closes its end.
-[[noreturn]] void Serve(int socket, size_t window) {
-  Messages requests(window, kWriteRequestSize);
-  Messages flags(window, kFlagReplySize);
-  Messages pieces(window, kReadReplySize);
+// WRITE, a full piece for a READ, a message's replies in one message. Ends when the client
+// closes its end.
+[[noreturn]] void Serve(int socket, size_t window, size_t gather) {
+  Messages requests(window, gather * kWriteRequestSize);
+  Messages flags(window, gather * kFlagReplySize);
+  Messages pieces(window, gather * kReadReplySize);
   for (;;) {
     const int got = requests.ReceiveSome(socket, 0, window);
     // The client's end closing comes as a message of no bytes.
     if (got <= 0 || requests.LengthOf(0) == 0)
       _exit(0);
     const auto count = static_cast<size_t>(got);
-    // A group is all of one kind: the client finishes its writes before it reads.
-    const bool ok = requests.CodeOf(0) == kWriteCode ? flags.Send(socket, count, kFlagReplySize)
-                                                     : pieces.Send(socket, count, kReadReplySize);
+    // A group is all of one kind (the client finishes its writes before it reads) and its
+    // messages hold GATHER requests each.
+    const bool ok = requests.CodeOf(0) == kWriteCode
+                        ? flags.Send(socket, count, gather * kFlagReplySize)
+                        : pieces.Send(socket, count, gather * kReadReplySize);
     if (!ok)
       _exit(1);
   }
@@ -134,26 +142,29 @@ struct Times {
   double read = 0;
 };
 
-// The client's side: all pieces written, then all read, WINDOW requests on their way.
-bool RunClient(int socket, size_t window, Times& times) {
-  Messages writes(window, kWriteRequestSize);
-  Messages reads(window, kReadRequestSize);
-  Messages flags(window, kFlagReplySize);
-  Messages pieces(window, kReadReplySize);
-  writes.StampCode(kWriteCode);
-  reads.StampCode(kReadCode);
+// The client's side: all pieces written, then all read, WINDOW requests on their way in
+// messages of GATHER.
+bool RunClient(int socket, size_t window, size_t gather, Times& times) {
+  const size_t in_flight = std::max<size_t>(1, window / gather);
+  Messages writes(in_flight, gather * kWriteRequestSize);
+  Messages reads(in_flight, gather * kReadRequestSize);
+  Messages flags(in_flight, gather * kFlagReplySize);
+  Messages pieces(in_flight, gather * kReadReplySize);
+  writes.StampCodes(kWriteCode, kWriteRequestSize);
+  reads.StampCodes(kReadCode, kReadRequestSize);
+  const size_t messages = kPieces / gather;
   const auto start = std::chrono::steady_clock::now();
-  for (size_t done = 0; done < kPieces; done += window) {
-    const size_t count = std::min(window, kPieces - done);
-    if (!writes.Send(socket, count, kWriteRequestSize) ||
-        !flags.ReceiveAll(socket, count, kFlagReplySize))
+  for (size_t done = 0; done < messages; done += in_flight) {
+    const size_t count = std::min(in_flight, messages - done);
+    if (!writes.Send(socket, count, gather * kWriteRequestSize) ||
+        !flags.ReceiveAll(socket, count, gather * kFlagReplySize))
       return false;
   }
   const auto written = std::chrono::steady_clock::now();
-  for (size_t done = 0; done < kPieces; done += window) {
-    const size_t count = std::min(window, kPieces - done);
-    if (!reads.Send(socket, count, kReadRequestSize) ||
-        !pieces.ReceiveAll(socket, count, kReadReplySize))
+  for (size_t done = 0; done < messages; done += in_flight) {
+    const size_t count = std::min(in_flight, messages - done);
+    if (!reads.Send(socket, count, gather * kReadRequestSize) ||
+        !pieces.ReceiveAll(socket, count, gather * kReadReplySize))
       return false;
   }
   const auto read = std::chrono::steady_clock::now();
@@ -162,7 +173,7 @@ bool RunClient(int socket, size_t window, Times& times) {
   return true;
 }
 
-bool MeasureRound(size_t window, Times& times) {
+bool MeasureRound(size_t window, size_t gather, Times& times) {
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
     std::perror("socketpair");
@@ -175,10 +186,10 @@ bool MeasureRound(size_t window, Times& times) {
   }
   if (server == 0) {
     ::close(ends[0]);
-    Serve(ends[1], window);
+    Serve(ends[1], window, gather);
   }
   ::close(ends[1]);
-  const bool ok = RunClient(ends[0], window, times);
+  const bool ok = RunClient(ends[0], window, gather, times);
   ::close(ends[0]);
   int status = 0;
   ::waitpid(server, &status, 0);
@@ -190,13 +201,14 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-std::vector<size_t> ParseWindows(const std::string& text) {
+// The numbers of a comma-separated list between 1 and `most`.
+std::vector<size_t> ParseList(const std::string& text, size_t most) {
   std::vector<size_t> windows;
   size_t start = 0;
   while (start <= text.size()) {
     const size_t comma = std::min(text.find(',', start), text.size());
     const long value = std::strtol(text.substr(start, comma - start).c_str(), nullptr, 10);
-    if (value > 0 && static_cast<size_t>(value) <= kMaxWindow)
+    if (value > 0 && static_cast<size_t>(value) <= most)
       windows.push_back(static_cast<size_t>(value));
     start = comma + 1;
   }
@@ -208,14 +220,19 @@ std::vector<size_t> ParseWindows(const std::string& text) {
 int main(int argc, char** argv) {
   int rounds = 3;
   std::vector<size_t> windows = {1, 8, 32, 128};
+  std::vector<size_t> gathers = {1, 8};
+  const char* const usage =
+      "usage: pipe_transport_bench [--rounds N] [--windows 1,8,32,128] [--gather 1,8]\n";
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
     } else if (argument == "--windows" && i + 1 < argc) {
-      windows = ParseWindows(argv[++i]);
+      windows = ParseList(argv[++i], kMaxWindow);
+    } else if (argument == "--gather" && i + 1 < argc) {
+      gathers = ParseList(argv[++i], kMaxGather);
     } else {
-      std::fprintf(stderr, "usage: pipe_transport_bench [--rounds N] [--windows 1,8,32,128]\n");
+      std::fputs(usage, stderr);
       return 2;
     }
   }
@@ -223,25 +240,37 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pipe_transport_bench: no window between 1 and %zu given\n", kMaxWindow);
     return 2;
   }
+  for (const size_t gather : gathers) {
+    if ((gather & (gather - 1)) != 0) {
+      std::fprintf(stderr, "pipe_transport_bench: a gather of %zu is no power of two\n", gather);
+      return 2;
+    }
+  }
+  if (gathers.empty()) {
+    std::fprintf(stderr, "pipe_transport_bench: no gather between 1 and %zu given\n", kMaxGather);
+    return 2;
+  }
   std::printf("1 GiB as %zu requests of 8 KiB each way, %d rounds, medians\n", kPieces, rounds);
   std::fflush(stdout);
-  for (const size_t window : windows) {
-    std::vector<double> writes;
-    std::vector<double> reads;
-    std::vector<double> totals;
-    for (int round = 0; round < rounds; ++round) {
-      Times times;
-      if (!MeasureRound(window, times)) {
-        std::fprintf(stderr, "pipe_transport_bench: a round with window %zu failed\n", window);
-        return 1;
+  for (const size_t gather : gathers) {
+    for (const size_t window : windows) {
+      std::vector<double> writes;
+      std::vector<double> reads;
+      std::vector<double> totals;
+      for (int round = 0; round < rounds; ++round) {
+        Times times;
+        if (!MeasureRound(window, gather, times)) {
+          std::fprintf(stderr, "pipe_transport_bench: a round with window %zu failed\n", window);
+          return 1;
+        }
+        writes.push_back(times.write);
+        reads.push_back(times.read);
+        totals.push_back(times.write + times.read);
       }
-      writes.push_back(times.write);
-      reads.push_back(times.read);
-      totals.push_back(times.write + times.read);
+      std::printf("  gather %zu, window %4zu: writes %.3f s, reads %.3f s, both %.3f s\n", gather,
+                  window, Median(writes), Median(reads), Median(totals));
+      std::fflush(stdout);
     }
-    std::printf("  window %4zu: writes %.3f s, reads %.3f s, both %.3f s\n", window, Median(writes),
-                Median(reads), Median(totals));
-    std::fflush(stdout);
   }
   return 0;
 }
