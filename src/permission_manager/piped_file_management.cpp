@@ -141,7 +141,7 @@ bool PipedFileManagement::WriteFile(const void* buffer, uint32_t count) {
   uint32_t sent = 0;
   uint32_t in_flight = 0;
   bool all_written = true;
-  std::array<platform::ByteSpan, 2 * kRequestWindow> parts;
+  std::array<platform::ByteSpan, size_t{2} * kRequestWindow> parts;
   while (in_flight > 0 || (all_written && sent < count)) {
     if (all_written && sent < count && MaySend(in_flight, kRequestWindow, kRequestSize)) {
       // As many requests as may go ahead, gathered into writes the server reads whole.
