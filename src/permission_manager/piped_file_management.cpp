@@ -13,11 +13,10 @@ constexpr int kGreetingAttempts = 3;
 // How many requests of one WriteFile or ReadFile may wait for their replies, as far as the
 // pipe lets the requests go ahead (PipeSendAheadBytes): on Linux 31 writes of 8 KiB (nearly
 // all of a 256 KiB batch, sent as four messages, so that the server finds them waiting and
-// writes them together), on
-// Windows, whose server waits for each reply to be read, one write at a time but 32 reads,
-// whose requests are small. The 32 replies on their way never fill the pipe the other way
-// while the client still writes: 32 replies to writes take 128 bytes, and the client writes
-// only small requests while replies to reads come.
+// writes them together), on Windows, whose server waits for each reply to be read, one write
+// at a time but 32 reads, whose requests are small. The 32 replies on their way never fill the
+// pipe the other way while the client still writes: 32 replies to writes take 128 bytes, and
+// the client writes only small requests while replies to reads come.
 constexpr uint32_t kRequestWindow = 32;
 
 // Whether one more request of `request_size` bytes may follow `in_flight` unanswered ones.

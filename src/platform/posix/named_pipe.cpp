@@ -30,8 +30,8 @@ constexpr size_t kMessagesSentAtOnce = 16;
 // The most parts one message is gathered from.
 constexpr size_t kMaxParts = 64;
 // The server here does not wait for its replies to be read (Flush does nothing), so a client
-// that writes ahead can at most wait for room in the socket (the default send buffer takes 13
-// messages of 8 KiB): no limit is needed for that, this one only keeps the writing ahead within
+// that writes ahead can at most wait for room in the socket (the default send buffer takes 3
+// messages of 64 KiB): no limit is needed for that, this one only keeps the writing ahead within
 // reason.
 constexpr size_t kSendAheadBytes = size_t{256} * 1024;
 
