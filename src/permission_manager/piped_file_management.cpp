@@ -71,12 +71,9 @@ bool PipedFileManagement::Greet() {
 bool PipedFileManagement::Send(PipeRequest code, const void* payload, size_t payload_size,
                                const void* data, size_t data_size) {
   const auto code_value = static_cast<uint32_t>(code);
-  if (pipe_.Write({Bytes(&code_value, sizeof(code_value)), Bytes(payload, payload_size),
-                   Bytes(data, data_size)})) {
-    return true;
-  }
-  pipe_.Close();
-  return false;
+  const std::array<platform::ByteSpan, 3> parts{
+      Bytes(&code_value, sizeof(code_value)), Bytes(payload, payload_size), Bytes(data, data_size)};
+  return SendParts(parts);
 }
 
 bool PipedFileManagement::Receive(void* reply, size_t reply_size) {
