@@ -1,5 +1,6 @@
 #include "items/download_items.h"
 
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,7 @@ DownloadItems::DownloadItems(platform::SystemInfo& system_info, clientlog::Clien
                              platform::ServiceManagerFactory open_service_manager,
                              PermissionManager::IPermissionManagerActivation* permission_manager)
     : log_(log),
+      file_managers_(file_managers),
       permission_manager_(permission_manager),
       clock_(clock),
       application_folder_(translate_tag("<ApplicationDir>")),
@@ -55,23 +57,68 @@ int DownloadItems::RunPhase(const std::string& phase) {
 }
 
 bool DownloadItems::Install() {
+  if (permission_manager_ != nullptr && !permission_manager_->ActivatePermissionManager(false))
+    log_.LogLine("Vista privilege elevation has failed!");
+  const bool installed = file_managers_.PipeReachable() ? InstallThroughService() : InstallHere();
+  if (permission_manager_ != nullptr)
+    (void)permission_manager_->ReleasePermissionManager();
+  return installed;
+}
+
+bool DownloadItems::InstallHere() {
   // Held until the registry items are written: another client's installation must not start
   // on what this one changes.
   const std::optional<platform::FileLock> lock =
       LockForInstallation(application_folder_, log_, clock_, install_lock_wait_ms_);
   if (!lock)
     return false;
-  if (permission_manager_ != nullptr && !permission_manager_->ActivatePermissionManager(false))
-    log_.LogLine("Vista privilege elevation has failed!");
   const bool files_installed = file_.Apply("");
   const bool shortcuts_made = shortcut_.Apply("");
   if (files_installed && shortcuts_made) {
     (void)registry_.Apply("");
     log_.LogSection("Update was successful!");
   }
-  if (permission_manager_ != nullptr)
-    (void)permission_manager_->ReleasePermissionManager();
   return files_installed;
+}
+
+bool DownloadItems::InstallThroughService() {
+  using Outcome = PermissionManager::ServiceInstallation::Outcome;
+  if (signed_release_.empty()) {
+    log_.LogSection(
+        "The Permission Manager Service installs only releases signed with the vendor's key; "
+        "this update is not installed.");
+    return false;
+  }
+  log_.LogLine("The Permission Manager Service installs the release");
+  const std::unique_ptr<PermissionManager::IServiceInstaller> installer =
+      file_managers_.GetServiceInstaller();
+  const PermissionManager::ServiceInstallation result =
+      installer->Install(signed_release_, file_.DownloadFolder());
+  // Its entries as it wrote them: the files it placed, what it refused, what it put back.
+  if (!result.log_text.empty())
+    log_.LogRaw(result.log_text);
+  switch (result.outcome) {
+    case Outcome::kUnreachable:
+      log_.LogSection(
+          "The Permission Manager Service could not be reached, or broke off the connection; "
+          "this update may not be complete.");
+      return false;
+    case Outcome::kRefused:
+      log_.LogSection("The Permission Manager Service refused the release.");
+      log_.LogPair("Reason", result.refusal);
+      return false;
+    case Outcome::kFailed:
+      return false;
+    case Outcome::kInstalled:
+      break;
+  }
+  // The service read the downloads and left them; they are of no use now.
+  (void)file_managers_.GetFileManager()->DeleteDirectoryTree(file_.DownloadFolder());
+  if (shortcut_.Apply("")) {
+    (void)registry_.ApplyScope(RegistryScope::kUserOwn);
+    log_.LogSection("Update was successful!");
+  }
+  return true;
 }
 
 }  // namespace items

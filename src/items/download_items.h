@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "items/directory_walk.h"
@@ -63,7 +64,17 @@ class DownloadItems {
   // with the user's rights), the file list, then the shortcuts, then (when both succeeded) the
   // registry items, and the permission manager released. The result is the file list's; false
   // without any change when the lock cannot be had.
+  //
+  // Where the permission manager's service is there for this client, the service installs
+  // the file list and the machine's registry items of the signed release (SetSignedRelease)
+  // itself, under its own lock; the client then makes the shortcuts and the user's own
+  // registry items with its own rights. Without a signed release nothing is installed then.
   bool Install();
+  // The description's bytes and signature file as verified by the check: what the service
+  // is handed to install.
+  void SetSignedRelease(PermissionManager::SignedRelease release) {
+    signed_release_ = std::move(release);
+  }
   // Where the lock is taken and how long Install waits for it (tests).
   void SetInstallLock(const std::string& application_folder, uint32_t wait_ms) {
     application_folder_ = application_folder;
@@ -84,8 +95,12 @@ class DownloadItems {
 
  private:
   void ReadSection(const platform::XmlDocument& document, DownloadBase& item);
+  bool InstallHere();
+  bool InstallThroughService();
 
   clientlog::ClientLog& log_;
+  PermissionManager::FileManagerFactory& file_managers_;
+  PermissionManager::SignedRelease signed_release_;
   PermissionManager::IPermissionManagerActivation* permission_manager_;
   const platform::Clock& clock_;
   std::string application_folder_;

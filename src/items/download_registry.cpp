@@ -43,12 +43,16 @@ bool DownloadRegistry::ReadNode(const platform::XmlNode& element, const std::str
   return true;
 }
 
-bool DownloadRegistry::Apply(const std::string& /*context*/) {
+bool DownloadRegistry::ApplyScope(RegistryScope scope) {
   PermissionManager::StandardFileManagement user_manager;
   const std::unique_ptr<PermissionManager::IClientFileManager> system_manager =
       file_managers_.GetFileManager();
   for (const RegistryEntry& entry : entries_) {
     const bool user_key = IsUserKey(entry.key_path);
+    if ((scope == RegistryScope::kUserOwn && !user_key) ||
+        (scope == RegistryScope::kMachineWide && user_key)) {
+      continue;
+    }
     PermissionManager::IClientFileManager& manager = user_key ? user_manager : *system_manager;
     if (manager.WriteRegistryValue(entry.key_path, entry.value_name, entry.action)) {
       log_.LogPair("Updated registry", entry.key_path);

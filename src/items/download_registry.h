@@ -12,6 +12,13 @@
 
 namespace items {
 
+// Which of the entries an Apply carries out.
+enum class RegistryScope {
+  kAll,
+  kUserOwn,      // keys below HKEY_CURRENT_USER and HKEY_CURRENT_CONFIG
+  kMachineWide,  // every other key
+};
+
 struct RegistryEntry {
   std::string key_path;  // "HKEY_LOCAL_MACHINE\Software\Vendor", hive name first
   std::string action;    // the registry action language: Create, Remove, Delete, Add ...
@@ -34,7 +41,10 @@ class DownloadRegistry : public DownloadBase {
   // HKEY_CURRENT_CONFIG directly with the user's rights, all others (a path without a hive
   // name included) through the factory's manager, so through the permission manager where it
   // runs. A failed entry is logged and the next one applied; always true. `context` is unused.
-  bool Apply(const std::string& context) override;
+  bool Apply(const std::string& context) override { return ApplyScope(RegistryScope::kAll); }
+  // The same for the entries of `scope` only: the permission manager's service writes the
+  // machine's keys of a release it installs, the client the user's own. Always true.
+  bool ApplyScope(RegistryScope scope);
 
   [[nodiscard]] const std::vector<RegistryEntry>& Entries() const { return entries_; }
 

@@ -70,6 +70,11 @@ void ClientLog::Open(const std::string& path, bool no_file, LogStart start,
           "To install use the /PermissionManagerInstall command-line flag.\r\n"}) {
       WriteLocked(support::Utf8ToUtf16(Line(text)));
     }
+    if (file_managers_.ServiceUnusedWithoutKey()) {
+      WriteLocked(support::Utf8ToUtf16(
+          Line("A Permission Manager Service runs, but it installs only releases signed with "
+               "the vendor's key, and this update client carries no release key.")));
+    }
   }
 }
 
@@ -199,7 +204,21 @@ void ClientLog::Write(const std::string& text) {
   WriteLocked(wide);
 }
 
+void ClientLog::StartCapture() {
+  std::lock_guard lock(mutex_);
+  capturing_ = true;
+}
+
+std::string ClientLog::TakeCapture() {
+  std::lock_guard lock(mutex_);
+  std::string text = support::Utf16ToUtf8(captured_);
+  captured_.clear();
+  return text;
+}
+
 void ClientLog::WriteLocked(const std::u16string& text) {
+  if (capturing_)
+    captured_ += text;
   if (harness_control_)
     harness_control_->Append(text);
   if (file_ == nullptr)

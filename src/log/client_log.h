@@ -56,6 +56,12 @@ class ClientLog {
   // harness control.
   void Close();
 
+  // Keeps every entry in memory too, from now on: the permission manager's service hands the
+  // entries of an installation to the client that asked for it.
+  void StartCapture();
+  // The entries kept since StartCapture or the last call, as UTF-8 text.
+  [[nodiscard]] std::string TakeCapture();
+
   // Where the 12003 entry gets the server's response text. Until one is set there is none.
   void SetResponseTextSource(ResponseTextSource source);
 
@@ -106,6 +112,8 @@ class ClientLog {
   bool first_section_written_ = false;
   bool continued_directly_ = false;
   ResponseTextSource response_text_;
+  bool capturing_ = false;
+  std::u16string captured_;
 };
 
 }  // namespace clientlog

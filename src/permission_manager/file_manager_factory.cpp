@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "permission_manager/piped_file_management.h"
 #include "permission_manager/standard_file_management.h"
 #include "platform/named_pipe.h"
 
@@ -13,29 +12,47 @@ std::string PermissionManagerPipeName(uint32_t permission_manager_number) {
   return "\\\\.\\pipe\\Velloro" + std::to_string(static_cast<int32_t>(permission_manager_number));
 }
 
-FileManagerFactory::FileManagerFactory(uint32_t permission_manager_number)
-    : FileManagerFactory(permission_manager_number, platform::WaitForPipe) {}
+FileManagerFactory::FileManagerFactory(uint32_t permission_manager_number, ServiceUse use)
+    : FileManagerFactory(permission_manager_number, platform::WaitForPipe, use) {}
 
-FileManagerFactory::FileManagerFactory(uint32_t permission_manager_number, PipeProbe probe)
-    : permission_manager_number_(permission_manager_number), probe_(std::move(probe)) {}
+FileManagerFactory::FileManagerFactory(uint32_t permission_manager_number, PipeProbe probe,
+                                       ServiceUse use)
+    : permission_manager_number_(permission_manager_number),
+      probe_(std::move(probe)),
+      use_(use),
+      make_installer_([](const std::string& pipe_name) {
+        return std::make_unique<PipeServiceInstaller>(pipe_name);
+      }) {}
 
 std::unique_ptr<IClientFileManager> FileManagerFactory::GetFileManager() {
-  if (PipeReachable())
-    return std::make_unique<PipedFileManagement>(
-        PermissionManagerPipeName(permission_manager_number_));
+  // Downloads, the log, the status file and every look at installed files are the user's own
+  // business; only the installation of a release goes to the service.
   return std::make_unique<StandardFileManagement>();
 }
 
 bool FileManagerFactory::PipeReachable() {
   if (!pipe_reachable_.has_value()) {
-    pipe_reachable_ =
+    const bool answered =
         probe_(PermissionManagerPipeName(permission_manager_number_), kPipeProbeTimeoutMs);
+    unused_without_key_ = answered && use_ == ServiceUse::kNoReleaseKey;
+    pipe_reachable_ = answered && use_ == ServiceUse::kAllowed;
   }
   return *pipe_reachable_;
 }
 
+bool FileManagerFactory::ServiceUnusedWithoutKey() {
+  (void)PipeReachable();
+  return unused_without_key_;
+}
+
+std::unique_ptr<IServiceInstaller> FileManagerFactory::GetServiceInstaller() {
+  if (!PipeReachable())
+    return nullptr;
+  return make_installer_(PermissionManagerPipeName(permission_manager_number_));
+}
+
 void FileManagerFactory::SetPipeReachable(bool reachable) {
-  pipe_reachable_ = reachable;
+  pipe_reachable_ = reachable && use_ == ServiceUse::kAllowed;
 }
 
 }  // namespace PermissionManager

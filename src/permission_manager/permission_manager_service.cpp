@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "permission_manager/pipe_server.h"
-#include "permission_manager/standard_file_management.h"
 #include "platform/file_system.h"
 #include "platform/named_event.h"
+#include "platform/system_log.h"
 #include "support/path_split.h"
 #include "support/text.h"
 
@@ -73,10 +73,10 @@ bool PermissionManagerService::PermissionManagerDispatch(const std::string& comm
   }
   switch (command.action) {
     case PermissionManagerAction::kActivate:
-      RunPipeServer();
+      RunPipeServer(false);
       return true;
     case PermissionManagerAction::kInstall:
-      if (!RefusedFolder())
+      if (KeyCarried(kKeylessServiceText) && !RefusedFolder())
         (void)InstallService(Unquoted(command.remainder));
       return true;
     case PermissionManagerAction::kUninstall:
@@ -89,7 +89,7 @@ bool PermissionManagerService::PermissionManagerDispatch(const std::string& comm
       // Nobody would see a box of the service's: it waits for ever in a desktop of its own.
       boxes_ = &service_boxes_;
       (void)host_.run_as_service(names_.service_name,
-                                 {[this] { RunPipeServer(); }, [this] { SignalStop(); }});
+                                 {[this] { RunPipeServer(true); }, [this] { SignalStop(); }});
       boxes_ = &host_.message_boxes;
       return true;
     case PermissionManagerAction::kNone:
@@ -195,15 +195,31 @@ void PermissionManagerService::SignalStop() {
     host_.clock.Sleep(kStopGraceMs);
 }
 
-void PermissionManagerService::RunPipeServer() {
+bool PermissionManagerService::KeyCarried(const std::string& refusal) {
+  if (host_.release_key != nullptr && host_.release_key->state == config::ReleaseKey::State::kKey)
+    return true;
+  ShowErrorBox(refusal, 0);
+  return false;
+}
+
+void PermissionManagerService::RunPipeServer(bool installed) {
+  if (!KeyCarried(kKeylessServiceText))
+    return;
+  if (host_.before_serving)
+    host_.before_serving();
   PipeServerOptions options;
   options.pipe_name = names_.pipe_name;
   options.stop_event_name = names_.stop_event_name;
   options.is_trusted_peer = [trusted = TrustedPeers()](const platform::ExecutableIdentity& peer) {
     return std::find(trusted.begin(), trusted.end(), peer) != trusted.end();
   };
-  options.serve.make_file_manager = [] { return std::make_unique<StandardFileManagement>(); };
+  // No file requests: only the installation of a release the vendor signed.
+  options.serve.make_release_requests = host_.make_release_requests;
+  options.serve.obey_farewell = !installed;
   options.serve.end_process = host_.end_process;
+  options.report_refusal = [source = names_.service_name](const std::string& text) {
+    platform::ReportToSystemLog(source, text);
+  };
   options.show_error = [this](const std::string& text, uint32_t error) {
     ShowErrorBox(text, error);
   };

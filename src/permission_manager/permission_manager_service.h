@@ -2,8 +2,9 @@
 
 // The permission manager: the same client executable, started with one of its switches,
 // installs itself as a service of the system, removes that service, says whether one runs, runs
-// as the service, or runs the pipe server for one installation. The service carries out the
-// file and registry operations that clients send over the pipe, with its own rights.
+// as the service, or runs the pipe server for one installation. The service installs, with its
+// own rights, the releases that clients hand it over the pipe, when the vendor's key signed
+// them; it carries out no file or registry operation of a client's.
 //
 // On Windows Vista a standard user's client cannot install a service: it starts a copy of
 // itself under a name the system elevates (the temporary folder + "Update_Permissions_" + its
@@ -15,13 +16,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "config/client_configuration.h"
+#include "config/release_key.h"
 #include "permission_manager/file_manager_factory.h"
 #include "permission_manager/permission_manager_command.h"
+#include "permission_manager/release_requests.h"
 #include "platform/client_paths.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
@@ -36,6 +40,11 @@ namespace PermissionManager {
 
 // What the temporary, elevated copy's file name starts with.
 inline constexpr char kElevatedCopyPrefix[] = "Update_Permissions_";
+// Shown when a client without a release key is asked to install or run the service.
+inline constexpr char kKeylessServiceText[] =
+    "This update client carries no release key. The Permission Manager Service installs only "
+    "releases signed with the vendor's key, so it is installed and run only for a client that "
+    "carries one (velloro-config embed --public-key).";
 // The switch the service is started with.
 inline constexpr char kRunSwitch[] = "-PermissionManagerRun";
 
@@ -75,6 +84,13 @@ struct PermissionManagerHost {
   const platform::Clock& clock;
   // Holds the pipe-reachable flag that activation and release change.
   FileManagerFactory& file_managers;
+  // The vendor's key this executable carries: a permission manager is installed, and serves,
+  // only with one, since all it does is install what that key signed. None: no key.
+  const config::ReleaseKey* release_key = nullptr;
+  // Makes what installs a signed release for one connection.
+  std::function<std::unique_ptr<IReleaseRequests>()> make_release_requests;
+  // Runs before the pipe is served: the repair of an installation the service was stopped in.
+  std::function<void()> before_serving;
   // Tests stand in for the system's services.
   std::function<platform::ServiceManagerOpening(platform::ServiceManagerAccess)>
       open_service_manager = platform::OpenLocalServiceManagerFor;
@@ -111,8 +127,9 @@ class PermissionManagerService final : public IPermissionManagerActivation {
   bool IsServiceRunning();
   // Sets the stop event and, when that worked, gives the servers 5 s to finish.
   void SignalStop();
-  // Serves the pipe until the stop event is set, a farewell arrives or listening fails.
-  void RunPipeServer();
+  // Serves the pipe until the stop event is set or listening fails; the temporary server of
+  // one installation (not `installed`) also ends on a farewell.
+  void RunPipeServer(bool installed);
 
   bool ActivatePermissionManager(bool wait) override;
   bool ReleasePermissionManager() override;
@@ -137,6 +154,8 @@ class PermissionManagerService final : public IPermissionManagerActivation {
   // The executables served: this one, and for the elevated copy the client that started it.
   [[nodiscard]] std::vector<platform::ExecutableIdentity> TrustedPeers() const;
   [[nodiscard]] bool IsElevatedCopy() const;
+  // Whether this executable carries a release key; shown when not.
+  [[nodiscard]] bool KeyCarried(const std::string& refusal);
   [[nodiscard]] platform::ServiceDefinition Definition(const std::string& program) const;
 
   PermissionManagerHost host_;

@@ -37,6 +37,10 @@ size_t PayloadSize(PipeRequest code) {
       return sizeof(UnzipPayload);
     case PipeRequest::kSetAttributes:
       return sizeof(SetAttributesPayload);
+    case PipeRequest::kRelease:
+      return sizeof(ReleasePayload);
+    case PipeRequest::kInstall:
+      return sizeof(InstallPayload);
     case PipeRequest::kFarewell:
       return kFarewellSize;
   }
@@ -46,6 +50,8 @@ size_t PayloadSize(PipeRequest code) {
 bool IsKnownRequest(uint32_t code) {
   return (code >= static_cast<uint32_t>(PipeRequest::kGreeting) &&
           code <= static_cast<uint32_t>(PipeRequest::kCopy)) ||
+         code == static_cast<uint32_t>(PipeRequest::kRelease) ||
+         code == static_cast<uint32_t>(PipeRequest::kInstall) ||
          code == static_cast<uint32_t>(PipeRequest::kFarewell);
 }
 

@@ -32,6 +32,17 @@
 //   1015 SET_ATTRIBUTES   0 path[130], 260 attributes       (264) -> 4 (low 8 bits applied)
 //   1999 FAREWELL         4 bytes, "BYE" and a zero byte          -> none; the server ends
 //
+// The installed service carries out none of the requests from OPEN to COPY (nor a FAREWELL):
+// it answers each with its failure (0, INVALID_FILE_ATTRIBUTES, an empty text, -1) and goes on.
+// What it does is install a release its vendor signed, which takes two requests of their own:
+//
+//   1100 RELEASE          0 description size, 4 signature size  (8) -> 4: non-zero when taken,
+//                         then the description's bytes and the      4 text size, the text
+//                         signature file's, any number of writes     (UTF-8: why not)
+//   1101 INSTALL          0 download folder[260]              (520) -> 4: non-zero when
+//                                                                     installed, 4 log size,
+//                                                                     the log's entries (UTF-8)
+//
 // Any other code ends the connection.
 
 #include <bit>
@@ -60,6 +71,8 @@ enum class PipeRequest : uint32_t {
   kRegisterServer = 1014,
   kSetAttributes = 1015,
   kCopy = 1016,
+  kRelease = 1100,
+  kInstall = 1101,
   kFarewell = 1999,
 };
 
@@ -76,6 +89,12 @@ inline constexpr size_t kGreetingSize = 5;
 inline constexpr std::string_view kGreeting{"VLRO1", kGreetingSize};
 inline constexpr size_t kFarewellSize = 4;
 inline constexpr std::string_view kFarewell{"BYE\0", kFarewellSize};
+// The largest signature file RELEASE takes; the description may be as large as a document the
+// client reads (platform::DocumentSizeLimit).
+inline constexpr uint32_t kMaxSignatureBytes = 4096;
+// The longest text a RELEASE reply carries, and the most log an INSTALL reply carries.
+inline constexpr uint32_t kMaxRefusalBytes = 4096;
+inline constexpr uint32_t kMaxInstallLogBytes = 16 * 1024 * 1024;
 // The exit code of a server that a farewell ended.
 inline constexpr uint32_t kFarewellExitCode = 1;
 
@@ -135,6 +154,21 @@ struct SetAttributesPayload {
   uint32_t attributes;  // only the low 8 bits are applied
 };
 
+struct ReleasePayload {
+  uint32_t description_size;
+  uint32_t signature_size;
+};
+
+struct InstallPayload {
+  char16_t download_folder[kPathUnits];
+};
+
+// The head of the replies to RELEASE and INSTALL; the text follows.
+struct OutcomeReply {
+  uint32_t flag;
+  uint32_t text_size;
+};
+
 struct TextReply {
   char16_t text[kRegistryUnits];
 };
@@ -167,10 +201,13 @@ static_assert(offsetof(UnzipPayload, folder) == 512);
 static_assert(sizeof(SetAttributesPayload) == 264);
 static_assert(offsetof(SetAttributesPayload, attributes) == 260);
 static_assert(sizeof(TextReply) == 512);
+static_assert(sizeof(ReleasePayload) == 8);
+static_assert(sizeof(InstallPayload) == 520);
+static_assert(sizeof(OutcomeReply) == 8);
 
 // The payload size of a request; 0 for a code that has none or is not a request.
 [[nodiscard]] size_t PayloadSize(PipeRequest code);
-// Whether the server knows the code (1000 to 1016 and 1999).
+// Whether the server knows the code (1000 to 1016, 1100, 1101 and 1999).
 [[nodiscard]] bool IsKnownRequest(uint32_t code);
 
 // Whether `text` fits a field of `units` whole, with its terminating zero and no zero inside.

@@ -37,7 +37,18 @@ class PipeStream final : public IPipeStream {
 struct Shared {
   std::function<bool(const platform::ExecutableIdentity&)> is_trusted_peer;
   ServeOptions serve;
+  std::function<void(const std::string&)> report_refusal;
 };
+
+// Who sent a request, for the system's log: the process, its user and what it runs.
+std::string PeerText(const platform::PipeConnection& connection) {
+  std::string text;
+  if (const std::optional<platform::PeerProcess> process = connection.PeerProcessInfo())
+    text = "process " + std::to_string(process->process_id) + " of " + process->user;
+  if (const std::optional<platform::ExecutableIdentity> peer = connection.PeerExecutable())
+    text += (text.empty() ? "" : ", ") + peer->path;
+  return text.empty() ? "an unknown process" : text;
+}
 
 bool IsTrusted(const Shared& shared, const platform::PipeConnection& connection) {
   const std::optional<platform::ExecutableIdentity> peer = connection.PeerExecutable();
@@ -48,7 +59,13 @@ void ServeChecked(const std::shared_ptr<const Shared>& shared,
                   platform::PipeConnection connection) {
   if (IsTrusted(*shared, connection)) {
     PipeStream stream(connection);
-    ServeConnection(stream, shared->serve);
+    ServeOptions serve = shared->serve;
+    if (shared->report_refusal) {
+      serve.report_refusal = [&shared, peer = PeerText(connection)](const std::string& request) {
+        shared->report_refusal("Refused " + request + " from " + peer);
+      };
+    }
+    ServeConnection(stream, serve);
   }
   connection.Close();
 }
@@ -60,7 +77,8 @@ void ServePipe(const PipeServerOptions& options) {
   const platform::NamedEvent stop =
       platform::NamedEvent::CreateOrOpen(options.stop_event_name, outcome);
   const auto shared =
-      std::make_shared<const Shared>(Shared{options.is_trusted_peer, options.serve});
+      std::make_shared<const Shared>(
+      Shared{options.is_trusted_peer, options.serve, options.report_refusal});
   platform::PipeServer server(options.pipe_name);
   for (;;) {
     platform::PipeAccept accepted = server.Accept(stop);

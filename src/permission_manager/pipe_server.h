@@ -18,7 +18,10 @@ struct PipeServerOptions {
   // before a request of its is read, and nothing is said about it: the service runs with rights
   // its clients do not have, and the update client is the only program meant to use them.
   std::function<bool(const platform::ExecutableIdentity& peer)> is_trusted_peer;
+  // Its report_refusal is not used: refusals go to report_refusal below, with the peer.
   ServeOptions serve;
+  // Told of each refused request with who sent it (the system's log in the service).
+  std::function<void(const std::string& text)> report_refusal;
   // Tells why listening ended early ("Unable to create a named pipe" and the like), with the
   // system's error code.
   std::function<void(const std::string& text, uint32_t error)> show_error;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "permission_manager/pipe_protocol.h"
+#include "platform/xml_document.h"
 
 namespace PermissionManager {
 namespace {
@@ -14,6 +15,34 @@ namespace {
 constexpr size_t kPayloadBufferSize = sizeof(WriteRegistryPayload);
 // The most requests carried out before their replies go, and replies sent together.
 constexpr size_t kMaxWaitingReplies = 16;
+// Long replies (a refusal's text, an installation's log) go in writes of at most this.
+constexpr size_t kLongReplyPiece = 32 * 1024;
+
+const char* RequestName(PipeRequest code) {
+  switch (code) {
+    case PipeRequest::kGreeting: return "GREETING";
+    case PipeRequest::kOpen: return "OPEN";
+    case PipeRequest::kWrite: return "WRITE";
+    case PipeRequest::kRead: return "READ";
+    case PipeRequest::kClose: return "CLOSE";
+    case PipeRequest::kMove: return "MOVE";
+    case PipeRequest::kDelete: return "DELETE";
+    case PipeRequest::kGetAttributes: return "GET_ATTRIBUTES";
+    case PipeRequest::kCreateDirectory: return "CREATE_DIRECTORY";
+    case PipeRequest::kSetFileTime: return "SET_FILE_TIME";
+    case PipeRequest::kDeleteTree: return "DELETE_TREE";
+    case PipeRequest::kWriteRegistry: return "WRITE_REGISTRY";
+    case PipeRequest::kReadRegistry: return "READ_REGISTRY";
+    case PipeRequest::kUnzip: return "UNZIP";
+    case PipeRequest::kRegisterServer: return "REGISTER_SERVER";
+    case PipeRequest::kSetAttributes: return "SET_ATTRIBUTES";
+    case PipeRequest::kCopy: return "COPY";
+    case PipeRequest::kRelease: return "RELEASE";
+    case PipeRequest::kInstall: return "INSTALL";
+    case PipeRequest::kFarewell: return "FAREWELL";
+  }
+  return "?";
+}
 
 // A reply waiting to be sent. A WRITE's holds its data behind the room for the flag until the
 // write is carried out, a READ's the count asked for until the bytes come behind the count.
@@ -27,7 +56,8 @@ class Connection {
   Connection(IPipeStream& pipe, const ServeOptions& options)
       : pipe_(pipe),
         options_(options),
-        general_(options.make_file_manager()),
+        general_(options.make_file_manager ? options.make_file_manager() : nullptr),
+        release_(options.make_release_requests ? options.make_release_requests() : nullptr),
         replies_(kMaxWaitingReplies) {}
 
   void Serve();
@@ -65,11 +95,19 @@ class Connection {
   bool OtherFileRequest(PipeRequest code);
   bool RegistryRequest(PipeRequest code);
   bool Farewell();
+  // The file requests of a server that does not carry them out: each gets its failure.
+  bool RefuseFileRequest(PipeRequest code);
+  void ReportRefusal(PipeRequest code, const std::string& what) const;
+  bool Release();
+  bool Install();
+  // A reply of a flag and a text, sent in pieces after every reply waiting.
+  bool ReplyWithText(bool flag, const std::string& text);
 
   IPipeStream& pipe_;
   const ServeOptions& options_;
   // For the requests that need no open file.
   std::unique_ptr<IClientFileManager> general_;
+  std::unique_ptr<IReleaseRequests> release_;
   std::vector<std::unique_ptr<IClientFileManager>> files_;
   std::array<uint8_t, kPayloadBufferSize> payload_{};
   // The replies waiting, in the order of their requests; the last ones, from group_first_ on,
@@ -177,6 +215,16 @@ bool Connection::Handle(PipeRequest code) {
   switch (code) {
     case PipeRequest::kGreeting:
       return Reply(kGreeting.data(), kGreetingSize);
+    case PipeRequest::kRelease:
+      return Release();
+    case PipeRequest::kInstall:
+      return Install();
+    default:
+      break;
+  }
+  if (general_ == nullptr)
+    return RefuseFileRequest(code);
+  switch (code) {
     case PipeRequest::kOpen:
       return Open();
     case PipeRequest::kWrite:
@@ -332,8 +380,137 @@ bool Connection::Farewell() {
     return true;
   if (!SendReplies())
     return false;
+  if (!options_.obey_farewell) {
+    // Nobody but the service manager stops the installed service.
+    ReportRefusal(PipeRequest::kFarewell, "");
+    return true;
+  }
   options_.end_process(kFarewellExitCode);
   return false;
+}
+
+void Connection::ReportRefusal(PipeRequest code, const std::string& what) const {
+  if (options_.report_refusal)
+    options_.report_refusal(what.empty() ? std::string(RequestName(code))
+                                         : std::string(RequestName(code)) + " " + what);
+}
+
+bool Connection::RefuseFileRequest(PipeRequest code) {
+  std::string what;
+  switch (code) {
+    case PipeRequest::kOpen:
+      what = DecodeTextField(Take<OpenPayload>().path);
+      break;
+    case PipeRequest::kMove:
+    case PipeRequest::kCopy: {
+      const auto payload = Take<TwoPathPayload>();
+      what = DecodeTextField(payload.source) + " -> " + DecodeTextField(payload.destination);
+      break;
+    }
+    case PipeRequest::kDelete:
+    case PipeRequest::kGetAttributes:
+    case PipeRequest::kCreateDirectory:
+    case PipeRequest::kDeleteTree:
+    case PipeRequest::kRegisterServer:
+      what = DecodeTextField(Take<PathPayload>().path);
+      break;
+    case PipeRequest::kSetAttributes:
+      what = DecodeTextField(Take<SetAttributesPayload>().path);
+      break;
+    case PipeRequest::kWriteRegistry: {
+      const auto payload = Take<WriteRegistryPayload>();
+      what = DecodeTextField(payload.key_path) + " " + DecodeTextField(payload.value_name);
+      break;
+    }
+    case PipeRequest::kReadRegistry:
+      what = DecodeTextField(Take<ReadRegistryPayload>().value_path);
+      break;
+    case PipeRequest::kUnzip: {
+      const auto payload = Take<UnzipPayload>();
+      what = DecodeTextField(payload.archive_path) + " -> " + DecodeTextField(payload.folder);
+      break;
+    }
+    default:
+      break;
+  }
+  ReportRefusal(code, what);
+  switch (code) {
+    case PipeRequest::kWrite: {
+      // Its data is taken all the same, so that the next request is read where it starts.
+      std::array<uint8_t, kMaxPipeData> data;
+      if (!pipe_.ReadSome(data.data(), data.size()))
+        return false;
+      return ReplyFlag(false);
+    }
+    case PipeRequest::kRead:
+    case PipeRequest::kOpen:
+      return ReplyNumber(0);
+    case PipeRequest::kSetFileTime:
+      return ReplyFlag(true);  // the client ignores it either way
+    case PipeRequest::kGetAttributes:
+      return ReplyNumber(0xFFFFFFFFu);
+    case PipeRequest::kReadRegistry: {
+      const TextReply reply{};
+      return Reply(&reply, sizeof(reply));
+    }
+    case PipeRequest::kUnzip: {
+      const int32_t result = kUnzipCannotOpen;
+      return Reply(&result, sizeof(result));
+    }
+    default:
+      return ReplyFlag(false);
+  }
+}
+
+bool Connection::ReplyWithText(bool flag, const std::string& text) {
+  if (!SendReplies())
+    return false;
+  const OutcomeReply head{flag ? 1u : 0u, static_cast<uint32_t>(text.size())};
+  if (!pipe_.WriteReply(&head, sizeof(head)))
+    return false;
+  for (size_t at = 0; at < text.size(); at += kLongReplyPiece) {
+    if (!pipe_.WriteReply(text.data() + at, std::min(kLongReplyPiece, text.size() - at)))
+      return false;
+  }
+  return true;
+}
+
+bool Connection::Release() {
+  const auto payload = Take<ReleasePayload>();
+  // Larger ones end the connection before anything of them is read.
+  if (payload.description_size == 0 || payload.description_size > platform::DocumentSizeLimit() ||
+      payload.signature_size > kMaxSignatureBytes) {
+    ReportRefusal(PipeRequest::kRelease, "over its size");
+    return false;
+  }
+  std::string description(payload.description_size, '\0');
+  std::string signature(payload.signature_size, '\0');
+  if (!pipe_.ReadExact(description.data(), description.size()) ||
+      !pipe_.ReadExact(signature.data(), signature.size())) {
+    return false;
+  }
+  if (release_ == nullptr) {
+    ReportRefusal(PipeRequest::kRelease, "");
+    return ReplyWithText(false, "This permission manager installs no releases.");
+  }
+  std::string refusal = release_->TakeRelease(description, signature);
+  if (!refusal.empty())
+    ReportRefusal(PipeRequest::kRelease, refusal);
+  if (refusal.size() > kMaxRefusalBytes)
+    refusal.resize(kMaxRefusalBytes);
+  return ReplyWithText(refusal.empty(), refusal);
+}
+
+bool Connection::Install() {
+  const std::string folder = DecodeTextField(Take<InstallPayload>().download_folder);
+  if (release_ == nullptr) {
+    ReportRefusal(PipeRequest::kInstall, folder);
+    return ReplyWithText(false, "");
+  }
+  InstallOutcome outcome = release_->Install(folder);
+  if (outcome.log_text.size() > kMaxInstallLogBytes)
+    outcome.log_text.resize(kMaxInstallLogBytes);
+  return ReplyWithText(outcome.installed, outcome.log_text);
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "permission_manager/client_file_manager.h"
+#include "permission_manager/release_requests.h"
 
 namespace PermissionManager {
 
@@ -40,12 +42,21 @@ class IPipeStream {
 };
 
 struct ServeOptions {
-  // Makes the file managers that carry the requests out: StandardFileManagement in the
-  // service, with its rights.
+  // Makes the file managers that carry the file requests (OPEN to COPY) out. Without it those
+  // requests are refused, as the service refuses them: carried out with its rights for
+  // whoever controls the client's process, they would be those rights on every path.
   std::function<std::unique_ptr<IClientFileManager>()> make_file_manager;
+  // Makes what carries RELEASE and INSTALL out for this connection; without it both are
+  // refused.
+  std::function<std::unique_ptr<IReleaseRequests>()> make_release_requests;
+  // Whether a farewell ends the process: only the temporary server of one installation obeys
+  // it; the installed service refuses it.
+  bool obey_farewell = false;
   // Ends the serving process when the farewell arrives (platform::EndProcess in the service).
   // Should it return, the connection ends.
   std::function<void(uint32_t exit_code)> end_process;
+  // Told of each request refused, by its name and what it named (never data).
+  std::function<void(const std::string& request)> report_refusal;
 };
 
 // Serves the connection until it ends; every file it opened is closed by then. Requests that
@@ -55,7 +66,8 @@ struct ServeOptions {
 // sent first. Every request gets the reply it would have had alone, in order. A request it
 // cannot take (an unknown code, a file number outside its table, a CLOSE above 50, a READ above
 // 8192 bytes, a payload cut short, a failed OPEN, a reply that cannot be written) ends the
-// connection.
+// connection. A refused request (see ServeOptions) is answered with its failure, and the
+// connection goes on.
 void ServeConnection(IPipeStream& pipe, const ServeOptions& options);
 
 }  // namespace PermissionManager

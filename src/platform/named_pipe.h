@@ -39,6 +39,11 @@ struct ExecutableIdentity {
   [[nodiscard]] bool operator==(const ExecutableIdentity& other) const { return key == other.key; }
 };
 
+struct PeerProcess {
+  uint32_t process_id = 0;
+  std::string user;
+};
+
 // Of this process; none when the system does not say.
 [[nodiscard]] std::optional<ExecutableIdentity> OwnExecutable();
 // Of the process that started this one, while it runs; none when it has gone or may not be
@@ -102,6 +107,7 @@ class PipeConnection {
   // The executable of the process at the other end, as the server sees it: the client's
   // process id from the pipe (GetNamedPipeClientProcessId), SO_PEERCRED on Linux.
   [[nodiscard]] std::optional<ExecutableIdentity> PeerExecutable() const;
+  [[nodiscard]] std::optional<PeerProcess> PeerProcessInfo() const;
 
  private:
   friend class PipeServer;

@@ -128,8 +128,9 @@ std::optional<platform::XmlDocument> Velloro::LoadSignedDocument(
     transport::IFileDownloader& downloader, bool& refused) {
   const std::optional<std::string> bytes = downloader.LoadDocumentBytes();
   std::optional<platform::XmlDocument> document;
+  std::optional<std::string> signature;
   if (bytes) {
-    const std::optional<std::string> signature = downloader.LoadSignatureBytes();
+    signature = downloader.LoadSignatureBytes();
     if (!signature_check_.VerifySignature(*bytes, signature, downloader.GetSignatureSource())) {
       refused = true;
       return std::nullopt;
@@ -152,6 +153,8 @@ std::optional<platform::XmlDocument> Velloro::LoadSignedDocument(
     return std::nullopt;
   }
   document_signed_ = true;
+  // The permission manager's service is handed exactly these bytes, to check them itself.
+  parts_.items.SetSignedRelease({*bytes, *signature});
   return document;
 }
 

@@ -1,9 +1,28 @@
 #include "startup/client_process.h"
 
+#include "items/install_lock.h"
+#include "platform/environment.h"
 #include "platform/scheduled_task.h"
+#include "platform/service_state_folder.h"
 #include "platform/system_facts.h"
+#include "platform/system_log.h"
 
 namespace startup {
+namespace {
+
+// Where the service keeps its folders; tests name their own.
+std::string ServiceStateRoot() {
+  return platform::EnvironmentValue("VELLORO_SERVICE_STATE_DIR")
+      .value_or(platform::DefaultServiceStateRoot());
+}
+
+PermissionManager::ServiceUse ServiceUseFor(const config::ReleaseKey& key) {
+  return key.state == config::ReleaseKey::State::kKey
+             ? PermissionManager::ServiceUse::kAllowed
+             : PermissionManager::ServiceUse::kNoReleaseKey;
+}
+
+}  // namespace
 
 ClientProcess::ClientProcess(const config::ClientConfiguration& record,
                              platform::ClientPaths client_paths, HostServices host_services,
@@ -13,10 +32,31 @@ ClientProcess::ClientProcess(const config::ClientConfiguration& record,
       configuration(record),
       release_key(std::move(release_key)),
       rate_meter(host.clock),
-      file_managers(configuration.permission_manager_number),
+      file_managers(configuration.permission_manager_number, ServiceUseFor(this->release_key)),
       log(file_managers),
-      permission_manager(
-          {configuration, paths, system_info, host.message_boxes, host.clock, file_managers}),
+      service_context{configuration, this->release_key,       paths,
+                      system_info,   host.clock,              ServiceStateRoot(),
+                      items::kInstallLockWaitMs},
+      permission_manager({.record = configuration,
+                          .paths = paths,
+                          .system_info = system_info,
+                          .message_boxes = host.message_boxes,
+                          .clock = host.clock,
+                          .file_managers = file_managers,
+                          .release_key = &this->release_key,
+                          .make_release_requests =
+                              [this]() -> std::unique_ptr<PermissionManager::IReleaseRequests> {
+                            return std::make_unique<service::ReleaseInstallation>(service_context);
+                          },
+                          .before_serving =
+                              [this] {
+                                const std::string repaired =
+                                    service::RepairStoppedServiceInstallation(service_context);
+                                if (!repaired.empty())
+                                  platform::ReportToSystemLog(
+                                      PermissionManager::NamesOf(configuration).service_name,
+                                      repaired);
+                              }}),
       run_context(configuration, log),
       status(configuration, log, file_managers, run_context, paths.client_folder, host.clock),
       variables(configuration, system_info, status, paths, log),

@@ -22,6 +22,7 @@
 #include "session/screen_texts.h"
 #include "session/update_session.h"
 #include "session/variables.h"
+#include "service/release_installation.h"
 #include "transport/server_selection.h"
 #include "transport/transfer_rate_meter.h"
 #include "ui/credentials_dialog.h"
@@ -71,6 +72,8 @@ struct ClientProcess {
   PermissionManager::FileManagerFactory file_managers;
   clientlog::ClientLog log;
   platform::SystemInfo system_info;
+  // What the permission manager's service installs releases with, when this process is it.
+  service::ServiceContext service_context;
   // The permission manager's switches, and its activation around an installation.
   PermissionManager::PermissionManagerService permission_manager;
   session::RunContext run_context;

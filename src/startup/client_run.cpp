@@ -4,10 +4,13 @@
 
 #include "items/file_installation.h"
 #include "items/file_version.h"
+#include "items/install_journal.h"
 #include "items/install_lock.h"
 #include "permission_manager/permission_manager_command.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
 #include "platform/platform_session.h"
 #include "platform/private_folder.h"
 #include "platform/runtime_folder.h"
@@ -110,6 +113,17 @@ bool RepairStoppedInstallation(ClientProcess& process) {
     process.log.LogLine(
         "Another installation is running in the application folder; a stopped one is looked for "
         "next time");
+    return true;
+  }
+  // The service keeps the journal of what it installs; one here is no business of its, and
+  // nobody's while the service installs for this client.
+  if (process.file_managers.PipeReachable()) {
+    if (platform::LookUpPath(folder.path + platform::PreferredSeparator() + items::kJournalName) !=
+        platform::PathKind::kMissing) {
+      process.log.LogLine(
+          "An installation journal in the download folder is left alone: the Permission Manager "
+          "Service keeps its own");
+    }
     return true;
   }
   if (items::RepairInstallation(folder.path, {process.log, process.file_managers}))

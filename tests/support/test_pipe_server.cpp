@@ -53,9 +53,17 @@ TestPipeServer::TestPipeServer(TestPipeServerOptions options)
            (serve_helper &&
             support::EqualsIgnoreCase(support::SplitPath(peer.path).name, "pipe_peer"));
   };
-  server.serve.make_file_manager = options.make_file_manager ? options.make_file_manager : [] {
-    return std::unique_ptr<PermissionManager::IClientFileManager>(
-        std::make_unique<PermissionManager::StandardFileManagement>());
+  if (!options.as_service) {
+    server.serve.make_file_manager = options.make_file_manager ? options.make_file_manager : [] {
+      return std::unique_ptr<PermissionManager::IClientFileManager>(
+          std::make_unique<PermissionManager::StandardFileManagement>());
+    };
+  }
+  server.serve.obey_farewell = !options.as_service;
+  server.serve.make_release_requests = options.make_release_requests;
+  server.report_refusal = [this](const std::string& text) {
+    std::lock_guard lock(mutex_);
+    refusals_.push_back(text);
   };
   server.serve.end_process = [this](uint32_t code) {
     std::lock_guard lock(mutex_);
@@ -70,6 +78,11 @@ TestPipeServer::TestPipeServer(TestPipeServerOptions options)
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!platform::WaitForPipe(pipe_name_, 100) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+std::vector<std::string> TestPipeServer::Refusals() const {
+  std::lock_guard lock(mutex_);
+  return refusals_;
 }
 
 TestPipeServer::~TestPipeServer() {

@@ -3,7 +3,9 @@
 // The real pipe server of the permission manager, run in the test's process on a thread of its
 // own, on a pipe and with a stop event whose names no other test uses. On Linux its folder is a
 // scratch folder (VELLORO_SERVICE_RUNTIME_DIR). It serves this test program and, when named,
-// the pipe_peer helper; farewells are recorded instead of ending the process.
+// the pipe_peer helper; farewells are recorded instead of ending the process. By default it
+// serves the file requests, which the service refuses, so that their wire format can be tested;
+// set up as the service, it refuses them and records each refusal.
 
 #include <cstdint>
 #include <functional>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "permission_manager/client_file_manager.h"
+#include "permission_manager/release_requests.h"
 #include "support/scoped_environment.h"
 #include "support/test_files.h"
 
@@ -29,6 +32,9 @@ struct TestPipeServerOptions {
   bool serve_helper = false;
   // Serves the pipe of this permission manager number rather than one of its own.
   std::optional<uint32_t> permission_manager_number{};
+  // As the installed service: no file requests, no farewell, releases installed with this.
+  bool as_service = false;
+  std::function<std::unique_ptr<PermissionManager::IReleaseRequests>()> make_release_requests{};
 };
 
 class TestPipeServer {
@@ -45,6 +51,8 @@ class TestPipeServer {
   [[nodiscard]] std::vector<uint32_t> Farewells() const;
   // What listening reported when it ended early.
   [[nodiscard]] std::vector<std::string> Errors() const;
+  // The requests refused, as the system's log would get them.
+  [[nodiscard]] std::vector<std::string> Refusals() const;
   // Sets the stop event and waits until listening has ended.
   void Stop();
 
@@ -57,6 +65,7 @@ class TestPipeServer {
   mutable std::mutex mutex_;
   std::vector<uint32_t> farewells_;
   std::vector<std::string> errors_;
+  std::vector<std::string> refusals_;
 };
 
 // A name no other test program uses: "<prefix><process>_<count>".

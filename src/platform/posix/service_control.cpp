@@ -212,7 +212,8 @@ std::optional<std::string> UnitFileText(const ServiceDefinition& definition) {
   return "# Installed by the update client; its uninstallation removes it.\n"
          "[Unit]\nDescription=" +
          DescriptionText(definition.name) + "\n\n[Service]\nType=simple\nExecStart=" + *command +
-         "\n\n[Install]\nWantedBy=multi-user.target\n";
+         // A service that failed comes back: a client cannot end it for everyone.
+         "\nRestart=on-failure\nRestartSec=1" + "\n\n[Install]\nWantedBy=multi-user.target\n";
 }
 
 bool WriteNewFile(const std::string& path, const std::string& text, int& error) {

@@ -5,16 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "permission_manager/piped_file_management.h"
 #include "permission_manager/standard_file_management.h"
-#include "support/test_files.h"
-#include "support/test_pipe_server.h"
 
 namespace {
 
 using PermissionManager::FileManagerFactory;
 using PermissionManager::PermissionManagerPipeName;
-using PermissionManager::PipedFileManagement;
 using PermissionManager::StandardFileManagement;
 
 TEST(PermissionManagerPipeName, FormatsTheNumberAsASignedDecimal) {
@@ -44,17 +40,24 @@ TEST(FileManagerFactory, ProbesThePipeOnceOnFirstUse) {
     log.answer = answer;
     FileManagerFactory factory(7, log.Probe());
     EXPECT_TRUE(log.names.empty());  // nothing before the first use
-    const auto manager = factory.GetFileManager();
-    if (answer) {
-      EXPECT_NE(dynamic_cast<PipedFileManagement*>(manager.get()), nullptr);
-    } else {
-      EXPECT_NE(dynamic_cast<StandardFileManagement*>(manager.get()), nullptr);
-    }
+    // Every file operation is the user's own, service or not.
+    EXPECT_NE(dynamic_cast<StandardFileManagement*>(factory.GetFileManager().get()), nullptr);
     EXPECT_EQ(factory.PipeReachable(), answer);
-    (void)factory.GetFileManager();
+    EXPECT_EQ(factory.GetServiceInstaller() != nullptr, answer);
     EXPECT_EQ(log.names, std::vector<std::string>{"\\\\.\\pipe\\Velloro7"});
     EXPECT_EQ(log.timeouts, std::vector<uint32_t>{1000});
   }
+}
+
+TEST(FileManagerFactory, AClientWithoutAReleaseKeyNeverUsesTheService) {
+  ProbeLog log;
+  log.answer = true;
+  FileManagerFactory factory(7, log.Probe(), PermissionManager::ServiceUse::kNoReleaseKey);
+  EXPECT_FALSE(factory.PipeReachable());
+  EXPECT_TRUE(factory.ServiceUnusedWithoutKey());
+  EXPECT_EQ(factory.GetServiceInstaller(), nullptr);
+  factory.SetPipeReachable(true);  // not even an activation changes that
+  EXPECT_FALSE(factory.PipeReachable());
 }
 
 TEST(FileManagerFactory, ActivationSetsTheFlagWithoutAProbe) {
@@ -71,19 +74,6 @@ TEST(FileManagerFactory, RealProbeFindsNoPermissionManager) {
   FileManagerFactory factory(2000000001u);
   EXPECT_FALSE(factory.PipeReachable());
   EXPECT_NE(dynamic_cast<StandardFileManagement*>(factory.GetFileManager().get()), nullptr);
-}
-
-TEST(FileManagerFactory, AnAnsweringPermissionManagerCarriesTheChanges) {
-  const uint32_t number = test_support::UniquePermissionManagerNumber();
-  test_support::TestPipeServer server({.permission_manager_number = number});
-  test_support::ScopedTempFolder folder;
-  FileManagerFactory factory(number);
-  const auto manager = factory.GetFileManager();
-  auto* piped = dynamic_cast<PipedFileManagement*>(manager.get());
-  ASSERT_NE(piped, nullptr);
-  EXPECT_TRUE(piped->IsConnected());
-  EXPECT_TRUE(piped->CreateDirectoryPath(folder.File("made")));
-  EXPECT_NE(piped->GetFileAttributes(folder.File("made")), platform::kInvalidFileAttributes);
 }
 
 }  // namespace

@@ -150,8 +150,17 @@ class PermissionManagerServiceTest : public testing::Test {
       platform::SystemFactQueries queries;
       queries.os_version = [this] { return os_; };
       system_info_ = std::make_unique<platform::SystemInfo>(queries);
-      PermissionManager::PermissionManagerHost host{record_, paths_, *system_info_,
-                                                    boxes_,  clock_, factory_};
+      PermissionManager::PermissionManagerHost host{
+          .record = record_,
+          .paths = paths_,
+          .system_info = *system_info_,
+          .message_boxes = boxes_,
+          .clock = clock_,
+          .file_managers = factory_,
+          .release_key = &release_key_,
+          .make_release_requests = {},
+          .before_serving = {},
+      };
       host.open_service_manager = [this](platform::ServiceManagerAccess access) {
         book_.calls.push_back(access == platform::ServiceManagerAccess::kConnect
                                   ? "manager connect"
@@ -216,6 +225,8 @@ class PermissionManagerServiceTest : public testing::Test {
   test_support::ManualClock clock_;
   PermissionManager::FileManagerFactory factory_{
       number_, [](const std::string&, uint32_t) { return false; }};
+  // Only a client that carries a key has a permission manager.
+  config::ReleaseKey release_key_{config::ReleaseKey::State::kKey, {}, {}};
   ServiceBook book_;
   std::function<bool(platform::ServiceHooks)> run_as_service_;
   std::vector<uint32_t> exit_codes_;
@@ -341,6 +352,25 @@ TEST_F(PermissionManagerServiceTest, UninstallStopsTheServersAndRemovesTheServic
                             "credentials.\r\nError ID: 5"});
 }
 
+TEST_F(PermissionManagerServiceTest, AClientWithoutAReleaseKeyHasNoService) {
+  release_key_.state = config::ReleaseKey::State::kNone;
+  bool ran = false;
+  run_as_service_ = [&ran](platform::ServiceHooks hooks) {
+    hooks.run();
+    ran = true;
+    return true;
+  };
+  EXPECT_TRUE(Service().PermissionManagerDispatch("/PermissionManagerInstall \"C:\\App\\x.exe\""));
+  EXPECT_TRUE(Service().PermissionManagerDispatch("/PermissionManagerRun"));
+  // Nothing was created; the run ended before it listened, and both said why.
+  EXPECT_EQ(book_.calls, std::vector<std::string>{"run as " + ServiceName()});
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(platform::WaitForPipe(PermissionManager::NamesOf(record_).pipe_name, 100));
+  const std::string refusal = std::string(PermissionManager::kKeylessServiceText) + "\r\nError ID: 0";
+  ASSERT_EQ(boxes_.shown.size(), 1u) << "the service's own box is not shown";
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{refusal});
+}
+
 TEST_F(PermissionManagerServiceTest, CheckInstalledEndsTheProcessWithTheAnswer) {
   EXPECT_TRUE(Service().PermissionManagerDispatch("/PermissionManagerCheckInstalled"));
   {
@@ -379,7 +409,7 @@ TEST_F(PermissionManagerServiceTest, TheServiceShowsNoBoxes) {
   EXPECT_TRUE(Service().PermissionManagerDispatch("/PermissionManagerRun"));
   EXPECT_TRUE(boxes_.shown.empty());
   // Outside the service the same failure is shown.
-  Service().RunPipeServer();
+  Service().RunPipeServer(true);
   EXPECT_EQ(BoxTexts().size(), 1u);
   EXPECT_EQ(BoxTexts()[0].substr(0, 29), "Unable to create a named pipe");
 }

@@ -327,7 +327,7 @@ TEST_F(PipeProtocolTest, ReadRegistryAnswersWithTheWholeField) {
   EXPECT_TRUE(answer.serving);
 }
 
-TEST_F(PipeProtocolTest, FarewellEndsTheServingProcess) {
+TEST_F(PipeProtocolTest, FarewellEndsTheTemporaryServer) {
   const Answer answer = Ask(server_.pipe_name(), Steps1(Number(1999) + std::string(kFarewell), ""));
   EXPECT_FALSE(answer.serving);
   EXPECT_EQ(server_.Farewells(), std::vector<uint32_t>{kFarewellExitCode});

@@ -49,9 +49,17 @@ class PermissionManagerSwitchTest : public testing::Test {
                                      std::to_string(number_) + "\n");
     client_ = ProgramPath(folder_.File("app"), "velloro-client");
     std::filesystem::create_directory(std::filesystem::u8path(folder_.File("app")));
-    EXPECT_EQ(RunProgram(ProgramPath(BuildFolder(), "velloro-config"),
-                         {"embed", ProgramPath(BuildFolder(), "velloro-client"), "--from", settings,
-                          "--out", client_}),
+    const std::string tool = ProgramPath(BuildFolder(), "velloro-config");
+    const std::string key = folder_.File("vendor.key");
+    EXPECT_EQ(RunProgram(tool, {"keys", "--out", key}), 0u);
+    // The service is there only for a client that carries its vendor's key.
+    EXPECT_EQ(RunProgram(tool, {"embed", ProgramPath(BuildFolder(), "velloro-client"), "--from",
+                                settings, "--public-key", key + ".pub", "--out", client_}),
+              0u);
+    keyless_client_ = ProgramPath(folder_.File("keyless"), "velloro-client");
+    std::filesystem::create_directory(std::filesystem::u8path(folder_.File("keyless")));
+    EXPECT_EQ(RunProgram(tool, {"embed", ProgramPath(BuildFolder(), "velloro-client"), "--from",
+                                settings, "--out", keyless_client_}),
               0u);
   }
 
@@ -70,8 +78,10 @@ class PermissionManagerSwitchTest : public testing::Test {
   ScopedTempFolder folder_;
   const std::string run_folder_ = folder_.File("run");
   ScopedEnvironment service_folder_{"VELLORO_SERVICE_RUNTIME_DIR", run_folder_};
+  ScopedEnvironment state_folder_{"VELLORO_SERVICE_STATE_DIR", folder_.File("state")};
   test_support::SystemdStandIn systemd_;
   std::string client_;
+  std::string keyless_client_;
   bool installed_ = false;
 };
 
@@ -84,6 +94,8 @@ TEST_F(PermissionManagerSwitchTest, InstallRunCheckAndUninstallTheService) {
     EXPECT_NE(unit.find("\nExecStart=\"" + client_ + "\" \"-PermissionManagerRun\"\n"),
               std::string::npos)
         << unit;
+    // Ended by a failure, it starts again: no client can end it for everyone.
+    EXPECT_NE(unit.find("\nRestart=on-failure\n"), std::string::npos) << unit;
     EXPECT_NE(unit.find("\nDescription=Acme: Widget update permissions manager. " +
                         std::to_string(number_) + ".\n"),
               std::string::npos)
@@ -119,6 +131,17 @@ TEST_F(PermissionManagerSwitchTest, InstallRunCheckAndUninstallTheService) {
   ASSERT_EQ(RunProgram(client_, {"/PermissionManagerInstall"}), 0u);
   installed_ = true;
   EXPECT_TRUE(WaitForPipeState(pipe_, true));
+}
+
+TEST_F(PermissionManagerSwitchTest, AClientWithoutAReleaseKeyInstallsNoService) {
+  (void)RunProgram(keyless_client_, {"/PermissionManagerInstall"});
+  EXPECT_FALSE(platform::WaitForPipe(pipe_, 1000));
+  EXPECT_EQ(RunProgram(keyless_client_, {"/PermissionManagerCheckInstalled"}), 0u);
+  if (!test_support::IsWindows()) {
+    EXPECT_EQ(platform::LookUpPath(JoinPath(systemd_.UnitFolder(), Unit())),
+              platform::PathKind::kMissing);
+    EXPECT_TRUE(systemd_.Calls().empty());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,221 @@
+#include "service/release_installation.h"
+
+#include <cctype>
+#include <vector>
+
+#include "items/directory_tags.h"
+#include "items/download_file.h"
+#include "items/download_registry.h"
+#include "items/file_installation.h"
+#include "items/file_version.h"
+#include "items/install_journal.h"
+#include "items/install_lock.h"
+#include "platform/file_system.h"
+#include "platform/no_follow_file.h"
+#include "platform/paths.h"
+#include "service/service_folders.h"
+#include "service/staged_download.h"
+#include "session/signature_check.h"
+
+namespace service {
+namespace {
+
+constexpr char kFileListPath[] = "Velloro/FileList";
+constexpr char kRegistryPath[] = "Velloro/Registry";
+constexpr char kVersionPath[] = "Velloro/UpdateVersion";
+constexpr char kProductPath[] = "Velloro/Product";
+
+// Folders of the user who runs the client, which the service has no business in.
+bool IsUserFolderTag(std::string_view tag) {
+  std::string folded(tag);
+  for (char& c : folded)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return folded == "<desktop>" || folded == "<startmenu>";
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  return folder + platform::PreferredSeparator() + name;
+}
+
+PermissionManager::FileManagerFactory::PipeProbe NoPipe() {
+  return [](const std::string&, uint32_t) { return false; };
+}
+
+}  // namespace
+
+namespace {
+
+void RepairInto(const ServiceContext& context, clientlog::ClientLog& log,
+                PermissionManager::FileManagerFactory& file_managers) {
+  const std::string number = std::to_string(context.record.permission_manager_number);
+  // Nothing is made for a service that never installed anything.
+  if (platform::LookUpPath(Join(Join(context.state_root, number), "staging")) ==
+      platform::PathKind::kMissing) {
+    return;
+  }
+  const ServiceFolders folders =
+      OpenServiceFolders(context.state_root, context.record.permission_manager_number, false);
+  if (folders.usable())
+    (void)items::RepairInstallation(folders.staging, {log, file_managers});
+}
+
+}  // namespace
+
+std::string RepairStoppedServiceInstallation(const ServiceContext& context) {
+  PermissionManager::FileManagerFactory file_managers(context.record.permission_manager_number,
+                                                      NoPipe());
+  clientlog::ClientLog log(file_managers);
+  log.StartCapture();
+  RepairInto(context, log, file_managers);
+  return log.TakeCapture();
+}
+
+ReleaseInstallation::ReleaseInstallation(const ServiceContext& context)
+    : context_(context),
+      file_managers_(context.record.permission_manager_number, NoPipe()),
+      log_(file_managers_) {
+  log_.StartCapture();
+}
+
+ReleaseInstallation::~ReleaseInstallation() = default;
+
+std::string ReleaseInstallation::TakeRelease(std::string_view description,
+                                             std::string_view signature) {
+  if (context_.release_key.state != config::ReleaseKey::State::kKey)
+    return "This permission manager carries no release key, so it installs nothing.";
+  // The signature check says why it refuses in log entries: those are the refusal.
+  const session::SignatureCheck check(context_.release_key, log_, context_.clock);
+  if (!check.VerifySignature(description, std::string(signature), "the client's release")) {
+    release_.reset();
+    return log_.TakeCapture();
+  }
+  std::optional<platform::XmlDocument> document =
+      platform::XmlDocument::Create(platform::kDomDocumentClassNames);
+  if (!document || !document->LoadBytes(description)) {
+    (void)log_.TakeCapture();
+    return "The release's description cannot be read as XML.";
+  }
+  if (!check.VerifyContent(*document))
+    return log_.TakeCapture();
+  std::string refusal = CheckContent(*document);
+  (void)log_.TakeCapture();
+  if (!refusal.empty())
+    return refusal;
+  release_ = std::move(document);
+  return {};
+}
+
+std::string ReleaseInstallation::CheckContent(const platform::XmlDocument& document) {
+  const std::string product = config::SlotText(context_.record.application_name);
+  const std::optional<platform::XmlNode> named = document.SelectSingleNode(kProductPath);
+  if (!named)
+    return "The release names no product; this permission manager installs only releases of " +
+           product + ".";
+  if (named->Text() != product)
+    return "The release is one of " + named->Text() + "; this permission manager installs only "
+           "releases of " + product + ".";
+  const std::optional<platform::XmlNode> version = document.SelectSingleNode(kVersionPath);
+  release_version_ = version ? version->Text() : std::string();
+  const ServiceFolders folders =
+      OpenServiceFolders(context_.state_root, context_.record.permission_manager_number, false);
+  if (!folders.usable())
+    return "The permission manager's folder cannot be used safely: " + folders.refusal;
+  if (const std::optional<std::string> last = LastInstalledVersion(folders)) {
+    if (items::CompareVersions(release_version_, *last) != 0 &&
+        items::CompareVersions(release_version_, *last) != 1) {
+      return "The release's version (" + release_version_ +
+             ") is older than the one this permission manager installed last (" + *last + ").";
+    }
+  }
+  return {};
+}
+
+PermissionManager::InstallOutcome ReleaseInstallation::Install(
+    const std::string& download_folder) {
+  PermissionManager::InstallOutcome outcome;
+  if (!release_) {
+    outcome.log_text = "\tNo signed release was handed over first; nothing is installed\r\n";
+    return outcome;
+  }
+  outcome.installed = InstallTaken(download_folder);
+  outcome.log_text = log_.TakeCapture();
+  return outcome;
+}
+
+bool ReleaseInstallation::InstallTaken(const std::string& download_folder) {
+  const uint32_t number = context_.record.permission_manager_number;
+  const std::optional<platform::FileLock> lock = items::LockForInstallation(
+      context_.paths.client_folder, log_, context_.clock, context_.install_lock_wait_ms);
+  if (!lock)
+    return false;
+  // What a stopped installation left is put back before anything new starts.
+  RepairInto(context_, log_, file_managers_);
+  ServiceFolders folders = OpenServiceFolders(context_.state_root, number, false);
+  if (folders.usable() &&
+      platform::LookUpPath(Join(folders.staging, items::kJournalName)) !=
+          platform::PathKind::kMissing) {
+    log_.LogSection(
+        "The files of a stopped installation cannot be put back yet; this update is not "
+        "installed.");
+    return false;
+  }
+  // Copies a stopped run made before its journal: nothing of them was installed.
+  if (folders.usable())
+    (void)platform::RemoveTree(folders.staging);
+  folders = OpenServiceFolders(context_.state_root, number, true);
+  if (!folders.usable()) {
+    log_.LogSection("The permission manager's folder cannot be used safely.");
+    log_.LogPair("Reason", folders.refusal);
+    return false;
+  }
+
+  bool user_folder_named = false;
+  const items::DirTagTranslator translate = [this, &user_folder_named](std::string_view tag) {
+    if (IsUserFolderTag(tag)) {
+      user_folder_named = true;
+      return std::string();
+    }
+    return items::TranslateDirTag(tag, context_.paths);
+  };
+  items::DownloadFile files(context_.system_info, log_, file_managers_, translate);
+  files.SetDownloadFolder(folders.staging);
+  if (const std::optional<platform::XmlNode> list = release_->SelectSingleNode(kFileListPath)) {
+    if (!files.ReadNode(*list, std::string()) || user_folder_named) {
+      log_.LogSection(
+          "The release puts files into a user's own folder, which the permission manager does "
+          "not do; this update is not installed.");
+      (void)platform::RemoveTree(folders.staging);
+      return false;
+    }
+  }
+
+  log_.LogSection("Checking the downloaded files");
+  for (const items::FileEntry& entry : files.Files()) {
+    // A link on the way to a destination would take the file, or its backup, elsewhere.
+    const std::string refusal =
+        platform::PathHasLink(entry.local_path)
+            ? "a link lies on the way to its destination"
+            : StageDownload(Join(download_folder, entry.temporary_name),
+                            Join(folders.staging, entry.temporary_name), entry);
+    if (refusal.empty())
+      continue;
+    log_.LogPair("The download of this file is not the release's", entry.local_path);
+    log_.LogPair("Reason", refusal);
+    log_.LogSection("Nothing was changed; this update is not installed.");
+    (void)platform::RemoveTree(folders.staging);
+    return false;
+  }
+
+  if (!items::InstallFiles(files.Files(), folders.staging, {log_, file_managers_}))
+    return false;
+  if (const std::optional<platform::XmlNode> keys = release_->SelectSingleNode(kRegistryPath)) {
+    items::DownloadRegistry registry(context_.system_info, log_, file_managers_);
+    (void)registry.ReadNode(*keys, std::string());
+    (void)registry.ApplyScope(items::RegistryScope::kMachineWide);
+  }
+  if (!RecordInstalledVersion(folders, release_version_))
+    log_.LogLine("The installed version could not be recorded");
+  return true;
+}
+
+}  // namespace service
