@@ -106,7 +106,11 @@ Undone PutBack(Manager& files, const JournalStep& step, InstallationServices ser
       (void)files.SetFileAttributes(step.destination, platform::kFileAttributeNormal);
       (void)files.DeleteFile(step.destination);
     }
-    if (files.MoveFile(step.backup, step.destination)) {
+    // A backup made by a rename is the client's file as it was, its owner and mode too: a
+    // rename back keeps them, where a move would give it the folder's.
+    if ((step.state == BackupState::kRenamed && files.RenamesInOneStep() &&
+         files.RenameFile(step.backup, step.destination)) ||
+        files.MoveFile(step.backup, step.destination)) {
       services.log.LogPair("Put back", step.destination);
       return Undone::kDone;
     }

@@ -2,8 +2,14 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdio>
+#include <filesystem>
+
+#include "config/signing_files.h"
+#include "platform/crypto.h"
 #include "platform/file_system.h"
 #include "support/captured_log.h"
+#include "support/crc32.h"
 
 namespace e2e_test {
 
@@ -84,6 +90,46 @@ void ClientFixture::ExpectInstalled(const std::string& log, size_t from) const {
   const size_t moving = Find(log, "\tMoving files to directories\r\n", closing);
   Find(log, "\r\nUpdate was successful!\r\n", moving);
   EXPECT_FALSE(DownloadFolderExists()) << "removed with the backups";
+}
+
+std::string ClientFixture::SignedReleaseFolder() const {
+  // Wine reaches the server's folder through its drive for the Linux root.
+  return (test_support::IsWindows() ? "Z:" : "") + servers_.Text("www_root") + "/" +
+         client_name_ + "-signed";
+}
+
+void ClientFixture::ServeSignedRelease(const std::string& extra) {
+  const std::optional<platform::Ed25519KeyPair> pair = platform::GenerateEd25519KeyPair();
+  ASSERT_TRUE(pair);
+  public_key_file_ = keys_.File("vendor.key.pub");
+  test_support::WriteWholeFile(public_key_file_, config::FormatPublicKeyFile(pair->public_key));
+  Set("application_name", "E2E Widget");
+  const std::string folder = SignedReleaseFolder();
+  std::filesystem::remove_all(std::filesystem::u8path(folder));
+  std::filesystem::create_directories(std::filesystem::u8path(folder));
+  const std::string payload = "e2e new";
+  test_support::WriteWholeFile(folder + "/e2e-new.dll", payload);
+  char crc[9];
+  std::snprintf(crc, sizeof(crc), "%08X",
+                static_cast<unsigned>(support::Crc32Update(0, payload.data(), payload.size())));
+  const std::string document =
+      "<?xml version=\"1.0\"?><Velloro><UpdateVersion>2.0</UpdateVersion><UpdateType>Silent"
+      "</UpdateType><Product>E2E Widget</Product>" +
+      extra +
+      "<FileList><Directory Name=\"&lt;ApplicationDir&gt;\"><File Name=\"e2e-new.dll\" "
+      "Size=\"7\" CRC=\"" +
+      std::string(crc) + "\" SHA256=\"" + platform::Sha256Hex(platform::Sha256Of(payload)) +
+      "\"/></Directory></FileList></Velloro>\n";
+  test_support::WriteWholeFile(folder + "/update.xml", document);
+  const std::optional<platform::Ed25519Signature> signature =
+      platform::SignEd25519(pair->seed, document);
+  ASSERT_TRUE(signature);
+  test_support::WriteWholeFile(
+      folder + "/update.xml.sig",
+      config::FormatSignatureFile(config::KeyIdOf(pair->public_key), *signature));
+  Set("primary.config.scheme", "http://");
+  Set("primary.config.host", "127.0.0.1:" + servers_.Text("http_port") + "/" + client_name_ +
+                                 "-signed/update.xml");
 }
 
 }  // namespace e2e_test

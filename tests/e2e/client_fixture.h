@@ -51,6 +51,12 @@ class ClientFixture : public testing::Test {
   [[nodiscard]] bool DownloadFolderExists() const;
   // The log's part of a successful silent installation, in order, from `from`.
   void ExpectInstalled(const std::string& log, size_t from) const;
+  // Serves a silent release 2.0 of e2e-new.dll ("e2e new") into the client's folder, signed by
+  // a key made here, which the next client carries, for the product the record names; the
+  // primary configuration server is set to it. `extra` goes into the description's root.
+  void ServeSignedRelease(const std::string& extra = {});
+  // The folder the signed release is served from.
+  [[nodiscard]] std::string SignedReleaseFolder() const;
 
   test_support::LoopbackServers servers_;
   test_support::ScopedTempFolder client_;
@@ -66,6 +72,7 @@ class ClientFixture : public testing::Test {
   // A public key file the next RunClient embeds ("--public-key"); none when empty.
   std::string public_key_file_;
   std::string client_name_;
+  test_support::ScopedTempFolder keys_;
 };
 
 }  // namespace e2e_test
