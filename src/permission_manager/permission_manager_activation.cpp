@@ -66,6 +66,9 @@ bool PermissionManagerService::RunElevatedAction(const std::string& action, bool
 bool PermissionManagerService::ActivatePermissionManager(bool wait) {
   if (host_.file_managers.PipeReachable() || host_.system_info.OsBit() != kWindowsVistaBit)
     return true;
+  // The copy would serve no client without a key; such a client installs with its own rights.
+  if (host_.release_key == nullptr || host_.release_key->state != config::ReleaseKey::State::kKey)
+    return true;
   std::optional<ElevatedCopy> elevated = StartElevatedCopy(kActivateAction);
   if (!elevated)
     return false;

@@ -55,8 +55,12 @@ void RepairInto(const ServiceContext& context, clientlog::ClientLog& log,
   }
   const ServiceFolders folders =
       OpenServiceFolders(context.state_root, context.record.permission_manager_number, false);
-  if (folders.usable())
-    (void)items::RepairInstallation(folders.staging, {log, file_managers});
+  // Once everything is put back, the checked copies left there are of no use.
+  if (folders.usable() && items::RepairInstallation(folders.staging, {log, file_managers}) &&
+      platform::LookUpPath(Join(folders.staging, items::kJournalName)) ==
+          platform::PathKind::kMissing) {
+    (void)platform::RemoveTree(folders.staging);
+  }
 }
 
 }  // namespace

@@ -45,13 +45,13 @@ std::string CopyAndCheck(platform::NoFollowFile& from, platform::NoFollowFile& t
 std::string StageDownload(const std::string& source, const std::string& staged,
                           const items::FileEntry& entry) {
   platform::NoFollowFileOpening from = platform::NoFollowFile::OpenForReading(source);
-  if (!from.file)
+  if (!from.opened())
     return "it cannot be opened: " + from.reason;
   platform::NoFollowFileOpening to = platform::NoFollowFile::CreateNew(staged);
-  if (!to.file)
+  if (!to.opened())
     return "the copy cannot be made: " + to.reason;
-  std::string refusal = CopyAndCheck(*from.file, *to.file, entry);
-  to.file.reset();
+  std::string refusal = CopyAndCheck(from.file, to.file, entry);
+  to.file = platform::NoFollowFile();
   if (!refusal.empty())
     (void)platform::RemoveFile(staged);
   return refusal;

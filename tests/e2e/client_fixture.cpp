@@ -98,7 +98,8 @@ std::string ClientFixture::SignedReleaseFolder() const {
          client_name_ + "-signed";
 }
 
-void ClientFixture::ServeSignedRelease(const std::string& extra) {
+void ClientFixture::ServeSignedRelease(
+    const std::string& extra, const std::vector<std::pair<std::string, std::string>>& files) {
   const std::optional<platform::Ed25519KeyPair> pair = platform::GenerateEd25519KeyPair();
   ASSERT_TRUE(pair);
   public_key_file_ = keys_.File("vendor.key.pub");
@@ -107,19 +108,20 @@ void ClientFixture::ServeSignedRelease(const std::string& extra) {
   const std::string folder = SignedReleaseFolder();
   std::filesystem::remove_all(std::filesystem::u8path(folder));
   std::filesystem::create_directories(std::filesystem::u8path(folder));
-  const std::string payload = "e2e new";
-  test_support::WriteWholeFile(folder + "/e2e-new.dll", payload);
-  char crc[9];
-  std::snprintf(crc, sizeof(crc), "%08X",
-                static_cast<unsigned>(support::Crc32Update(0, payload.data(), payload.size())));
+  std::string list;
+  for (const auto& [name, bytes] : files) {
+    test_support::WriteWholeFile(folder + "/" + name, bytes);
+    char crc[9];
+    std::snprintf(crc, sizeof(crc), "%08X",
+                  static_cast<unsigned>(support::Crc32Update(0, bytes.data(), bytes.size())));
+    list += "<File Name=\"" + name + "\" Size=\"" + std::to_string(bytes.size()) + "\" CRC=\"" +
+            crc + "\" SHA256=\"" + platform::Sha256Hex(platform::Sha256Of(bytes)) + "\"/>";
+  }
   const std::string document =
       "<?xml version=\"1.0\"?><Velloro><UpdateVersion>2.0</UpdateVersion><UpdateType>Silent"
       "</UpdateType><Product>E2E Widget</Product>" +
-      extra +
-      "<FileList><Directory Name=\"&lt;ApplicationDir&gt;\"><File Name=\"e2e-new.dll\" "
-      "Size=\"7\" CRC=\"" +
-      std::string(crc) + "\" SHA256=\"" + platform::Sha256Hex(platform::Sha256Of(payload)) +
-      "\"/></Directory></FileList></Velloro>\n";
+      extra + "<FileList><Directory Name=\"&lt;ApplicationDir&gt;\">" + list +
+      "</Directory></FileList></Velloro>\n";
   test_support::WriteWholeFile(folder + "/update.xml", document);
   const std::optional<platform::Ed25519Signature> signature =
       platform::SignEd25519(pair->seed, document);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/background_program.h"
@@ -54,7 +55,10 @@ class ClientFixture : public testing::Test {
   // Serves a silent release 2.0 of e2e-new.dll ("e2e new") into the client's folder, signed by
   // a key made here, which the next client carries, for the product the record names; the
   // primary configuration server is set to it. `extra` goes into the description's root.
-  void ServeSignedRelease(const std::string& extra = {});
+  // `files` (name, bytes) in place of e2e-new.dll.
+  void ServeSignedRelease(const std::string& extra = {},
+                          const std::vector<std::pair<std::string, std::string>>& files = {
+                              {"e2e-new.dll", "e2e new"}});
   // The folder the signed release is served from.
   [[nodiscard]] std::string SignedReleaseFolder() const;
 

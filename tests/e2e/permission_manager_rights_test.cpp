@@ -7,10 +7,13 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 #include <thread>
 
 #include "client_fixture.h"
@@ -39,9 +42,8 @@ class PermissionManagerRightsTest : public e2e_test::ClientFixture {
     user_ = test_support::OtherUser::Find(why_not);
     if (!user_)
       GTEST_SKIP() << "needs root on Linux: " << why_not;
-    Set("primary.config.scheme", "http://");
-    Set("primary.config.host",
-        "127.0.0.1:" + servers_.Text("http_port") + "/e2e-silent/update.xml");
+    // The service installs only what its vendor signed, for a client that carries the key.
+    ServeSignedRelease();
     Set("permission_manager_number", std::to_string(number_));
     client_path_ = EmbedClient();
     // The application folder is root's, 0755; the service's folder too.
@@ -51,6 +53,9 @@ class PermissionManagerRightsTest : public e2e_test::ClientFixture {
     fs::permissions(fs::u8path(service_folder), fs::perms(0755));
     service_folder_setting_ = std::make_unique<test_support::ScopedEnvironment>(
         "VELLORO_SERVICE_RUNTIME_DIR", service_folder);
+    // The service's own folders, instead of the machine's.
+    state_setting_ = std::make_unique<test_support::ScopedEnvironment>("VELLORO_SERVICE_STATE_DIR",
+                                                                       StateRoot());
     // The log file is the user's own, so that a run without the service can tell what failed.
     test_support::WriteWholeFile(client_.File("ClientLog.txt"), "");
     user_->Own(client_.File("ClientLog.txt"));
@@ -86,6 +91,10 @@ class PermissionManagerRightsTest : public e2e_test::ClientFixture {
   const uint32_t number_ = test_support::UniquePermissionManagerNumber();
   const std::string pipe_ = PermissionManager::PermissionManagerPipeName(number_);
   std::unique_ptr<test_support::ScopedEnvironment> service_folder_setting_;
+  // Root's, beside the application (the temporary folder is the user's, which the service
+  // would refuse as a parent of its own folders).
+  [[nodiscard]] std::string StateRoot() const { return client_.File("service-state"); }
+  std::unique_ptr<test_support::ScopedEnvironment> state_setting_;
   std::unique_ptr<test_support::SystemdStandIn> systemd_;
   std::optional<test_support::OtherUser> user_;
   std::string client_path_;
@@ -104,12 +113,111 @@ TEST_F(PermissionManagerRightsTest, TheServiceInstallsWhatTheUserMayNot) {
   ExpectInstalled(log, 0);
   EXPECT_EQ(InstalledFile("e2e-new.dll"), "e2e new");
   EXPECT_EQ(OwnerOf(client_.File("e2e-new.dll")), 0u) << "placed by the service";
+  Find(log, "\tThe Permission Manager Service installs the release\r\n");
+  // The service's folder is its own, and keeps nothing of the installation but its version.
+  struct stat info {};
+  const std::string product = JoinPath(StateRoot(), std::to_string(number_));
+  ASSERT_EQ(::lstat(product.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 0u);
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+  EXPECT_EQ(platform::LookUpPath(JoinPath(product, "staging")), platform::PathKind::kMissing);
 
   // The same user running another program is refused before its first request.
   EXPECT_EQ(user_->Run(peer_, {"greet", pipe_}), 1u);
 
   ASSERT_EQ(test_support::RunProgram(client_path_, {"/PermissionManagerUninstall"}), 0u);
   installed_ = false;
+}
+
+TEST_F(PermissionManagerRightsTest, AJournalInTheUsersFolderIsLeftAlone) {
+  ASSERT_EQ(test_support::RunProgram(client_path_, {"/PermissionManagerInstall"}), 0u);
+  installed_ = true;
+  ASSERT_TRUE(WaitForService()) << systemd_->Output();
+  // Planted where the user may write: a journal that would have a repair move a file of the
+  // user's into the application's folder, or remove one of root's.
+  std::filesystem::create_directories(DownloadFolder());
+  const std::string journal = JoinPath(DownloadFolder(), "InstallJournal");
+  test_support::WriteWholeFile(journal, "velloro-install-journal 2\nplanted\n");
+  user_->Own(temp_.path());
+  user_->Own(DownloadFolder());
+  user_->Own(journal);
+
+  EXPECT_EQ(user_->Run(client_path_, {"/Background"}), 0u);
+  const std::string log = ClientLog();
+  Find(log,
+       "\tAn installation journal in the download folder is left alone: the Permission Manager "
+       "Service keeps its own\r\n");
+  EXPECT_THAT(log, Not(HasSubstr("Putting back the files")));
+  EXPECT_EQ(InstalledFile("e2e-new.dll"), "e2e new");
+}
+
+TEST_F(PermissionManagerRightsTest, AServiceKilledWhileItInstallsRepairsFromItsOwnJournal) {
+  // Many files already in the folder, so that the service's installation takes a while.
+  constexpr int kFiles = 300;
+  std::vector<std::pair<std::string, std::string>> release;
+  for (int i = 1; i <= kFiles; ++i)
+    release.emplace_back("file" + std::to_string(i) + ".dat", "new copy " + std::to_string(i));
+  ServeSignedRelease({}, release);
+  client_path_ = EmbedClient();
+  ASSERT_EQ(test_support::RunProgram(client_path_, {"/PermissionManagerInstall"}), 0u);
+  installed_ = true;
+  ASSERT_TRUE(WaitForService()) << systemd_->Output();
+  const std::string unit = "velloro-permission-manager-" + std::to_string(number_) + ".service";
+  const std::string staging =
+      JoinPath(JoinPath(StateRoot(), std::to_string(number_)), "staging");
+  // The old release in place, the new one downloaded already (the user's), so that the run
+  // goes straight to the installation.
+  const auto lay_old = [&] {
+    std::filesystem::create_directories(DownloadFolder());
+    for (int i = 1; i <= kFiles; ++i) {
+      test_support::WriteWholeFile(client_.File(release[i - 1].first), "old " + std::to_string(i));
+      test_support::WriteWholeFile(JoinPath(DownloadFolder(), "UpdateFile" + std::to_string(i)),
+                                   release[i - 1].second);
+    }
+    user_->Own(temp_.path());
+  };
+  const auto all_old = [&] {
+    for (int i = 1; i <= kFiles; ++i) {
+      if (InstalledFile(release[i - 1].first) != "old " + std::to_string(i))
+        return false;
+    }
+    return true;
+  };
+
+  // The kill must land after the first change and before the last: tried until it does.
+  bool landed = false;
+  for (int attempt = 1; attempt <= 10 && !landed; ++attempt) {
+    lay_old();
+    std::thread client([&] { (void)user_->Run(client_path_, {"/Background"}); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline &&
+           platform::LookUpPath(JoinPath(staging, "UpdateFile3.bak")) != platform::PathKind::kFile) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(systemd_->KillAndRestart(unit));
+    client.join();
+    landed = !all_old() && InstalledFile(release.back().first) != "new copy 300";
+    std::printf("attempt %d: %s\n", attempt, landed ? "landed" : "too early or too late");
+    // The restarted service repairs before it listens.
+    ASSERT_TRUE(WaitForService()) << systemd_->Output();
+    if (!landed)
+      continue;
+    const std::string killed_log = ClientLog();
+    Find(killed_log, "The Permission Manager Service could not be reached, or broke off");
+    EXPECT_THAT(killed_log, Not(HasSubstr("Update was successful!")));
+  }
+  ASSERT_TRUE(landed) << "the kill never landed during the installation";
+  // Put back from the service's own journal, with nothing of it left.
+  for (int i = 0; i < 100 && platform::LookUpPath(staging) != platform::PathKind::kMissing; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(platform::LookUpPath(staging), platform::PathKind::kMissing);
+  EXPECT_TRUE(all_old()) << "the application is as it was before the killed installation";
+
+  // The next run installs the release whole.
+  EXPECT_EQ(user_->Run(client_path_, {"/Background"}), 0u);
+  ExpectInstalled(ClientLog(), 0);
+  for (const auto& [name, bytes] : release)
+    EXPECT_EQ(InstalledFile(name), bytes) << name;
 }
 
 TEST_F(PermissionManagerRightsTest, WithoutTheServiceTheFolderStaysAsItWas) {

@@ -1,8 +1,8 @@
 // A silent update carried out by the permission manager the client installed for itself, a
-// service of Wine's Service Control Manager in the test prefix (Windows build). The release comes
-// from the loopback web server; the client's file manager is the piped one while the service runs.
-// Another program on the same pipe is refused. (That remote clients are refused cannot be shown
-// here: Wine's pipes have no network side.)
+// service of Wine's Service Control Manager in the test prefix (Windows build). The signed
+// release comes from the loopback web server; while the service runs, it installs the release
+// itself. Another program on the same pipe is refused. (That remote clients are refused cannot be
+// shown here: Wine's pipes have no network side.)
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -40,9 +40,8 @@ class PermissionManagerUpdateTest : public e2e_test::ClientFixture {
     if (!test_support::IsWindows())
       GTEST_SKIP()
           << "Linux: covered by PermissionManagerRightsTest, which runs the service as root";
-    Set("primary.config.scheme", "http://");
-    Set("primary.config.host",
-        "127.0.0.1:" + servers_.Text("http_port") + "/e2e-silent/update.xml");
+    // The service installs only what its vendor signed, for a client that carries the key.
+    ServeSignedRelease();
     Set("permission_manager_number", std::to_string(number_));
     client_path_ = EmbedClient();
     // Linux: the client trusts the service's folder only while nobody else may write to it.
@@ -53,6 +52,10 @@ class PermissionManagerUpdateTest : public e2e_test::ClientFixture {
         "VELLORO_SERVICE_RUNTIME_DIR", service_folder);
     systemd_ = std::make_unique<test_support::SystemdStandIn>();
   }
+
+  // The service's folders: the Service Control Manager starts it with the system's
+  // environment, so in the common application data folder of the test prefix.
+  [[nodiscard]] static std::string State() { return "C:\\ProgramData\\Velloro"; }
 
   void TearDown() override {
     // A service left behind would start with every later run of the test prefix.
@@ -82,8 +85,14 @@ TEST_F(PermissionManagerUpdateTest, TheInstalledServiceCarriesOutTheSilentUpdate
       Find(update_log, "Logging started\r\n\r\nPermission Manager Service is active\r\n");
   ASSERT_NE(active, std::string::npos);
   EXPECT_THAT(update_log.substr(active), Not(HasSubstr("Permission Manager Service is inactive.")));
+  Find(update_log, "\tThe Permission Manager Service installs the release\r\n", active);
   ExpectInstalled(update_log, active);
   EXPECT_EQ(InstalledFile("e2e-new.dll"), "e2e new");
+  // What it installed last is its own record.
+  EXPECT_EQ(test_support::ReadWholeFile(
+                test_support::JoinPath(test_support::JoinPath(State(), std::to_string(number_)),
+                                       "installed-version")),
+            "2.0");
   // Serving the update left the service running.
   EXPECT_EQ(test_support::RunProgram(client_path_, {"/PermissionManagerCheckInstalled"}), 1u);
 

@@ -38,9 +38,8 @@ class PermissionManagerVistaTest : public e2e_test::ClientFixture {
     ClientFixture::SetUp();
     if (!test_support::IsWindows())
       GTEST_SKIP() << "the elevated copy is Windows Vista's";
-    Set("primary.config.scheme", "http://");
-    Set("primary.config.host",
-        "127.0.0.1:" + servers_.Text("http_port") + "/e2e-silent/update.xml");
+    // The elevated copy, like the service, installs only what the vendor signed.
+    ServeSignedRelease();
     Set("permission_manager_number", std::to_string(number_));
     client_path_ = EmbedClient();
     const std::string base = client_name_;
@@ -82,6 +81,7 @@ TEST_F(PermissionManagerVistaTest, TheInstallationActivatesTheElevatedCopyAndRel
       Find(log, "Logging started\r\n\r\nPermission Manager Service is inactive.\r\n");
   ASSERT_NE(inactive, std::string::npos);
   EXPECT_THAT(log, Not(HasSubstr("Vista privilege elevation has failed!")));
+  Find(log, "\tThe Permission Manager Service installs the release\r\n", inactive);
   ExpectInstalled(log, inactive);
   EXPECT_EQ(InstalledFile("e2e-new.dll"), "e2e new");
   EXPECT_TRUE(CopyMade());

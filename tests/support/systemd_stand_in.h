@@ -32,6 +32,9 @@ class SystemdStandIn {
   }
   // Whether the process that "start" ran for the unit (NAME.service) still runs.
   [[nodiscard]] bool Running(const std::string& unit) const;
+  // Kills the unit's process (SIGKILL) and, once it has gone, starts the unit again, as
+  // systemd does for a unit with Restart=on-failure. False when it was not running.
+  bool KillAndRestart(const std::string& unit);
 
  private:
   ScopedTempFolder folder_;

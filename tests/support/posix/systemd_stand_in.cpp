@@ -1,8 +1,11 @@
 #include "support/systemd_stand_in.h"
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "support/background_program.h"
 
@@ -108,6 +111,17 @@ bool SystemdStandIn::Running(const std::string& unit) const {
       return line.find('Z') == std::string::npos;
   }
   return false;
+}
+
+bool SystemdStandIn::KillAndRestart(const std::string& unit) {
+  std::istringstream text(ReadWholeFile(folder_.File(unit + ".pid")));
+  int pid = 0;
+  if (!(text >> pid) || pid <= 0 || ::kill(pid, SIGKILL) != 0)
+    return false;
+  for (int i = 0; i < 500 && Running(unit); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::string command = "'" + folder_.File("systemctl") + "' start -- '" + unit + "'";
+  return std::system(command.c_str()) == 0;
 }
 
 }  // namespace test_support

@@ -14,4 +14,8 @@ bool SystemdStandIn::Running(const std::string&) const {
   return false;
 }
 
+bool SystemdStandIn::KillAndRestart(const std::string&) {
+  return false;
+}
+
 }  // namespace test_support
