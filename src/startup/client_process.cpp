@@ -2,6 +2,7 @@
 
 #include "items/install_lock.h"
 #include "platform/environment.h"
+#include "platform/named_pipe.h"
 #include "platform/scheduled_task.h"
 #include "platform/service_state_folder.h"
 #include "platform/system_facts.h"
@@ -14,6 +15,14 @@ namespace {
 std::string ServiceStateRoot() {
   return platform::EnvironmentValue("VELLORO_SERVICE_STATE_DIR")
       .value_or(platform::DefaultServiceStateRoot());
+}
+
+// The elevated copy runs from the temporary folder; the application is its starter's.
+platform::ClientPaths ServicePathsFor(const platform::ClientPaths& paths) {
+  if (!paths.client_base_name.starts_with(PermissionManager::kElevatedCopyPrefix))
+    return paths;
+  const std::optional<platform::ExecutableIdentity> parent = platform::ParentExecutable();
+  return parent ? platform::ClientPaths::Of(parent->path, paths.temporary_folder) : paths;
 }
 
 PermissionManager::ServiceUse ServiceUseFor(const config::ReleaseKey& key) {
@@ -34,7 +43,8 @@ ClientProcess::ClientProcess(const config::ClientConfiguration& record,
       rate_meter(host.clock),
       file_managers(configuration.permission_manager_number, ServiceUseFor(this->release_key)),
       log(file_managers),
-      service_context{configuration, this->release_key,       paths,
+      service_paths(ServicePathsFor(paths)),
+      service_context{configuration, this->release_key,       service_paths,
                       system_info,   host.clock,              ServiceStateRoot(),
                       items::kInstallLockWaitMs},
       permission_manager({.record = configuration,

@@ -72,6 +72,9 @@ struct ClientProcess {
   PermissionManager::FileManagerFactory file_managers;
   clientlog::ClientLog log;
   platform::SystemInfo system_info;
+  // Where the permission manager's service installs, when this process is it: this client's
+  // folder, or for Windows Vista's elevated copy the folder of the client that started it.
+  const platform::ClientPaths service_paths;
   // What the permission manager's service installs releases with, when this process is it.
   service::ServiceContext service_context;
   // The permission manager's switches, and its activation around an installation.

@@ -115,11 +115,10 @@ TEST_F(PermissionManagerRightsTest, TheServiceInstallsWhatTheUserMayNot) {
   EXPECT_EQ(OwnerOf(client_.File("e2e-new.dll")), 0u) << "placed by the service";
   Find(log, "\tThe Permission Manager Service installs the release\r\n");
   // The service's folder is its own, and keeps nothing of the installation but its version.
-  struct stat info {};
   const std::string product = JoinPath(StateRoot(), std::to_string(number_));
-  ASSERT_EQ(::lstat(product.c_str(), &info), 0);
-  EXPECT_EQ(info.st_uid, 0u);
-  EXPECT_EQ(info.st_mode & 07777, 0700u);
+  EXPECT_EQ(OwnerOf(product), 0u);
+  EXPECT_EQ(std::filesystem::symlink_status(std::filesystem::u8path(product)).permissions(),
+            std::filesystem::perms::owner_all);
   EXPECT_EQ(platform::LookUpPath(JoinPath(product, "staging")), platform::PathKind::kMissing);
 
   // The same user running another program is refused before its first request.

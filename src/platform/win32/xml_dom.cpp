@@ -260,6 +260,9 @@ XmlDomDocument::XmlDomDocument(XmlDomDocument&&) noexcept = default;
 XmlDomDocument& XmlDomDocument::operator=(XmlDomDocument&&) noexcept = default;
 
 std::optional<XmlDomDocument> XmlDomDocument::Create(const std::vector<std::string>& class_names) {
+  // A thread that never used COM (a connection thread of the permission manager's service)
+  // gets it here, where the document needs it.
+  (void)EnsureComForThisThread();
   for (const std::string& class_name : class_names) {
     CLSID clsid;
     if (FAILED(CLSIDFromProgID(win32::ToWide(class_name).c_str(), &clsid)))

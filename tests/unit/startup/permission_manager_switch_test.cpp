@@ -134,6 +134,9 @@ TEST_F(PermissionManagerSwitchTest, InstallRunCheckAndUninstallTheService) {
 }
 
 TEST_F(PermissionManagerSwitchTest, AClientWithoutAReleaseKeyInstallsNoService) {
+  if (test_support::IsWindows())
+    GTEST_SKIP() << "the refusal is a message box there, which waits for a click; "
+                    "PermissionManagerServiceTest shows it";
   (void)RunProgram(keyless_client_, {"/PermissionManagerInstall"});
   EXPECT_FALSE(platform::WaitForPipe(pipe_, 1000));
   EXPECT_EQ(RunProgram(keyless_client_, {"/PermissionManagerCheckInstalled"}), 0u);
