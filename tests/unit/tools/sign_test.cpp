@@ -409,11 +409,14 @@ TEST_F(SignTest, LinuxAndWindowsToolsWriteTheSameBytes) {
   if (IsWindows() || !fs::exists(windows_tool) || !fs::exists(wine_run))
     GTEST_SKIP() << "needs the Windows build of the tool beside this one";
   WriteWholeFile(doc_, kDocument);
-  ASSERT_EQ(Sign(folder_, {doc_, "--base", "ABCDEF01", "--out", out_}).exit_code, 0);
+  ASSERT_EQ(
+      Sign(folder_, {doc_, "--base", "ABCDEF01", "--out", out_, "--product", "A & B"}).exit_code,
+      0);
   const std::string windows_out = folder_.File("signed-windows.xml");
-  const ProcessResult result = RunCommand(
-      folder_, Quote(wine_run.string()) + " " + Quote(windows_tool.string()) + " sign " +
-                   Quote(doc_) + " --base ABCDEF01 --out " + Quote(windows_out) + " < /dev/null");
+  const ProcessResult result =
+      RunCommand(folder_, Quote(wine_run.string()) + " " + Quote(windows_tool.string()) + " sign " +
+                              Quote(doc_) + " --base ABCDEF01 --out " + Quote(windows_out) +
+                              " --product \"A & B\" < /dev/null");
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(ReadWholeFile(windows_out), ReadWholeFile(out_));
 }
