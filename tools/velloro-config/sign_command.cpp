@@ -301,6 +301,50 @@ int WriteSignature(const SignOptions& options, const config::SecretKeyFile& key,
   return kExitSuccess;
 }
 
+// The document as it stands, refused (saying why) when it is not a description the tool can
+// finish: with `signing`, also for what clients with a key refuse. Nothing is written yet.
+std::optional<platform::XmlDocument> LoadSignable(const SignOptions& options, bool signing,
+                                                  std::ostream& errors) {
+  std::optional<platform::XmlDocument> document = LoadDocument(options.document);
+  if (!document) {
+    errors << "velloro-config: sign: \"" << options.document
+           << "\" is not a well-formed XML document\n";
+    return std::nullopt;
+  }
+  const std::optional<platform::XmlNode> root = document->DocumentElement();
+  if (!root || root->NodeName() != "Velloro") {
+    errors << "velloro-config: sign: the root element of \"" << options.document
+           << "\" is not Velloro\n";
+    return std::nullopt;
+  }
+  if (document->SelectNodes(session::kProductPath).Length() > 1) {
+    errors << "velloro-config: sign: \"" << options.document
+           << "\" has more than one Product element; clients take a release for one product\n";
+    return std::nullopt;
+  }
+  if (signing && !CheckSignable(*document, options.document, errors))
+    return std::nullopt;
+  return document;
+}
+
+// The product and SecureCode steps over the document's `bytes`, the result written to `out`
+// (the code placed goes to `code`).
+int WriteDocument(const SignOptions& options, const std::string& bytes, std::string& code,
+                  std::ostream& errors) {
+  std::string edited = bytes;
+  if (options.product) {
+    if (const int status = PlaceProductElement(options, edited, errors); status != kExitSuccess)
+      return status;
+  }
+  if (options.base)
+    return PlaceCode(options, edited, code, errors);
+  if ((options.out != options.document || edited != bytes) && !ReplaceFile(options.out, edited)) {
+    errors << "velloro-config: sign: cannot write \"" << options.out << "\"\n";
+    return kExitFailure;
+  }
+  return kExitSuccess;
+}
+
 // The secret key, wiped when it goes.
 struct SigningKey {
   std::optional<config::SecretKeyFile> file;
@@ -328,40 +372,14 @@ int RunSign(const std::vector<std::string>& arguments, std::ostream& out, std::o
     errors << "velloro-config: sign: cannot read \"" << options->document << "\"\n";
     return kExitBadInput;
   }
-  const std::optional<platform::XmlDocument> document = LoadDocument(options->document);
-  if (!document) {
-    errors << "velloro-config: sign: \"" << options->document
-           << "\" is not a well-formed XML document\n";
+  const std::optional<platform::XmlDocument> document =
+      LoadSignable(*options, key.file.has_value(), errors);
+  if (!document)
     return kExitBadInput;
-  }
-  const std::optional<platform::XmlNode> root = document->DocumentElement();
-  if (!root || root->NodeName() != "Velloro") {
-    errors << "velloro-config: sign: the root element of \"" << options->document
-           << "\" is not Velloro\n";
-    return kExitBadInput;
-  }
-  if (document->SelectNodes(session::kProductPath).Length() > 1) {
-    errors << "velloro-config: sign: \"" << options->document
-           << "\" has more than one Product element; clients take a release for one product\n";
-    return kExitBadInput;
-  }
-  if (key.file && !CheckSignable(*document, options->document, errors))
-    return kExitBadInput;
-
-  std::string edited = *bytes;
-  if (options->product) {
-    if (const int status = PlaceProductElement(*options, edited, errors); status != kExitSuccess)
-      return status;
-  }
   std::string code;
-  if (options->base) {
-    if (const int status = PlaceCode(*options, edited, code, errors); status != kExitSuccess)
-      return status;
-  } else if ((options->out != options->document || edited != *bytes) &&
-             !ReplaceFile(options->out, edited)) {
-    errors << "velloro-config: sign: cannot write \"" << options->out << "\"\n";
-    return kExitFailure;
-  }
+  if (const int status = WriteDocument(*options, *bytes, code, errors); status != kExitSuccess)
+    return status;
+
   const std::optional<std::string> product =
       options->product ? options->product : session::ProductOf(*document);
   if (product)

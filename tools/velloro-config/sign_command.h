@@ -18,7 +18,7 @@
 namespace velloro_config {
 
 // `arguments` are the words after "sign". What was written (the product, the SecureCode, the
-// signature file) goes to `out` once it is all in place. Returns the process exit code.
+// signature file) goes to `out` as it is in place. Returns the process exit code.
 [[nodiscard]] int RunSign(const std::vector<std::string>& arguments, std::ostream& out,
                           std::ostream& errors);
 
