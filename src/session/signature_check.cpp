@@ -77,6 +77,16 @@ std::optional<std::string> FileWithoutSha256(const platform::XmlDocument& docume
   return list ? FirstFileWithoutSha256(*list) : std::nullopt;
 }
 
+std::optional<std::string> ProductOf(const platform::XmlDocument& document) {
+  platform::XmlNodeList products = document.SelectNodes(kProductPath);
+  if (products.Length() != 1)
+    return std::nullopt;
+  std::string name = products.NextNode()->Text();
+  if (name.empty())
+    return std::nullopt;
+  return name;
+}
+
 SignatureCheck::SignatureCheck(const config::ReleaseKey& release_key, clientlog::ClientLog& log,
                                const platform::Clock& clock)
     : release_key_(release_key), log_(log), clock_(clock) {}

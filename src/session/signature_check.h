@@ -29,6 +29,8 @@ namespace session {
 inline constexpr char kExpiresPath[] = "Velloro/Expires";
 inline constexpr char kFileListPath[] = "Velloro/FileList";
 inline constexpr char kSha256Attribute[] = "SHA256";
+// The product a release is for: a client's application_name (velloro-config sign --product).
+inline constexpr char kProductPath[] = "Velloro/Product";
 
 // "YYYY-MM-DDTHH:MM:SSZ" (UTC) as seconds since 1970-01-01; none for any other text, an
 // impossible date or a year before 1970.
@@ -37,6 +39,11 @@ inline constexpr char kSha256Attribute[] = "SHA256";
 // The name of the first File of the file list (at any depth of its Directory elements) that
 // gives no SHA256 of 64 hexadecimal digits; none when every one does.
 [[nodiscard]] std::optional<std::string> FileWithoutSha256(const platform::XmlDocument& document);
+
+// The product `document` names: the text of the root's Product element. None when there is no
+// such element, when its text is empty, or when there are several: a release that names no one
+// product is for none.
+[[nodiscard]] std::optional<std::string> ProductOf(const platform::XmlDocument& document);
 
 class SignatureCheck {
  public:

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   if (!arguments.empty() && arguments[0] == "filelist")
     return RunFilelist({arguments.begin() + 1, arguments.end()}, std::cout, std::cerr);
   if (!arguments.empty() && arguments[0] == "sign")
-    return RunSign({arguments.begin() + 1, arguments.end()}, std::cerr);
+    return RunSign({arguments.begin() + 1, arguments.end()}, std::cout, std::cerr);
   if (!arguments.empty() && arguments[0] == "keys")
     return RunKeys({arguments.begin() + 1, arguments.end()}, std::cout, std::cerr);
   const ParsedCommandLine parsed = ParseCommandLine(arguments);

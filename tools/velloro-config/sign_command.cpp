@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <utility>
 
 #include "commands.h"
 #include "config/signing_files.h"
@@ -14,6 +15,7 @@
 #include "platform/crypto.h"
 #include "platform/xml_document.h"
 #include "platform/xml_dom.h"
+#include "product_placement.h"
 #include "secure_code_placement.h"
 #include "session/signature_check.h"
 #include "session/tamper_check.h"
@@ -29,8 +31,9 @@ constexpr char kPlaceholder[] = "00000000";
 struct SignOptions {
   std::string document;
   std::string out;
-  std::optional<uint32_t> base;  // no SecureCode without one
-  std::string key;               // no signature file without one
+  std::optional<uint32_t> base;        // no SecureCode without one
+  std::string key;                     // no signature file without one
+  std::optional<std::string> product;  // the document's own Product, if any, without one
 };
 
 // One to eight hex digits, optionally after "0x": anything else is a mistake worth reporting
@@ -72,6 +75,8 @@ std::optional<SignOptions> ParseSignArguments(const std::vector<std::string>& ar
       options.key = value;
     } else if (word == "--out" && options.out.empty()) {
       options.out = value;
+    } else if (word == "--product" && !options.product) {
+      options.product = value;
     } else {
       errors << "velloro-config: sign: unexpected or repeated option \"" << word << "\"\n";
       return std::nullopt;
@@ -79,7 +84,7 @@ std::optional<SignOptions> ParseSignArguments(const std::vector<std::string>& ar
   }
   if (options.document.empty() || (!base && options.key.empty())) {
     errors << "velloro-config: sign: usage: sign DOC.xml [--base HEX] [--key FILE] [--out FILE] "
-              "(--base, --key or both)\n";
+              "[--product NAME] (--base, --key or both)\n";
     return std::nullopt;
   }
   if (base) {
@@ -87,6 +92,13 @@ std::optional<SignOptions> ParseSignArguments(const std::vector<std::string>& ar
     if (!options.base) {
       errors << "velloro-config: sign: the base \"" << *base
              << "\" is not a hexadecimal number of 1 to 8 digits\n";
+      return std::nullopt;
+    }
+  }
+  if (options.product) {
+    if (const std::optional<std::string> error = ProductNameError(*options.product)) {
+      // Not echoed: it may hold control characters meant for nobody's terminal.
+      errors << "velloro-config: sign: --product: " << *error << "\n";
       return std::nullopt;
     }
   }
@@ -197,8 +209,10 @@ bool CheckSignable(const platform::XmlDocument& document, const std::string& nam
   return true;
 }
 
-// The SecureCode step: the document's text with the code for `base`, written to `out`.
-int PlaceCode(const SignOptions& options, const std::string& bytes, std::ostream& errors) {
+// The SecureCode step: the document's text with the code for `base`, written to `out`; the code
+// goes to `code`.
+int PlaceCode(const SignOptions& options, const std::string& bytes, std::string& code,
+              std::ostream& errors) {
   const Encoding encoding = DetectEncoding(bytes);
   const std::string text = Decode(bytes, encoding);
   std::optional<std::string> placed =
@@ -219,7 +233,8 @@ int PlaceCode(const SignOptions& options, const std::string& bytes, std::ostream
     derived = DerivedCode(temporary);
   bool signed_ok = false;
   if (derived) {
-    placed->replace(code_at, 8, session::FormatSecureCode(*options.base + *derived));
+    code = session::FormatSecureCode(*options.base + *derived);
+    placed->replace(code_at, 8, code);
     signed_ok =
         WriteFile(temporary, Encode(*placed, encoding)) && CheckSigned(temporary, *options.base);
   }
@@ -232,6 +247,34 @@ int PlaceCode(const SignOptions& options, const std::string& bytes, std::ostream
     errors << "velloro-config: sign: cannot write a signed document to \"" << options.out << "\"\n";
     return kExitFailure;
   }
+  return kExitSuccess;
+}
+
+// The product step: `bytes` with the Product element naming `options.product`, as the clients'
+// parser reads it back; `bytes` stays as it was on failure.
+int PlaceProductElement(const SignOptions& options, std::string& bytes, std::ostream& errors) {
+  const Encoding encoding = DetectEncoding(bytes);
+  const std::optional<std::string> placed = PlaceProduct(Decode(bytes, encoding), *options.product);
+  if (!placed) {
+    errors << "velloro-config: sign: cannot find the root element in the text of \""
+           << options.document << "\"\n";
+    return kExitFailure;
+  }
+  std::string edited = Encode(*placed, encoding);
+  std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
+  if (!document || !document->LoadBytes(edited)) {
+    errors << "velloro-config: sign: \"" << options.document
+           << "\" is no longer well-formed with the Product element\n";
+    return kExitFailure;
+  }
+  if (session::ProductOf(*document) != options.product) {
+    errors << "velloro-config: sign: the product name does not read back from \""
+           << options.document
+           << "\" as it was given: a document in an encoding other than UTF-8 or UTF-16 takes "
+              "ASCII names only\n";
+    return kExitBadInput;
+  }
+  bytes = std::move(edited);
   return kExitSuccess;
 }
 
@@ -258,6 +301,50 @@ int WriteSignature(const SignOptions& options, const config::SecretKeyFile& key,
   return kExitSuccess;
 }
 
+// The document as it stands, refused (saying why) when it is not a description the tool can
+// finish: with `signing`, also for what clients with a key refuse. Nothing is written yet.
+std::optional<platform::XmlDocument> LoadSignable(const SignOptions& options, bool signing,
+                                                  std::ostream& errors) {
+  std::optional<platform::XmlDocument> document = LoadDocument(options.document);
+  if (!document) {
+    errors << "velloro-config: sign: \"" << options.document
+           << "\" is not a well-formed XML document\n";
+    return std::nullopt;
+  }
+  const std::optional<platform::XmlNode> root = document->DocumentElement();
+  if (!root || root->NodeName() != "Velloro") {
+    errors << "velloro-config: sign: the root element of \"" << options.document
+           << "\" is not Velloro\n";
+    return std::nullopt;
+  }
+  if (document->SelectNodes(session::kProductPath).Length() > 1) {
+    errors << "velloro-config: sign: \"" << options.document
+           << "\" has more than one Product element; clients take a release for one product\n";
+    return std::nullopt;
+  }
+  if (signing && !CheckSignable(*document, options.document, errors))
+    return std::nullopt;
+  return document;
+}
+
+// The product and SecureCode steps over the document's `bytes`, the result written to `out`
+// (the code placed goes to `code`).
+int WriteDocument(const SignOptions& options, const std::string& bytes, std::string& code,
+                  std::ostream& errors) {
+  std::string edited = bytes;
+  if (options.product) {
+    if (const int status = PlaceProductElement(options, edited, errors); status != kExitSuccess)
+      return status;
+  }
+  if (options.base)
+    return PlaceCode(options, edited, code, errors);
+  if ((options.out != options.document || edited != bytes) && !ReplaceFile(options.out, edited)) {
+    errors << "velloro-config: sign: cannot write \"" << options.out << "\"\n";
+    return kExitFailure;
+  }
+  return kExitSuccess;
+}
+
 // The secret key, wiped when it goes.
 struct SigningKey {
   std::optional<config::SecretKeyFile> file;
@@ -269,7 +356,7 @@ struct SigningKey {
 
 }  // namespace
 
-int RunSign(const std::vector<std::string>& arguments, std::ostream& errors) {
+int RunSign(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& errors) {
   const std::optional<SignOptions> options = ParseSignArguments(arguments, errors);
   if (!options)
     return kExitBadInput;
@@ -285,28 +372,20 @@ int RunSign(const std::vector<std::string>& arguments, std::ostream& errors) {
     errors << "velloro-config: sign: cannot read \"" << options->document << "\"\n";
     return kExitBadInput;
   }
-  const std::optional<platform::XmlDocument> document = LoadDocument(options->document);
-  if (!document) {
-    errors << "velloro-config: sign: \"" << options->document
-           << "\" is not a well-formed XML document\n";
+  const std::optional<platform::XmlDocument> document =
+      LoadSignable(*options, key.file.has_value(), errors);
+  if (!document)
     return kExitBadInput;
-  }
-  const std::optional<platform::XmlNode> root = document->DocumentElement();
-  if (!root || root->NodeName() != "Velloro") {
-    errors << "velloro-config: sign: the root element of \"" << options->document
-           << "\" is not Velloro\n";
-    return kExitBadInput;
-  }
-  if (key.file && !CheckSignable(*document, options->document, errors))
-    return kExitBadInput;
+  std::string code;
+  if (const int status = WriteDocument(*options, *bytes, code, errors); status != kExitSuccess)
+    return status;
 
-  if (options->base) {
-    if (const int status = PlaceCode(*options, *bytes, errors); status != kExitSuccess)
-      return status;
-  } else if (options->out != options->document && !ReplaceFile(options->out, *bytes)) {
-    errors << "velloro-config: sign: cannot write \"" << options->out << "\"\n";
-    return kExitFailure;
-  }
+  const std::optional<std::string> product =
+      options->product ? options->product : session::ProductOf(*document);
+  if (product)
+    out << options->out << ": Product \"" << *product << "\"\n";
+  if (!code.empty())
+    out << options->out << ": SecureCode " << code << "\n";
   if (!key.file) {
     std::error_code error;
     if (std::filesystem::exists(std::filesystem::u8path(options->out + config::kSignatureSuffix),
@@ -316,7 +395,17 @@ int RunSign(const std::vector<std::string>& arguments, std::ostream& errors) {
     }
     return kExitSuccess;
   }
-  return WriteSignature(*options, *key.file, errors);
+  if (!product) {
+    errors << "velloro-config: sign: note: \"" << options->out
+           << "\" names no Product, which a client with the permission manager service demands "
+              "(sign with --product NAME)\n";
+  }
+  const int status = WriteSignature(*options, *key.file, errors);
+  if (status == kExitSuccess) {
+    out << options->out << config::kSignatureSuffix << ": signature by key "
+        << config::KeyIdText(key.file->id) << "\n";
+  }
+  return status;
 }
 
 }  // namespace velloro_config

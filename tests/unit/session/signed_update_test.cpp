@@ -229,5 +229,29 @@ TEST(UtcTimeTest, OnlyWholeUtcMomentsOfTheCalendar) {
   }
 }
 
+TEST(ProductOfTest, TheRootsOneProductElementNamesTheProduct) {
+  struct Case {
+    const char* document;
+    std::optional<std::string> product;
+  } cases[] = {
+      {"<Velloro><Product>Sample App</Product><A/></Velloro>", "Sample App"},
+      {"<Velloro>\n  <A/>\n  <Product>\n    Caf\xC3\xA9 &amp; &lt;Co&gt;\n  </Product>\n</Velloro>",
+       "Caf\xC3\xA9 & <Co>"},
+      {"<Velloro><Product><![CDATA[A<B]]></Product></Velloro>", "A<B"},
+      {"<Velloro><A/></Velloro>", std::nullopt},
+      {"<Velloro><Texts><Product>Nested</Product></Texts></Velloro>", std::nullopt},
+      {"<Velloro><Product/></Velloro>", std::nullopt},
+      {"<Velloro><Product>  </Product></Velloro>", std::nullopt},
+      {"<Velloro><Product>One</Product><Product>Two</Product></Velloro>", std::nullopt},
+      {"<Other><Product>Wrong root</Product></Other>", std::nullopt},
+  };
+  platform::EnsureComForThisThread();
+  for (const Case& c : cases) {
+    std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
+    ASSERT_TRUE(document && document->LoadBytes(c.document)) << c.document;
+    EXPECT_EQ(ProductOf(*document), c.product) << c.document;
+  }
+}
+
 }  // namespace
 }  // namespace session

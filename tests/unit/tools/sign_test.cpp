@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "config/client_configuration.h"
+#include "config/signing_files.h"
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
+#include "platform/crypto.h"
 #include "platform/xml_document.h"
 #include "platform/xml_dom.h"
 #include "session/run_context.h"
+#include "session/signature_check.h"
 #include "session/tamper_check.h"
 #include "support/scoped_environment.h"
 #include "support/test_files.h"
@@ -28,6 +31,7 @@ using test_support::ReadWholeFile;
 using test_support::ScopedTempFolder;
 using test_support::WriteWholeFile;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // Signed by the Linux tool with base C0FFEE42; every client must accept it as it stands.
 constexpr char kSignedByLinuxTool[] =
@@ -55,6 +59,7 @@ constexpr char kDocument[] =
 
 struct ProcessResult {
   int exit_code = -1;
+  std::string out;
   std::string err;
 };
 
@@ -63,13 +68,20 @@ std::string Quote(const std::string& text) {
 }
 
 ProcessResult RunCommand(const ScopedTempFolder& folder, std::string command) {
+  const std::string out_file = folder.File("stdout.txt");
   const std::string err_file = folder.File("stderr.txt");
-  command += " 2> " + Quote(err_file);
+  command += " > " + Quote(out_file) + " 2> " + Quote(err_file);
   // cmd.exe /c drops the outermost pair of quotes of a line that starts with one.
   if (IsWindows())
     command = Quote(command);
   const int status = std::system(command.c_str());
-  return {IsWindows() ? status : (status >> 8) & 0xFF, ReadWholeFile(err_file)};
+  ProcessResult result{IsWindows() ? status : (status >> 8) & 0xFF, ReadWholeFile(out_file),
+                       ReadWholeFile(err_file)};
+  for (std::string* text : {&result.out, &result.err}) {
+    for (size_t at = text->find("\r\n"); at != std::string::npos; at = text->find("\r\n", at))
+      text->erase(at, 1);
+  }
+  return result;
 }
 
 ProcessResult Sign(const ScopedTempFolder& folder, const std::vector<std::string>& arguments) {
@@ -100,6 +112,14 @@ class SignTest : public testing::Test {
     if (!document || !document->Load(path))
       return false;
     return session::TamperCheck(record, log, run_context).VerifySecureCode(*document);
+  }
+
+  // The product the client reads from the file, as the service will.
+  static std::optional<std::string> ProductIn(const std::string& path) {
+    std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
+    if (!document || !document->Load(path))
+      return std::nullopt;
+    return session::ProductOf(*document);
   }
 
   ScopedTempFolder folder_;
@@ -212,6 +232,168 @@ TEST_F(SignTest, BadInputIsRefusedWithExitCode2) {
   EXPECT_EQ(ReadWholeFile(doc_), kDocument);
 }
 
+// The text with the digits of its last SecureCode as XXXXXXXX, so that whole outputs compare.
+std::string MaskCode(std::string text) {
+  const size_t at = text.rfind("<SecureCode>");
+  if (at != std::string::npos && at + 20 <= text.size())
+    text.replace(at + 12, 8, "XXXXXXXX");
+  return text;
+}
+
+TEST_F(SignTest, ProductIsWrittenBeforeTheCodeAndTheRestStaysAsItWas) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<std::string> product;  // --product's value; none: not given
+    std::string expected;
+    std::string read_back;  // the product the client reads
+    bool ascii = true;      // false: the Windows tool's command line is not UTF-8
+  } cases[] = {
+      {"inserted on its own line",
+       "<?xml version=\"1.0\"?>\n<Velloro>\n  <UpdateVersion>1.2</UpdateVersion>\n</Velloro>\n",
+       "Sample Application",
+       "<?xml version=\"1.0\"?>\n<Velloro>\n  <Product>Sample Application</Product>\n"
+       "  <UpdateVersion>1.2</UpdateVersion>\n  <SecureCode>XXXXXXXX</SecureCode>\n</Velloro>\n",
+       "Sample Application"},
+      {"inserted before a comment, CRLF and tabs",
+       "<!-- <Velloro> -->\r\n<Velloro a='>'>\r\n\t<!-- first -->\r\n\t<A/>\r\n</Velloro>\r\n", "P",
+       "<!-- <Velloro> -->\r\n<Velloro a='>'>\r\n\t<Product>P</Product>\r\n\t<!-- first -->\r\n"
+       "\t<A/>\r\n\t<SecureCode>XXXXXXXX</SecureCode>\r\n</Velloro>\r\n",
+       "P"},
+      {"inserted in one line", "<Velloro><A>x</A></Velloro>", "P",
+       "<Velloro><Product>P</Product><A>x</A><SecureCode>XXXXXXXX</SecureCode></Velloro>", "P"},
+      {"inserted in an empty root", "<Velloro />", "P",
+       "<Velloro><Product>P</Product><SecureCode>XXXXXXXX</SecureCode></Velloro>", "P"},
+      {"inserted beside a nested one", "<Velloro><Texts><Product>x</Product></Texts></Velloro>",
+       "P",
+       "<Velloro><Product>P</Product><Texts><Product>x</Product></Texts>"
+       "<SecureCode>XXXXXXXX</SecureCode></Velloro>",
+       "P"},
+      {"replaced",
+       "<Velloro>\n  <A/>\n  <Product id=\"1\">Old <!-- c --> name</Product>\n</Velloro>", "New",
+       "<Velloro>\n  <A/>\n  <Product id=\"1\">New</Product>\n"
+       "  <SecureCode>XXXXXXXX</SecureCode>\n</Velloro>",
+       "New"},
+      {"replaced, empty element", "<Velloro><Product /><A/></Velloro>", "P",
+       "<Velloro><Product>P</Product><A/><SecureCode>XXXXXXXX</SecureCode></Velloro>", "P"},
+      {"escaped", "<Velloro><A/></Velloro>", "A & B <C> 'd'",
+       "<Velloro><Product>A &amp; B &lt;C&gt; 'd'</Product><A/>"
+       "<SecureCode>XXXXXXXX</SecureCode></Velloro>",
+       "A & B <C> 'd'"},
+      {"not ASCII", "<Velloro><A/></Velloro>", "Caf\xC3\xA9 \xE2\x82\xAC",
+       "<Velloro><Product>Caf\xC3\xA9 \xE2\x82\xAC</Product><A/>"
+       "<SecureCode>XXXXXXXX</SecureCode></Velloro>",
+       "Caf\xC3\xA9 \xE2\x82\xAC", false},
+      {"kept without --product", "<Velloro><Product>Kept &amp; Co</Product><A/></Velloro>",
+       std::nullopt,
+       "<Velloro><Product>Kept &amp; Co</Product><A/><SecureCode>XXXXXXXX</SecureCode></Velloro>",
+       "Kept & Co"},
+  };
+  for (const Case& c : cases) {
+    if (IsWindows() && !c.ascii)
+      continue;
+    WriteWholeFile(doc_, c.text);
+    std::vector<std::string> arguments = {doc_, "--base", "77", "--out", out_};
+    if (c.product) {
+      arguments.push_back("--product");
+      arguments.push_back(*c.product);
+    }
+    const ProcessResult result = Sign(folder_, arguments);
+    ASSERT_EQ(result.exit_code, 0) << c.name << ": " << result.err;
+    EXPECT_EQ(MaskCode(ReadWholeFile(out_)), c.expected) << c.name;
+    EXPECT_TRUE(ClientAccepts(out_, "77")) << c.name << ": the code covers the product";
+    EXPECT_EQ(ProductIn(out_), c.read_back) << c.name;
+    EXPECT_THAT(result.out, HasSubstr(out_ + ": Product \"" + c.read_back + "\"\n")) << c.name;
+    EXPECT_EQ(ReadWholeFile(doc_), c.text) << c.name << ": --out leaves the document alone";
+  }
+}
+
+TEST_F(SignTest, BadProductsAreRefusedAndNothingIsWritten) {
+  WriteWholeFile(doc_, kDocument);
+  WriteWholeFile(folder_.File("two.xml"),
+                 "<Velloro><Product>A</Product><Product>B</Product></Velloro>");
+  WriteWholeFile(
+      folder_.File("latin1.xml"),
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Velloro><A>caf\xE9</A></Velloro>");
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* message;
+    bool ascii = true;
+  } cases[] = {
+      {{doc_, "--base", "1", "--product", ""}, "is empty"},
+      {{doc_, "--base", "1", "--product", "A\tB"}, "control characters"},
+      {{doc_, "--base", "1", "--product", "A\x1B[31m"}, "control characters"},
+      {{doc_, "--base", "1", "--product", "A\xC2\x85"}, "control characters", false},
+      {{doc_, "--base", "1", "--product", " A"}, "blank"},
+      {{doc_, "--base", "1", "--product", "A "}, "blank"},
+      {{doc_, "--base", "1", "--product", std::string(50, 'x')}, "slot holds at most 49"},
+      {{doc_, "--base", "1", "--product", "A\xFF"}, "not valid UTF-8", false},
+      {{doc_, "--base", "1", "--product"}, "needs a value"},
+      {{doc_, "--base", "1", "--product", "A", "--product", "B"}, "repeated"},
+      {{folder_.File("two.xml"), "--base", "1", "--product", "A"}, "more than one Product"},
+      {{folder_.File("two.xml"), "--base", "1"}, "more than one Product"},
+      {{folder_.File("latin1.xml"), "--base", "1", "--product", "Caf\xC3\xA9"},
+       "ASCII names only",
+       false},
+  };
+  for (const Case& c : cases) {
+    if (IsWindows() && !c.ascii)
+      continue;
+    const ProcessResult result = Sign(folder_, c.arguments);
+    EXPECT_EQ(result.exit_code, 2) << c.message << ": " << result.err;
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    EXPECT_EQ(result.out, "") << c.message;
+  }
+  EXPECT_EQ(ReadWholeFile(doc_), kDocument);
+  EXPECT_FALSE(fs::exists(fs::u8path(doc_ + ".signing")));
+  EXPECT_FALSE(fs::exists(fs::u8path(folder_.File("latin1.xml.signing"))));
+}
+
+TEST_F(SignTest, TheSignatureCoversTheProductAsWritten) {
+  const std::string key = folder_.File("vendor.key");
+  ASSERT_EQ(RunCommand(folder_, Quote(test_support::ProgramPath(test_support::BuildFolder(),
+                                                                "velloro-config")) +
+                                    " keys --out " + Quote(key))
+                .exit_code,
+            0);
+  const auto public_key = config::ParsePublicKeyFile(ReadWholeFile(key + ".pub"));
+  ASSERT_TRUE(public_key.value) << public_key.error;
+  const auto signed_by_key = [&](const std::string& path) {
+    const auto signature = config::ParseSignatureFile(ReadWholeFile(path + ".sig"));
+    return signature.value && platform::VerifyEd25519(public_key.value->key, ReadWholeFile(path),
+                                                      signature.value->signature);
+  };
+
+  WriteWholeFile(doc_, kDocument);
+  const ProcessResult result =
+      Sign(folder_, {doc_, "--base", "1A2B", "--key", key, "--product", "Sample Application"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_TRUE(signed_by_key(doc_));
+  EXPECT_TRUE(ClientAccepts(doc_, "1A2B"));
+  EXPECT_EQ(ProductIn(doc_), "Sample Application");
+  const std::string text = ReadWholeFile(doc_);
+  const size_t code_at = text.find("<SecureCode>") + 12;
+  EXPECT_EQ(result.out, doc_ + ": Product \"Sample Application\"\n" + doc_ + ": SecureCode " +
+                            text.substr(code_at, 8) + "\n" + doc_ + ".sig: signature by key " +
+                            config::KeyIdText(public_key.value->id) + "\n");
+  EXPECT_THAT(result.err, Not(HasSubstr("names no Product")));
+
+  // Another product's name in its place breaks both the code and the signature.
+  std::string replayed = text;
+  replayed.replace(replayed.find("Sample Application"), 18, "Other Application!");
+  WriteWholeFile(out_, replayed);
+  WriteWholeFile(out_ + ".sig", ReadWholeFile(doc_ + ".sig"));
+  EXPECT_FALSE(signed_by_key(out_));
+  EXPECT_FALSE(ClientAccepts(out_, "1A2B"));
+
+  // Signing without a product says what the service will make of it.
+  WriteWholeFile(doc_, kDocument);
+  const ProcessResult unnamed = Sign(folder_, {doc_, "--key", key});
+  ASSERT_EQ(unnamed.exit_code, 0) << unnamed.err;
+  EXPECT_THAT(unnamed.err, HasSubstr("names no Product"));
+  EXPECT_TRUE(signed_by_key(doc_));
+}
+
 TEST_F(SignTest, DocumentSignedOnLinuxIsAcceptedByEveryClient) {
   WriteWholeFile(doc_, kSignedByLinuxTool);
   EXPECT_TRUE(ClientAccepts(doc_, "C0FFEE42"));
@@ -227,12 +409,14 @@ TEST_F(SignTest, LinuxAndWindowsToolsWriteTheSameBytes) {
   if (IsWindows() || !fs::exists(windows_tool) || !fs::exists(wine_run))
     GTEST_SKIP() << "needs the Windows build of the tool beside this one";
   WriteWholeFile(doc_, kDocument);
-  ASSERT_EQ(Sign(folder_, {doc_, "--base", "ABCDEF01", "--out", out_}).exit_code, 0);
+  ASSERT_EQ(
+      Sign(folder_, {doc_, "--base", "ABCDEF01", "--out", out_, "--product", "A & B"}).exit_code,
+      0);
   const std::string windows_out = folder_.File("signed-windows.xml");
   const ProcessResult result =
       RunCommand(folder_, Quote(wine_run.string()) + " " + Quote(windows_tool.string()) + " sign " +
                               Quote(doc_) + " --base ABCDEF01 --out " + Quote(windows_out) +
-                              " < /dev/null > /dev/null");
+                              " --product \"A & B\" < /dev/null");
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(ReadWholeFile(windows_out), ReadWholeFile(out_));
 }
