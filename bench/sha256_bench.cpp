@@ -3,8 +3,8 @@
 // tools also pay for reading it), against `openssl speed` (OpenSSL in memory, the CPU's limit)
 // and against a plain read of the buffer, the bare limit of memory. All
 // in one run, alternating the order; prints medians and the time ratios. The tools are the
-// host's: the Windows build, run under Wine, starts them through /bin/sh as Unix programs,
-// which time themselves (Wine cannot wait for a Unix child).
+// host's, started through /bin/sh, which times them and leaves the result in a file: the
+// Windows build, run under Wine, starts them as Unix programs and cannot wait for those.
 //   sha256_bench [--rounds N] [--folder UNIX_FOLDER]
 // The folder (default /tmp/velloro-sha256-bench) takes a 1 GiB file and is removed afterwards.
 
@@ -104,12 +104,12 @@ struct ToolRun {
 std::optional<std::pair<std::string, std::string>> RunScript(const Options& options,
                                                              const std::string& script) {
   const std::string result = options.folder + "/result.txt";
-  std::filesystem::remove(Local(result));
+  std::error_code ignored;
+  std::filesystem::remove(Local(result), ignored);
   const std::string whole = "cd '" + options.folder + "' && rm -f partial.txt && " + script +
                             " && mv partial.txt result.txt";
+  // Under Wine a Unix child comes without a process handle, so only its result file tells.
   platform::ChildProcess child = platform::ChildProcess::Start("/bin/sh", {"-c", whole});
-  if (!child.IsStarted())
-    return std::nullopt;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!std::filesystem::exists(Local(result))) {
     if (std::chrono::steady_clock::now() > deadline)
@@ -224,7 +224,8 @@ int main(int argc, char** argv) {
       std::printf("  %s %.3f s", name.c_str(), values.back());
     std::printf("\n");
   }
-  std::filesystem::remove_all(Local(options->folder));
+  std::error_code ignored;
+  std::filesystem::remove_all(Local(options->folder), ignored);
   if (!failure.empty()) {
     std::fprintf(stderr, "sha256_bench: %s\n", failure.c_str());
     return 1;
