@@ -1,4 +1,5 @@
-// libsodium behind platform/crypto.h; the same calls on both targets.
+// libsodium behind the signatures of platform/crypto.h, the same calls on both targets, and
+// what both SHA-256 back ends share.
 
 #include "platform/crypto.h"
 
@@ -12,7 +13,6 @@ namespace {
 static_assert(kEd25519PublicKeySize == crypto_sign_PUBLICKEYBYTES);
 static_assert(kEd25519SeedSize == crypto_sign_SEEDBYTES);
 static_assert(kEd25519SignatureSize == crypto_sign_BYTES);
-static_assert(kSha256Size == crypto_hash_sha256_BYTES);
 
 // sodium_init is safe to call from every thread and at every use; it picks the fastest
 // implementations once.
@@ -86,27 +86,6 @@ bool VerifyEd25519(const Ed25519PublicKey& key, std::string_view message,
 
 void WipeSecret(void* data, size_t size) {
   sodium_memzero(data, size);
-}
-
-struct Sha256::State {
-  crypto_hash_sha256_state sodium;
-};
-
-Sha256::Sha256() : state_(std::make_unique<State>()) {
-  // The SHA-256 code needs no initialisation of the library and cannot fail.
-  crypto_hash_sha256_init(&state_->sodium);
-}
-
-Sha256::~Sha256() = default;
-
-void Sha256::Update(const void* data, size_t size) {
-  crypto_hash_sha256_update(&state_->sodium, static_cast<const unsigned char*>(data), size);
-}
-
-Sha256Digest Sha256::Finish() {
-  Sha256Digest digest{};
-  crypto_hash_sha256_final(&state_->sodium, digest.data());
-  return digest;
 }
 
 Sha256Digest Sha256Of(std::string_view bytes) {

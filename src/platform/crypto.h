@@ -1,9 +1,10 @@
 #pragma once
 
-// Ed25519 signatures and SHA-256 digests, from libsodium on both targets (Debian's package on
-// Linux, the same source built for mingw on Windows), so that what the vendor tool signs on one
-// target every client verifies alike. Failures are results: a library that cannot start (no
-// random source) gives none.
+// Ed25519 signatures from libsodium on both targets (Debian's package on Linux, the same source
+// built for mingw on Windows), so that what the vendor tool signs on one target every client
+// verifies alike. Failures are results: a library that cannot start (no random source) gives
+// none. SHA-256 comes from whatever hashes fastest on the target with the CPU's SHA
+// instructions (posix/sha256.cpp, win32/sha256.cpp); it cannot fail.
 
 #include <array>
 #include <cstddef>
@@ -46,7 +47,8 @@ struct Ed25519KeyPair {
 // Overwrites memory that held a secret so that the compiler cannot leave it out.
 void WipeSecret(void* data, size_t size);
 
-// SHA-256 fed in pieces, for files read once for several checks.
+// SHA-256 fed in pieces, for files read once for several checks. Pieces of any size give the
+// same digest as the whole; 8 KiB pieces cost no more than 1 MiB ones.
 class Sha256 {
  public:
   Sha256();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -76,18 +77,49 @@ TEST(Ed25519Test, GeneratedPairsDifferAndWork) {
   EXPECT_FALSE(platform::VerifyEd25519(second->public_key, "update.xml bytes", *signature));
 }
 
-TEST(Sha256Test, KnownDigestsWholeAndInPieces) {
-  EXPECT_EQ(platform::Sha256Hex(platform::Sha256Of("")),
-            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(platform::Sha256Hex(platform::Sha256Of("abc")),
-            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  // A million "a" fed in pieces that straddle the 64-byte blocks.
-  const std::string piece(999, 'a');
+// FIPS 180-2's examples, the empty message and a message of a million "a" (which fills many
+// blocks) as whole messages.
+TEST(Sha256Test, KnownDigests) {
+  const struct {
+    std::string message;
+    const char* digest;
+  } cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(1000000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::Sha256Hex(platform::Sha256Of(c.message)), c.digest) << c.message.size();
+}
+
+// Pieces that end inside a block, exactly at its end and just past it must all leave the same
+// state as the whole message: the block buffering is where a digest fed in pieces goes wrong.
+TEST(Sha256Test, AnyPiecesGiveTheDigestOfTheWhole) {
+  std::string data(300000, '\0');
+  uint32_t state = 12345;
+  for (char& c : data) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 24);
+  }
+  const platform::Sha256Digest whole = platform::Sha256Of(data);
+  for (const size_t piece : {size_t{1}, size_t{63}, size_t{64}, size_t{65}, size_t{4097}}) {
+    platform::Sha256 hash;
+    for (size_t at = 0; at < data.size(); at += piece) {
+      hash.Update(data.data() + at, std::min(piece, data.size() - at));
+      hash.Update(data.data(), 0);
+    }
+    EXPECT_EQ(hash.Finish(), whole) << piece;
+  }
+  // A million "a" in pieces of 999 and a shorter last one, against the known digest.
+  const std::string a(999, 'a');
   platform::Sha256 hash;
   size_t fed = 0;
-  for (; fed + piece.size() <= 1000000; fed += piece.size())
-    hash.Update(piece.data(), piece.size());
-  hash.Update(piece.data(), 1000000 - fed);
+  for (; fed + a.size() <= 1000000; fed += a.size())
+    hash.Update(a.data(), a.size());
+  hash.Update(a.data(), 1000000 - fed);
   EXPECT_EQ(platform::Sha256Hex(hash.Finish()),
             "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
