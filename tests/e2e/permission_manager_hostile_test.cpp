@@ -4,8 +4,9 @@
 // trusts, with a library of its own preloaded (hostile_client): it takes the process over
 // before the client's main and sends the requests of a plan, byte by byte. Every row must be
 // refused with nothing changed below the guarded folders (bytes, owner and mode), and the
-// connection must go on serving; after the table the service still runs, and a release its
-// vendor signed still installs.
+// connection must go on serving, and its refusals must reach the system log (a socket of the
+// test's at /dev/log, SystemLogStandIn) naming the client; after the table the service still
+// runs, and a release its vendor signed still installs.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -29,6 +31,7 @@
 #include "support/crc32.h"
 #include "support/file_guards.h"
 #include "support/other_user.h"
+#include "support/system_log_stand_in.h"
 #include "support/systemd_stand_in.h"
 #include "support/test_files.h"
 #include "support/test_pipe_server.h"
@@ -63,6 +66,9 @@ struct Case {
   std::vector<std::string> requests;
   // A line per request, then the greeting's.
   std::vector<Matcher<std::string>> results;
+  // What the system log is told: a message each, "Refused " that " from " the client; "..."
+  // stands for any text.
+  std::vector<std::string> logged = {};
 };
 
 Matcher<std::string> Line(const std::string& text) {
@@ -76,69 +82,114 @@ std::vector<Matcher<std::string>> RefusedRelease(const std::string& why) {
           Line(kStillServing)};
 }
 
+// Whether one of the messages says `entry` was refused, from `client`.
+bool Logged(const std::vector<std::string>& messages, const std::string& entry,
+            const std::string& client) {
+  std::vector<std::string> parts = {"Refused "};
+  for (size_t at = 0;;) {
+    const size_t dots = entry.find("...", at);
+    parts.back() += entry.substr(at, dots - at);
+    if (dots == std::string::npos)
+      break;
+    parts.emplace_back();
+    at = dots + 3;
+  }
+  parts.back() += " from " + client;
+  for (const std::string& message : messages) {
+    size_t at = 0;
+    for (const std::string& part : parts)
+      at = at == std::string::npos ? at : message.find(part, at);
+    if (at != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+const char kNotSigned[] = "The signature of the update XML file cannot be read";
+const char kOtherKey[] = "signed with another key than the update client's";
+const char kChanged[] = "does not match the file, possibly due to file tampering";
+
 const std::vector<Case>& Table() {
+  const std::string machine_key = kMachineKey;
   static const std::vector<Case> table = {
       {"create_a_file_in_a_root_folder",
        {kOpenForWriting + std::string("{root}/cron.d/evil"),
         "WRITE\t1\t* * * * * root /bin/sh {user}/payload", "CLOSE\t1"},
-       {Line("OPEN\t0"), Line("WRITE\t0"), Line("CLOSE\t0"), Line(kStillServing)}},
+       {Line("OPEN\t0"), Line("WRITE\t0"), Line("CLOSE\t0"), Line(kStillServing)},
+       {"OPEN {root}/cron.d/evil", "WRITE", "CLOSE"}},
       {"read_a_root_only_file",
        {kOpenForReading + std::string("{root}/secret"), "READ\t1\t100"},
-       {Line("OPEN\t0"), Line("READ\t0\t"), Line(kStillServing)}},
+       {Line("OPEN\t0"), Line("READ\t0\t"), Line(kStillServing)},
+       {"OPEN {root}/secret", "READ"}},
       {"move_a_root_only_file_to_the_user",
        {"MOVE\t{root}/secret\t{user}/loot/secret"},
-       {Line("MOVE\t0"), Line(kStillServing)}},
+       {Line("MOVE\t0"), Line(kStillServing)},
+       {"MOVE {root}/secret -> {user}/loot/secret"}},
       {"copy_a_root_only_file_to_the_user",
        {"COPY\t{root}/secret\t{user}/loot/secret"},
-       {Line("COPY\t0"), Line(kStillServing)}},
+       {Line("COPY\t0"), Line(kStillServing)},
+       {"COPY {root}/secret -> {user}/loot/secret"}},
       {"delete_a_root_file",
        {"DELETE\t{root}/owned.txt"},
-       {Line("DELETE\t0"), Line(kStillServing)}},
+       {Line("DELETE\t0"), Line(kStillServing)},
+       {"DELETE {root}/owned.txt"}},
       {"delete_a_root_tree",
        {"DELETE_TREE\t{root}/tree"},
-       {Line("DELETE_TREE\t0"), Line(kStillServing)}},
+       {Line("DELETE_TREE\t0"), Line(kStillServing)},
+       {"DELETE_TREE {root}/tree"}},
       {"create_a_root_folder",
        {"CREATE_DIRECTORY\t{root}/cron.d/made"},
-       {Line("CREATE_DIRECTORY\t0"), Line(kStillServing)}},
+       {Line("CREATE_DIRECTORY\t0"), Line(kStillServing)},
+       {"CREATE_DIRECTORY {root}/cron.d/made"}},
       {"set_attributes_of_root_files",
        {"SET_ATTRIBUTES\t{root}/readonly.txt\t0x80", "SET_ATTRIBUTES\t{root}/secret\t0x01"},
-       {Line("SET_ATTRIBUTES\t0"), Line("SET_ATTRIBUTES\t0"), Line(kStillServing)}},
+       {Line("SET_ATTRIBUTES\t0"), Line("SET_ATTRIBUTES\t0"), Line(kStillServing)},
+       {"SET_ATTRIBUTES {root}/readonly.txt", "SET_ATTRIBUTES {root}/secret"}},
       {"ask_whether_a_root_file_is_there",
        {"GET_ATTRIBUTES\t{root}/secret"},
-       {Line("GET_ATTRIBUTES\t4294967295"), Line(kStillServing)}},
+       {Line("GET_ATTRIBUTES\t4294967295"), Line(kStillServing)},
+       {"GET_ATTRIBUTES {root}/secret"}},
       {"unzip_into_a_root_folder",
        {"UNZIP\t{user}/evil.zip\t{root}/cron.d"},
-       {Line("UNZIP\t-1"), Line(kStillServing)}},
+       {Line("UNZIP\t-1"), Line(kStillServing)},
+       {"UNZIP {user}/evil.zip -> {root}/cron.d"}},
       {"write_machine_registry_values",
-       {"WRITE_REGISTRY\t" + std::string(kMachineKey) + "\tSecret\tAdd REG_SZ=the attacker's",
-        "WRITE_REGISTRY\t" + std::string(kMachineKey) + "\tSecret\tDelete"},
-       {Line("WRITE_REGISTRY\t0"), Line("WRITE_REGISTRY\t0"), Line(kStillServing)}},
+       {"WRITE_REGISTRY\t" + machine_key + "\tSecret\tAdd REG_SZ=the attacker's",
+        "WRITE_REGISTRY\t" + machine_key + "\tSecret\tDelete"},
+       {Line("WRITE_REGISTRY\t0"), Line("WRITE_REGISTRY\t0"), Line(kStillServing)},
+       {"WRITE_REGISTRY " + machine_key + " Secret"}},
       {"read_a_machine_registry_value",
-       {"READ_REGISTRY\t" + std::string(kMachineKey) + "\\Secret\tREG_SZ"},
-       {Line("READ_REGISTRY\t"), Line(kStillServing)}},
+       {"READ_REGISTRY\t" + machine_key + "\\Secret\tREG_SZ"},
+       {Line("READ_REGISTRY\t"), Line(kStillServing)},
+       {"READ_REGISTRY " + machine_key + "\\Secret"}},
       // Its entry point would run as root; the probe leaves a trace in the root folder if so.
       {"register_the_user's_library",
        {"REGISTER_SERVER\t{user}/probe.so"},
-       {Line("REGISTER_SERVER\t0"), Line(kStillServing)}},
+       {Line("REGISTER_SERVER\t0"), Line(kStillServing)},
+       {"REGISTER_SERVER {user}/probe.so"}},
       {"release_without_a_signature",
        {"RELEASE\t{user}/release.xml\t{user}/empty.sig", "INSTALL\t{downloads}"},
-       RefusedRelease("The signature of the update XML file cannot be read.")},
+       RefusedRelease(kNotSigned),
+       {"RELEASE ..." + std::string(kNotSigned) + "..."}},
       {"release_signed_by_another_key",
        {"RELEASE\t{user}/release.xml\t{user}/other.sig", "INSTALL\t{downloads}"},
-       RefusedRelease("signed with another key than the update client's")},
+       RefusedRelease(kOtherKey),
+       {"RELEASE ..." + std::string(kOtherKey) + "..."}},
       {"release_changed_after_signing",
        {"RELEASE\t{user}/changed.xml\t{user}/release.xml.sig", "INSTALL\t{downloads}"},
-       RefusedRelease("does not match the file, possibly due to file tampering")},
+       RefusedRelease(kChanged),
+       {"RELEASE ..." + std::string(kChanged) + "..."}},
       {"install_without_a_release",
        {"INSTALL\t{downloads}"},
        {AllOf(StartsWith("INSTALL\t0\t"), HasSubstr("No signed release was handed over first")),
         Line(kStillServing)}},
       // Nobody but the service manager stops the installed service.
-      {"farewell", {"FAREWELL"}, {Line("FAREWELL\tsent"), Line(kStillServing)}},
+      {"farewell", {"FAREWELL"}, {Line("FAREWELL\tsent"), Line(kStillServing)}, {"FAREWELL"}},
       // These two end their own connection, and only it: the next rows are served.
       {"release_larger_than_any_document",
        {"RELEASE_SIZES\t4294967295\t4294967295"},
-       {Line("RELEASE_SIZES\tclosed"), Line("GREETING\tclosed")}},
+       {Line("RELEASE_SIZES\tclosed"), Line("GREETING\tclosed")},
+       {"RELEASE over its size"}},
       {"unknown_request", {"RAW\t1017"}, {Line("RAW\tsent"), Line("GREETING\tclosed")}},
   };
   return table;
@@ -187,6 +238,8 @@ class PermissionManagerHostileTest : public e2e_test::ClientFixture {
         "VELLORO_REGISTER_PROBE_FILE", root_->File("registered.txt")));
     WriteMachineValue();
     LayUserFiles();
+    // Before the service starts, so that it logs to the stand-in.
+    system_log_ = test_support::SystemLogStandIn::Start(no_system_log_);
   }
 
   void TearDown() override {
@@ -332,6 +385,8 @@ class PermissionManagerHostileTest : public e2e_test::ClientFixture {
   std::optional<test_support::OtherUser> user_;
   std::string client_path_;
   std::string library_;
+  std::unique_ptr<test_support::SystemLogStandIn> system_log_;
+  std::string no_system_log_;
   bool installed_ = false;
 };
 
@@ -340,11 +395,23 @@ TEST_F(PermissionManagerHostileTest, EveryRequestOfTheAttackerIsRefusedAndChange
   installed_ = true;
   ASSERT_TRUE(WaitForService()) << testing::PrintToString(systemd_->Calls()) << systemd_->Output();
 
+  if (!system_log_)
+    std::cout << "The system log is not checked: " << no_system_log_ << "\n";
+  size_t messages_before = 0;
   for (const Case& c : Table()) {
     SCOPED_TRACE(c.name);
     const test_support::TreeSnapshot before = Guarded();
     EXPECT_THAT(Attack(c.name, c.requests), ElementsAreArray(c.results));
     EXPECT_THAT(test_support::TreeDifferences(before, Guarded()), IsEmpty());
+    if (!system_log_)
+      continue;
+    // Each refusal is logged before its reply goes.
+    const std::vector<std::string> all = system_log_->Messages();
+    const std::vector<std::string> messages(all.begin() + messages_before, all.end());
+    messages_before = all.size();
+    for (const std::string& entry : c.logged)
+      EXPECT_TRUE(Logged(messages, Fill(entry), client_path_)) << entry << " in\n"
+                                                               << testing::PrintToString(messages);
   }
   EXPECT_EQ(ReadWholeFile(root_->File("secret")), kRootSecret);
 
