@@ -6,6 +6,7 @@
 // skips with its reason.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,13 @@ namespace test_support {
 // Linux: the effective user id, and a path's mode bits (lstat, not following links).
 [[nodiscard]] uint32_t EffectiveUser();
 [[nodiscard]] uint32_t ModeOf(const std::string& path);
+// Linux: a path's owner and group (lstat); none on Windows and for a path that is not there.
+struct Ownership {
+  uint32_t user = 0;
+  uint32_t group = 0;
+  bool operator==(const Ownership&) const = default;
+};
+[[nodiscard]] std::optional<Ownership> OwnerOf(const std::string& path);
 // Linux: chown(2) (of a link itself) and chmod(2).
 [[nodiscard]] bool SetOwner(const std::string& path, uint32_t user, uint32_t group);
 [[nodiscard]] bool SetMode(const std::string& path, uint32_t mode);

@@ -45,6 +45,13 @@ uint32_t ModeOf(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
 }
 
+std::optional<Ownership> OwnerOf(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0)
+    return std::nullopt;
+  return Ownership{info.st_uid, info.st_gid};
+}
+
 bool SetOwner(const std::string& path, uint32_t user, uint32_t group) {
   return ::lchown(path.c_str(), user, group) == 0;
 }

@@ -30,6 +30,10 @@ uint32_t ModeOf(const std::string&) {
   return 0;
 }
 
+std::optional<Ownership> OwnerOf(const std::string&) {
+  return std::nullopt;
+}
+
 bool SetOwner(const std::string&, uint32_t, uint32_t) {
   return false;
 }
