@@ -217,7 +217,9 @@ void PermissionManagerService::RunPipeServer(bool installed) {
   options.serve.make_release_requests = host_.make_release_requests;
   options.serve.obey_farewell = !installed;
   options.serve.end_process = host_.end_process;
-  options.report_refusal = [source = names_.service_name](const std::string& text) {
+  // The unit's name as the log's tag: the service's own name has spaces and a colon, which a
+  // reader of syslog would take apart.
+  options.report_refusal = [source = names_.unit_name](const std::string& text) {
     platform::ReportToSystemLog(source, text);
   };
   options.show_error = [this](const std::string& text, uint32_t error) {

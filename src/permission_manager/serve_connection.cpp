@@ -445,8 +445,7 @@ bool Connection::RefuseFileRequest(PipeRequest code) {
     case PipeRequest::kRead:
     case PipeRequest::kOpen:
       return ReplyNumber(0);
-    case PipeRequest::kSetFileTime:
-      return ReplyFlag(true);  // the client ignores it either way
+
     case PipeRequest::kGetAttributes:
       return ReplyNumber(0xFFFFFFFFu);
     case PipeRequest::kReadRegistry: {

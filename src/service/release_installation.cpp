@@ -23,7 +23,6 @@ namespace {
 constexpr char kFileListPath[] = "Velloro/FileList";
 constexpr char kRegistryPath[] = "Velloro/Registry";
 constexpr char kVersionPath[] = "Velloro/UpdateVersion";
-constexpr char kProductPath[] = "Velloro/Product";
 
 // Folders of the user who runs the client, which the service has no business in.
 bool IsUserFolderTag(std::string_view tag) {
@@ -111,12 +110,12 @@ std::string ReleaseInstallation::TakeRelease(std::string_view description,
 
 std::string ReleaseInstallation::CheckContent(const platform::XmlDocument& document) {
   const std::string product = config::SlotText(context_.record.application_name);
-  const std::optional<platform::XmlNode> named = document.SelectSingleNode(kProductPath);
+  const std::optional<std::string> named = session::ProductOf(document);
   if (!named)
     return "The release names no product; this permission manager installs only releases of " +
            product + ".";
-  if (named->Text() != product)
-    return "The release is one of " + named->Text() + "; this permission manager installs only "
+  if (*named != product)
+    return "The release is one of " + *named + "; this permission manager installs only "
            "releases of " + product + ".";
   const std::optional<platform::XmlNode> version = document.SelectSingleNode(kVersionPath);
   release_version_ = version ? version->Text() : std::string();

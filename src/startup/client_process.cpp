@@ -64,7 +64,7 @@ ClientProcess::ClientProcess(const config::ClientConfiguration& record,
                                     service::RepairStoppedServiceInstallation(service_context);
                                 if (!repaired.empty())
                                   platform::ReportToSystemLog(
-                                      PermissionManager::NamesOf(configuration).service_name,
+                                      PermissionManager::NamesOf(configuration).unit_name,
                                       repaired);
                               }}),
       run_context(configuration, log),

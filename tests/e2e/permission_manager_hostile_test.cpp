@@ -94,7 +94,9 @@ bool Logged(const std::vector<std::string>& messages, const std::string& entry,
     parts.emplace_back();
     at = dots + 3;
   }
-  parts.back() += " from " + client;
+  // The sender: its process, its user, and the client it runs.
+  parts.back() += " from process ";
+  parts.push_back(" of nobody, " + client);
   for (const std::string& message : messages) {
     size_t at = 0;
     for (const std::string& part : parts)

@@ -122,7 +122,7 @@ TEST_F(ServicePolicyTest, EveryFileRequestIsRefusedAndTheConnectionServesOn) {
       {"WRITE", Request(PipeRequest::kWrite, first_file), 4, 0, "planted bytes"},
       {"READ", Request(PipeRequest::kRead, read), 4, 0},
       {"CLOSE", Request(PipeRequest::kClose, first_file), 4, 0},
-      {"SET_FILE_TIME", Request(PipeRequest::kSetFileTime, times), 4, 1},
+      {"SET_FILE_TIME", Request(PipeRequest::kSetFileTime, times), 4, 0},
       {"MOVE", Request(PipeRequest::kMove, two), 4, 0},
       {"COPY", Request(PipeRequest::kCopy, two), 4, 0},
       {"DELETE", Request(PipeRequest::kDelete, path), 4, 0},
