@@ -45,6 +45,17 @@ struct ExecutableIdentity {
 // looked at.
 [[nodiscard]] std::optional<ExecutableIdentity> ParentExecutable();
 
+// The process at the other end of a connection and the account it runs as.
+struct PeerProcess {
+  uint32_t process_id = 0;
+  // Linux: the uid.
+  std::optional<uint32_t> user_id;
+  // Linux: the user's name (getpwuid), or the uid in decimal when it has none. Windows: the
+  // process token's user as "DOMAIN\name", or its SID ("S-1-5-...") when it has no name here;
+  // empty when the process may not be looked at.
+  std::string user;
+};
+
 using ByteSpan = std::span<const uint8_t>;
 
 // How many bytes of requests a client may write ahead of the replies it has read. Windows: the
@@ -102,6 +113,10 @@ class PipeConnection {
   // The executable of the process at the other end, as the server sees it: the client's
   // process id from the pipe (GetNamedPipeClientProcessId), SO_PEERCRED on Linux.
   [[nodiscard]] std::optional<ExecutableIdentity> PeerExecutable() const;
+  // Who is at the other end, for the service's log and its checks (from the same sources as
+  // PeerExecutable; Linux takes the credentials the peer had when it connected). None when the
+  // system does not say which process it is.
+  [[nodiscard]] std::optional<PeerProcess> PeerProcessInfo() const;
 
  private:
   friend class PipeServer;

@@ -1,6 +1,7 @@
 #include "platform/named_pipe.h"
 
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/posix/service_folder.h"
 #include "platform/posix/unique_fd.h"
@@ -334,6 +336,40 @@ std::optional<ExecutableIdentity> PipeConnection::PeerExecutable() const {
     return std::nullopt;
   }
   return IdentityOfProcess(credentials.pid);
+}
+
+namespace {
+
+// getpwuid_r, since connections are served on threads of their own.
+std::string UserName(uid_t user) {
+  const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  while (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+         buffer.size() < 1024 * 1024) {
+    buffer.resize(buffer.size() * 2);
+  }
+  return found != nullptr && found->pw_name != nullptr && found->pw_name[0] != '\0'
+             ? std::string(found->pw_name)
+             : std::to_string(user);
+}
+
+}  // namespace
+
+std::optional<PeerProcess> PipeConnection::PeerProcessInfo() const {
+  ucred credentials{};
+  socklen_t size = sizeof(credentials);
+  if (!IsOpen() ||
+      ::getsockopt(posix::Fd(handle_), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+      credentials.pid <= 0) {
+    return std::nullopt;
+  }
+  PeerProcess peer;
+  peer.process_id = static_cast<uint32_t>(credentials.pid);
+  peer.user_id = static_cast<uint32_t>(credentials.uid);
+  peer.user = UserName(credentials.uid);
+  return peer;
 }
 
 PipeServer::PipeServer(std::string pipe_name) : pipe_name_(std::move(pipe_name)) {}

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win32/account.h"
 #include "platform/win32/handle.h"
 #include "platform/win32/security_descriptor.h"
 #include "platform/win32/wide.h"
@@ -230,6 +231,26 @@ std::optional<ExecutableIdentity> PipeConnection::PeerExecutable() const {
     return std::nullopt;
   }
   return IdentityOfProcess(process_id, nullptr);
+}
+
+std::optional<PeerProcess> PipeConnection::PeerProcessInfo() const {
+  ULONG process_id = 0;
+  if (!IsOpen() || !GetNamedPipeClientProcessId(win32::AsHandle(handle_), &process_id) ||
+      process_id == 0) {
+    return std::nullopt;
+  }
+  PeerProcess peer;
+  peer.process_id = process_id;
+  const UniqueHandle process =
+      win32::OwnHandle(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id));
+  HANDLE token = nullptr;
+  if (process.IsValid() && OpenProcessToken(win32::AsHandle(process), TOKEN_QUERY, &token)) {
+    const UniqueHandle owned_token = win32::OwnHandle(token);
+    std::vector<BYTE> sid = win32::TokenUserSid(token);
+    if (!sid.empty())
+      peer.user = win32::AccountName(sid.data());
+  }
+  return peer;
 }
 
 PipeServer::PipeServer(std::string pipe_name) : pipe_name_(std::move(pipe_name)) {}
