@@ -4,7 +4,9 @@
 // (downloads left in the user's own folder): no part of the path may be a link of any kind, or
 // the user could make the service read or write a file of the user's choosing. Linux refuses
 // symbolic links in every component, Windows every reparse point (symbolic links, junctions and
-// the rest). "\" separates folders on Linux too.
+// the rest), and also a component whose final path (GetFinalPathNameByHandleW) is not the one
+// asked for: Wine follows a Unix link without showing a reparse point, and a short (8.3) name
+// or a drive made with subst is refused that way too. "\" separates folders on Linux too.
 
 #include <cstddef>
 #include <cstdint>

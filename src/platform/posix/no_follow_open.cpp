@@ -88,7 +88,8 @@ LinkFreeOpening OpenByWalk(const std::string& system_path, int flags, mode_t mod
     if (!next.IsValid()) {
       const int error = errno;
       // O_DIRECTORY on a link says ENOTDIR, O_NOFOLLOW on the last says ELOOP: both name it.
-      if (IsLinkAt(Fd(folder), name))
+      // (O_EXCL on a link says EEXIST, as openat2 does.)
+      if ((error == ENOTDIR || error == ELOOP) && IsLinkAt(Fd(folder), name))
         return Failure(ELOOP, Joined(split, i + 1));
       return Failure(error);
     }

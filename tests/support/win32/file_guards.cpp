@@ -15,7 +15,9 @@ std::wstring Wide(const std::string& text) {
 }  // namespace
 
 bool MakeSymbolicLink(const std::string& target, const std::string& link) {
-  return CreateSymbolicLinkW(Wide(link).c_str(), Wide(target).c_str(), 0) != FALSE;
+  // Wine's CreateSymbolicLinkW says it succeeded and makes nothing.
+  return CreateSymbolicLinkW(Wide(link).c_str(), Wide(target).c_str(), 0) != FALSE &&
+         GetFileAttributesW(Wide(link).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool RunsAsRoot() {
