@@ -8,6 +8,7 @@
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
 #include "platform/clock.h"
+#include "platform/file_times.h"
 #include "platform/data_protection.h"
 #include "session/run_context.h"
 #include "session/xml_file.h"
@@ -72,6 +73,7 @@ ClientStatus::ClientStatus(const config::ClientConfiguration& configuration,
   if (name.empty())
     name = kDefaultStatusFileName;
   path_ = client_folder_ + name;
+  file_name_ = name;
 }
 
 ClientStatus::~ClientStatus() {
@@ -86,7 +88,7 @@ bool ClientStatus::ShouldCheck() {
     return true;
   load_attempted_ = true;
   if (std::string refusal; !ReadStatusFile(refusal)) {
-    log_.LogPair("Unable to read config file", path_);
+    log_.LogPair("Unable to read config file", ReadPath());
     if (!refusal.empty())
       log_.LogPair("Reason", refusal);
     return false;
@@ -102,7 +104,7 @@ bool ClientStatus::ShouldCheck() {
 
 bool ClientStatus::ReadStatusFile(std::string& refusal) {
   session::XmlFile file(file_managers_);
-  if (!file.Load(path_)) {
+  if (!file.Load(ReadPath())) {
     refusal = file.LoadRefusal();
     return false;
   }
@@ -216,8 +218,18 @@ void ClientStatus::SetPlainPassword(RememberedPassword& password, const std::str
 }
 
 bool ClientStatus::StatusFileExists() {
-  return file_managers_.GetFileManager()->GetFileAttributes(path_) !=
+  return file_managers_.GetFileManager()->GetFileAttributes(ReadPath()) !=
          platform::kInvalidFileAttributes;
+}
+
+std::string ClientStatus::ReadPath() const {
+  if (fallback_path_.empty())
+    return path_;
+  const std::optional<platform::FileFacts> fallback = platform::QueryFileFacts(fallback_path_);
+  if (!fallback)
+    return path_;
+  const std::optional<platform::FileFacts> beside = platform::QueryFileFacts(path_);
+  return !beside || fallback->last_write > beside->last_write ? fallback_path_ : path_;
 }
 
 void ClientStatus::SaveStatus() {
@@ -230,8 +242,12 @@ void ClientStatus::SaveStatus() {
     ++execution_count_;
 
   session::XmlFile file(file_managers_);
-  if (!file.Create(path_))
-    return;
+  if (!file.Create(path_)) {
+    if (fallback_path_.empty() || !file.Create(fallback_path_))
+      return;
+    log_.LogPair("The status file cannot be written beside the client; it is kept in",
+                 fallback_path_);
+  }
   file.WriteOpenTag(kRoot);
   file.WriteInt("NumExecutions", execution_count_);
   file.WriteInt("CheckFrequency", check_frequency_);

@@ -95,6 +95,12 @@ class ClientStatus final : public VersionTexts, public transport::IRememberedCre
   void SaveStatus();
 
   [[nodiscard]] const std::string& path() const { return path_; }
+  // The status file's name without its folder.
+  [[nodiscard]] const std::string& file_name() const { return file_name_; }
+  // Where the file is kept when it cannot be written beside the client (a folder only the
+  // permission manager may change): the same name in the user's own folder. The newer of
+  // the two is read.
+  void SetFallbackPath(std::string path) { fallback_path_ = std::move(path); }
   [[nodiscard]] int32_t execution_count() const { return execution_count_; }
   // Decimal seconds since 1970; empty when not postponed.
   [[nodiscard]] const std::string& postponed_until() const { return postponed_until_; }
@@ -108,6 +114,8 @@ class ClientStatus final : public VersionTexts, public transport::IRememberedCre
   static std::string PlainPassword(const RememberedPassword& password);
   static void SetPlainPassword(RememberedPassword& password, const std::string& plain);
   [[nodiscard]] bool StatusFileExists();
+  // The file to read: the fallback when it is there and newer than the one beside the client.
+  [[nodiscard]] std::string ReadPath() const;
   // `refusal` says why, where the file itself was refused.
   [[nodiscard]] bool ReadStatusFile(std::string& refusal);
   [[nodiscard]] bool PostponementOver();
@@ -120,6 +128,8 @@ class ClientStatus final : public VersionTexts, public transport::IRememberedCre
   std::string client_folder_;
 
   std::string path_;
+  std::string file_name_;
+  std::string fallback_path_;
   std::string application_version_;
   std::string remote_version_;
   int32_t execution_count_ = 0;

@@ -72,10 +72,10 @@ bool TakeInstanceMutex(ClientProcess& process, InstanceMutex& mutex, bool taken)
   return false;
 }
 
-// The log's name in the user's temporary folder, for a client folder the user may not write;
-// on Linux in the user's own folder there, since /tmp is open to everyone. Empty when there is
-// no safe place.
-std::string LogFallbackPath(ClientProcess& process, const std::string& log_name) {
+// The log's or status file's name in the user's temporary folder, for a client folder the user
+// may not write; on Linux in the user's own folder there, since /tmp is open to everyone. Empty
+// when there is no safe place.
+std::string FallbackPath(ClientProcess& process, const std::string& log_name) {
   const size_t separator = log_name.find_last_of("\\/");
   const std::string file =
       separator == std::string::npos ? log_name : log_name.substr(separator + 1);
@@ -183,7 +183,8 @@ void OpenLog(ClientProcess& process, const std::string& command_line, bool alone
   const std::string log_name = config::SlotText(process.configuration.log_file);
   process.log.Open(process.paths.client_folder + log_name, no_file,
                    alone ? clientlog::LogStart::kNewLog : clientlog::LogStart::kAddToRunningLog,
-                   no_file ? std::string() : LogFallbackPath(process, log_name));
+                   no_file ? std::string() : FallbackPath(process, log_name));
+  process.status.SetFallbackPath(FallbackPath(process, process.status.file_name()));
   if (!no_file) {
     process.log.LogHeader(items::GetFileVersionString(process.paths.client_path),
                           process.system_info.OsName(), process.host.clock.LocalNow());

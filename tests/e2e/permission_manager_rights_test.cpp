@@ -121,6 +121,14 @@ TEST_F(PermissionManagerRightsTest, TheServiceInstallsWhatTheUserMayNot) {
             std::filesystem::perms::owner_all);
   EXPECT_EQ(platform::LookUpPath(JoinPath(product, "staging")), platform::PathKind::kMissing);
 
+  // The status file, which the user may not write beside the client, is the user's own: the
+  // next run knows the version it installed and finds nothing newer.
+  Find(log, "\tThe status file cannot be written beside the client; it is kept in:\t");
+  EXPECT_EQ(user_->Run(client_path_, {"/Background"}), 0u);
+  const std::string again = ClientLog();
+  Find(again, "\tCurrent version:\t2.0\r\n");
+  EXPECT_THAT(again, Not(HasSubstr("File transfer status")));
+
   // The same user running another program is refused before its first request.
   EXPECT_EQ(user_->Run(peer_, {"greet", pipe_}), 1u);
 
