@@ -55,6 +55,52 @@ bool IsKnownRequest(uint32_t code) {
          code == static_cast<uint32_t>(PipeRequest::kFarewell);
 }
 
+const char* RequestName(PipeRequest code) {
+  switch (code) {
+    case PipeRequest::kGreeting:
+      return "GREETING";
+    case PipeRequest::kOpen:
+      return "OPEN";
+    case PipeRequest::kWrite:
+      return "WRITE";
+    case PipeRequest::kRead:
+      return "READ";
+    case PipeRequest::kClose:
+      return "CLOSE";
+    case PipeRequest::kMove:
+      return "MOVE";
+    case PipeRequest::kDelete:
+      return "DELETE";
+    case PipeRequest::kGetAttributes:
+      return "GET_ATTRIBUTES";
+    case PipeRequest::kCreateDirectory:
+      return "CREATE_DIRECTORY";
+    case PipeRequest::kSetFileTime:
+      return "SET_FILE_TIME";
+    case PipeRequest::kDeleteTree:
+      return "DELETE_TREE";
+    case PipeRequest::kWriteRegistry:
+      return "WRITE_REGISTRY";
+    case PipeRequest::kReadRegistry:
+      return "READ_REGISTRY";
+    case PipeRequest::kUnzip:
+      return "UNZIP";
+    case PipeRequest::kRegisterServer:
+      return "REGISTER_SERVER";
+    case PipeRequest::kSetAttributes:
+      return "SET_ATTRIBUTES";
+    case PipeRequest::kCopy:
+      return "COPY";
+    case PipeRequest::kRelease:
+      return "RELEASE";
+    case PipeRequest::kInstall:
+      return "INSTALL";
+    case PipeRequest::kFarewell:
+      return "FAREWELL";
+  }
+  return "?";
+}
+
 bool FitsTextField(std::string_view text, size_t units) {
   // A zero inside would end the text early on the other side.
   return text.find('\0') == std::string_view::npos && support::Utf16Length(text) < units;

@@ -210,6 +210,9 @@ static_assert(sizeof(OutcomeReply) == 8);
 // Whether the server knows the code (1000 to 1016, 1100, 1101 and 1999).
 [[nodiscard]] bool IsKnownRequest(uint32_t code);
 
+// "OPEN", "MOVE" and so on, for the system's log; "?" for a code that is no request.
+[[nodiscard]] const char* RequestName(PipeRequest code);
+
 // Whether `text` fits a field of `units` whole, with its terminating zero and no zero inside.
 [[nodiscard]] bool FitsTextField(std::string_view text, size_t units);
 // Fills the field with the text's UTF-16 units, cut to units - 1, and zeros.

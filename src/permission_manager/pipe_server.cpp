@@ -76,8 +76,7 @@ void ServePipe(const PipeServerOptions& options) {
   platform::NamedEvent::Outcome outcome{};
   const platform::NamedEvent stop =
       platform::NamedEvent::CreateOrOpen(options.stop_event_name, outcome);
-  const auto shared =
-      std::make_shared<const Shared>(
+  const auto shared = std::make_shared<const Shared>(
       Shared{options.is_trusted_peer, options.serve, options.report_refusal});
   platform::PipeServer server(options.pipe_name);
   for (;;) {

@@ -18,32 +18,6 @@ constexpr size_t kMaxWaitingReplies = 16;
 // Long replies (a refusal's text, an installation's log) go in writes of at most this.
 constexpr size_t kLongReplyPiece = 32 * 1024;
 
-const char* RequestName(PipeRequest code) {
-  switch (code) {
-    case PipeRequest::kGreeting: return "GREETING";
-    case PipeRequest::kOpen: return "OPEN";
-    case PipeRequest::kWrite: return "WRITE";
-    case PipeRequest::kRead: return "READ";
-    case PipeRequest::kClose: return "CLOSE";
-    case PipeRequest::kMove: return "MOVE";
-    case PipeRequest::kDelete: return "DELETE";
-    case PipeRequest::kGetAttributes: return "GET_ATTRIBUTES";
-    case PipeRequest::kCreateDirectory: return "CREATE_DIRECTORY";
-    case PipeRequest::kSetFileTime: return "SET_FILE_TIME";
-    case PipeRequest::kDeleteTree: return "DELETE_TREE";
-    case PipeRequest::kWriteRegistry: return "WRITE_REGISTRY";
-    case PipeRequest::kReadRegistry: return "READ_REGISTRY";
-    case PipeRequest::kUnzip: return "UNZIP";
-    case PipeRequest::kRegisterServer: return "REGISTER_SERVER";
-    case PipeRequest::kSetAttributes: return "SET_ATTRIBUTES";
-    case PipeRequest::kCopy: return "COPY";
-    case PipeRequest::kRelease: return "RELEASE";
-    case PipeRequest::kInstall: return "INSTALL";
-    case PipeRequest::kFarewell: return "FAREWELL";
-  }
-  return "?";
-}
-
 // A reply waiting to be sent. A WRITE's holds its data behind the room for the flag until the
 // write is carried out, a READ's the count asked for until the bytes come behind the count.
 struct ReplySlot {

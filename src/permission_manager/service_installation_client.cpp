@@ -35,7 +35,7 @@ bool SendBytes(platform::PipeConnection& pipe, const std::string& bytes) {
 // A flag and a text of at most `limit` bytes; none when the connection failed or the text is
 // longer than any the service sends.
 std::optional<std::pair<bool, std::string>> ReceiveOutcome(platform::PipeConnection& pipe,
-                                                          uint32_t limit) {
+                                                           uint32_t limit) {
   OutcomeReply head{};
   if (!pipe.ReadExact(&head, sizeof(head)) || head.text_size > limit)
     return std::nullopt;

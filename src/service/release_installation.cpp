@@ -115,8 +115,10 @@ std::string ReleaseInstallation::CheckContent(const platform::XmlDocument& docum
     return "The release names no product; this permission manager installs only releases of " +
            product + ".";
   if (*named != product)
-    return "The release is one of " + *named + "; this permission manager installs only "
-           "releases of " + product + ".";
+    return "The release is one of " + *named +
+           "; this permission manager installs only "
+           "releases of " +
+           product + ".";
   const std::optional<platform::XmlNode> version = document.SelectSingleNode(kVersionPath);
   release_version_ = version ? version->Text() : std::string();
   const ServiceFolders folders =
@@ -133,8 +135,7 @@ std::string ReleaseInstallation::CheckContent(const platform::XmlDocument& docum
   return {};
 }
 
-PermissionManager::InstallOutcome ReleaseInstallation::Install(
-    const std::string& download_folder) {
+PermissionManager::InstallOutcome ReleaseInstallation::Install(const std::string& download_folder) {
   PermissionManager::InstallOutcome outcome;
   if (!release_) {
     outcome.log_text = "\tNo signed release was handed over first; nothing is installed\r\n";
@@ -154,9 +155,8 @@ bool ReleaseInstallation::InstallTaken(const std::string& download_folder) {
   // What a stopped installation left is put back before anything new starts.
   RepairInto(context_, log_, file_managers_);
   ServiceFolders folders = OpenServiceFolders(context_.state_root, number, false);
-  if (folders.usable() &&
-      platform::LookUpPath(Join(folders.staging, items::kJournalName)) !=
-          platform::PathKind::kMissing) {
+  if (folders.usable() && platform::LookUpPath(Join(folders.staging, items::kJournalName)) !=
+                              platform::PathKind::kMissing) {
     log_.LogSection(
         "The files of a stopped installation cannot be put back yet; this update is not "
         "installed.");

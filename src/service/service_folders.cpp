@@ -35,9 +35,9 @@ ServiceFolders OpenServiceFolders(const std::string& root, uint32_t number, bool
 }
 
 std::optional<std::string> LastInstalledVersion(const ServiceFolders& folders) {
-  platform::File file = platform::File::Open(Join(folders.product, kVersionFile),
-                                             platform::kGenericRead, platform::kOpenExisting,
-                                             platform::kFileFlagOpenReparsePoint);
+  platform::File file =
+      platform::File::Open(Join(folders.product, kVersionFile), platform::kGenericRead,
+                           platform::kOpenExisting, platform::kFileFlagOpenReparsePoint);
   if (!file.IsOpen())
     return std::nullopt;
   char text[kLongestVersion] = {};

@@ -94,8 +94,8 @@ void ClientFixture::ExpectInstalled(const std::string& log, size_t from) const {
 
 std::string ClientFixture::SignedReleaseFolder() const {
   // Wine reaches the server's folder through its drive for the Linux root.
-  return (test_support::IsWindows() ? "Z:" : "") + servers_.Text("www_root") + "/" +
-         client_name_ + "-signed";
+  return (test_support::IsWindows() ? "Z:" : "") + servers_.Text("www_root") + "/" + client_name_ +
+         "-signed";
 }
 
 void ClientFixture::ServeSignedRelease(
@@ -130,8 +130,8 @@ void ClientFixture::ServeSignedRelease(
       folder + "/update.xml.sig",
       config::FormatSignatureFile(config::KeyIdOf(pair->public_key), *signature));
   Set("primary.config.scheme", "http://");
-  Set("primary.config.host", "127.0.0.1:" + servers_.Text("http_port") + "/" + client_name_ +
-                                 "-signed/update.xml");
+  Set("primary.config.host",
+      "127.0.0.1:" + servers_.Text("http_port") + "/" + client_name_ + "-signed/update.xml");
 }
 
 }  // namespace e2e_test

@@ -12,9 +12,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
-#include <thread>
 
 #include "client_fixture.h"
 #include "permission_manager/file_manager_factory.h"
@@ -54,8 +54,8 @@ class PermissionManagerRightsTest : public e2e_test::ClientFixture {
     service_folder_setting_ = std::make_unique<test_support::ScopedEnvironment>(
         "VELLORO_SERVICE_RUNTIME_DIR", service_folder);
     // The service's own folders, instead of the machine's.
-    state_setting_ = std::make_unique<test_support::ScopedEnvironment>("VELLORO_SERVICE_STATE_DIR",
-                                                                       StateRoot());
+    state_setting_ =
+        std::make_unique<test_support::ScopedEnvironment>("VELLORO_SERVICE_STATE_DIR", StateRoot());
     // The log file is the user's own, so that a run without the service can tell what failed.
     test_support::WriteWholeFile(client_.File("ClientLog.txt"), "");
     user_->Own(client_.File("ClientLog.txt"));
@@ -170,8 +170,7 @@ TEST_F(PermissionManagerRightsTest, AServiceKilledWhileItInstallsRepairsFromItsO
   installed_ = true;
   ASSERT_TRUE(WaitForService()) << systemd_->Output();
   const std::string unit = "velloro-permission-manager-" + std::to_string(number_) + ".service";
-  const std::string staging =
-      JoinPath(JoinPath(StateRoot(), std::to_string(number_)), "staging");
+  const std::string staging = JoinPath(JoinPath(StateRoot(), std::to_string(number_)), "staging");
   // The old release in place, the new one downloaded already (the user's), so that the run
   // goes straight to the installation.
   const auto lay_old = [&] {
@@ -198,7 +197,8 @@ TEST_F(PermissionManagerRightsTest, AServiceKilledWhileItInstallsRepairsFromItsO
     std::thread client([&] { (void)user_->Run(client_path_, {"/Background"}); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline &&
-           platform::LookUpPath(JoinPath(staging, "UpdateFile3.bak")) != platform::PathKind::kFile) {
+           platform::LookUpPath(JoinPath(staging, "UpdateFile3.bak")) !=
+               platform::PathKind::kFile) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(systemd_->KillAndRestart(unit));

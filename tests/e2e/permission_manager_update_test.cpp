@@ -89,9 +89,8 @@ TEST_F(PermissionManagerUpdateTest, TheInstalledServiceCarriesOutTheSilentUpdate
   ExpectInstalled(update_log, active);
   EXPECT_EQ(InstalledFile("e2e-new.dll"), "e2e new");
   // What it installed last is its own record.
-  EXPECT_EQ(test_support::ReadWholeFile(
-                test_support::JoinPath(test_support::JoinPath(State(), std::to_string(number_)),
-                                       "installed-version")),
+  EXPECT_EQ(test_support::ReadWholeFile(test_support::JoinPath(
+                test_support::JoinPath(State(), std::to_string(number_)), "installed-version")),
             "2.0");
   // Serving the update left the service running.
   EXPECT_EQ(test_support::RunProgram(client_path_, {"/PermissionManagerCheckInstalled"}), 1u);

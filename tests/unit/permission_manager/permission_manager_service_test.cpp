@@ -366,7 +366,8 @@ TEST_F(PermissionManagerServiceTest, AClientWithoutAReleaseKeyHasNoService) {
   EXPECT_EQ(book_.calls, std::vector<std::string>{"run as " + ServiceName()});
   EXPECT_TRUE(ran);
   EXPECT_FALSE(platform::WaitForPipe(PermissionManager::NamesOf(record_).pipe_name, 100));
-  const std::string refusal = std::string(PermissionManager::kKeylessServiceText) + "\r\nError ID: 0";
+  const std::string refusal =
+      std::string(PermissionManager::kKeylessServiceText) + "\r\nError ID: 0";
   ASSERT_EQ(boxes_.shown.size(), 1u) << "the service's own box is not shown";
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{refusal});
 }

@@ -81,7 +81,8 @@ TEST_F(ServicePolicyTest, EveryFileRequestIsRefusedAndTheConnectionServesOn) {
   ASSERT_TRUE(pipe_.IsOpen());
   ASSERT_TRUE(Greeted());
 
-  OpenPayload open{platform::kGenericRead | platform::kGenericWrite, platform::kCreateAlways, 0, {}};
+  OpenPayload open{
+      platform::kGenericRead | platform::kGenericWrite, platform::kCreateAlways, 0, {}};
   EncodeTextField(folder_.File("planted.txt"), open.path);
   OpenPayload read_open{platform::kGenericRead, platform::kOpenExisting, 0, {}};
   EncodeTextField(secret, read_open.path);

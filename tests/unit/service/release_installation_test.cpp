@@ -173,18 +173,19 @@ TEST_F(ReleaseInstallationTest, RefusesWhatTheVendorDidNotSignForThisProduct) {
       {"no product", Release(""), "", "The release names no product"},
       {"another product", Release("<Product>Gadget</Product>"), "",
        "The release is one of Gadget; this permission manager installs only releases of Widget."},
-      {"a file without SHA-256", "<?xml version=\"1.0\"?>\n<Velloro><Product>Widget</Product>"
-       "<FileList><File Name=\"x\" Size=\"1\"/></FileList></Velloro>\n", "",
-       "has no SHA256 checksum"},
+      {"a file without SHA-256",
+       "<?xml version=\"1.0\"?>\n<Velloro><Product>Widget</Product>"
+       "<FileList><File Name=\"x\" Size=\"1\"/></FileList></Velloro>\n",
+       "", "has no SHA256 checksum"},
   };
   WriteWholeFile(JoinPath(Downloads(), "UpdateFile1"), kNew);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const service::ServiceContext context = Context();
     service::ReleaseInstallation installation(context);
-    const std::string signature =
-        row.signature.empty() && std::string(row.name) != "unsigned" ? Signature(row.document)
-                                                                     : row.signature;
+    const std::string signature = row.signature.empty() && std::string(row.name) != "unsigned"
+                                      ? Signature(row.document)
+                                      : row.signature;
     EXPECT_THAT(installation.TakeRelease(row.document, signature), HasSubstr(row.refusal));
     // Nothing taken, nothing installed.
     const PermissionManager::InstallOutcome outcome = installation.Install(Downloads());
@@ -203,7 +204,8 @@ TEST_F(ReleaseInstallationTest, ADownloadThatIsNotTheReleasesChangesNothing) {
   const std::vector<Row> rows = {
       {"other bytes of the same size",
        [&] { WriteWholeFile(JoinPath(Downloads(), "UpdateFile1"), same_size); }},
-      {"longer", [&] { WriteWholeFile(JoinPath(Downloads(), "UpdateFile1"), std::string(kNew) + "!"); }},
+      {"longer",
+       [&] { WriteWholeFile(JoinPath(Downloads(), "UpdateFile1"), std::string(kNew) + "!"); }},
       {"missing", [&] { (void)platform::RemoveFile(JoinPath(Downloads(), "UpdateFile1")); }},
   };
   for (const Row& row : rows) {
