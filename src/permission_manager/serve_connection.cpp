@@ -16,7 +16,7 @@ constexpr size_t kPayloadBufferSize = sizeof(WriteRegistryPayload);
 // The most requests carried out before their replies go, and replies sent together.
 constexpr size_t kMaxWaitingReplies = 16;
 // Long replies (a refusal's text, an installation's log) go in writes of at most this.
-constexpr size_t kLongReplyPiece = 32 * 1024;
+constexpr size_t kLongReplyPiece = size_t{32} * 1024;
 
 // A reply waiting to be sent. A WRITE's holds its data behind the room for the flag until the
 // write is carried out, a READ's the count asked for until the bytes come behind the count.
@@ -369,15 +369,20 @@ void Connection::ReportRefusal(PipeRequest code, const std::string& what) const 
                                          : std::string(RequestName(code)) + " " + what);
 }
 
-bool Connection::RefuseFileRequest(PipeRequest code) {
+// What a refused file request named, for the system's log: its paths, never its data.
+std::string RefusedRequestText(PipeRequest code, const uint8_t* payload_bytes) {
+  const auto take = [payload_bytes]<typename Payload>(Payload payload) {
+    std::memcpy(&payload, payload_bytes, sizeof(payload));
+    return payload;
+  };
   std::string what;
   switch (code) {
     case PipeRequest::kOpen:
-      what = DecodeTextField(Take<OpenPayload>().path);
+      what = DecodeTextField(take(OpenPayload{}).path);
       break;
     case PipeRequest::kMove:
     case PipeRequest::kCopy: {
-      const auto payload = Take<TwoPathPayload>();
+      const auto payload = take(TwoPathPayload{});
       what = DecodeTextField(payload.source) + " -> " + DecodeTextField(payload.destination);
       break;
     }
@@ -386,32 +391,36 @@ bool Connection::RefuseFileRequest(PipeRequest code) {
     case PipeRequest::kCreateDirectory:
     case PipeRequest::kDeleteTree:
     case PipeRequest::kRegisterServer:
-      what = DecodeTextField(Take<PathPayload>().path);
+      what = DecodeTextField(take(PathPayload{}).path);
       break;
     case PipeRequest::kSetAttributes:
-      what = DecodeTextField(Take<SetAttributesPayload>().path);
+      what = DecodeTextField(take(SetAttributesPayload{}).path);
       break;
     case PipeRequest::kWriteRegistry: {
-      const auto payload = Take<WriteRegistryPayload>();
+      const auto payload = take(WriteRegistryPayload{});
       what = DecodeTextField(payload.key_path) + " " + DecodeTextField(payload.value_name);
       break;
     }
     case PipeRequest::kReadRegistry:
-      what = DecodeTextField(Take<ReadRegistryPayload>().value_path);
+      what = DecodeTextField(take(ReadRegistryPayload{}).value_path);
       break;
     case PipeRequest::kUnzip: {
-      const auto payload = Take<UnzipPayload>();
+      const auto payload = take(UnzipPayload{});
       what = DecodeTextField(payload.archive_path) + " -> " + DecodeTextField(payload.folder);
       break;
     }
     default:
       break;
   }
-  ReportRefusal(code, what);
+  return what;
+}
+
+bool Connection::RefuseFileRequest(PipeRequest code) {
+  ReportRefusal(code, RefusedRequestText(code, payload_.data()));
   switch (code) {
     case PipeRequest::kWrite: {
       // Its data is taken all the same, so that the next request is read where it starts.
-      std::array<uint8_t, kMaxPipeData> data;
+      std::array<uint8_t, kMaxPipeData> data{};
       if (!pipe_.ReadSome(data.data(), data.size()))
         return false;
       return ReplyFlag(false);

@@ -147,11 +147,33 @@ PermissionManager::InstallOutcome ReleaseInstallation::Install(const std::string
 }
 
 bool ReleaseInstallation::InstallTaken(const std::string& download_folder) {
-  const uint32_t number = context_.record.permission_manager_number;
   const std::optional<platform::FileLock> lock = items::LockForInstallation(
       context_.paths.client_folder, log_, context_.clock, context_.install_lock_wait_ms);
   if (!lock)
     return false;
+  const std::optional<ServiceFolders> folders = FreshStaging();
+  if (!folders)
+    return false;
+  items::DownloadFile files(context_.system_info, log_, file_managers_, MachineTags());
+  files.SetDownloadFolder(folders->staging);
+  if (!ReadFileList(files) || !StageAll(files.Files(), download_folder, *folders)) {
+    (void)platform::RemoveTree(folders->staging);
+    return false;
+  }
+  if (!items::InstallFiles(files.Files(), folders->staging, {log_, file_managers_}))
+    return false;
+  if (const std::optional<platform::XmlNode> keys = release_->SelectSingleNode(kRegistryPath)) {
+    items::DownloadRegistry registry(context_.system_info, log_, file_managers_);
+    (void)registry.ReadNode(*keys, std::string());
+    (void)registry.ApplyScope(items::RegistryScope::kMachineWide);
+  }
+  if (!RecordInstalledVersion(*folders, release_version_))
+    log_.LogLine("The installed version could not be recorded");
+  return true;
+}
+
+std::optional<ServiceFolders> ReleaseInstallation::FreshStaging() {
+  const uint32_t number = context_.record.permission_manager_number;
   // What a stopped installation left is put back before anything new starts.
   RepairInto(context_, log_, file_managers_);
   ServiceFolders folders = OpenServiceFolders(context_.state_root, number, false);
@@ -160,7 +182,7 @@ bool ReleaseInstallation::InstallTaken(const std::string& download_folder) {
     log_.LogSection(
         "The files of a stopped installation cannot be put back yet; this update is not "
         "installed.");
-    return false;
+    return std::nullopt;
   }
   // Copies a stopped run made before its journal: nothing of them was installed.
   if (folders.usable())
@@ -169,31 +191,37 @@ bool ReleaseInstallation::InstallTaken(const std::string& download_folder) {
   if (!folders.usable()) {
     log_.LogSection("The permission manager's folder cannot be used safely.");
     log_.LogPair("Reason", folders.refusal);
-    return false;
+    return std::nullopt;
   }
+  return folders;
+}
 
-  bool user_folder_named = false;
-  const items::DirTagTranslator translate = [this, &user_folder_named](std::string_view tag) {
+items::DirTagTranslator ReleaseInstallation::MachineTags() {
+  user_folder_named_ = false;
+  return [this](std::string_view tag) {
     if (IsUserFolderTag(tag)) {
-      user_folder_named = true;
+      user_folder_named_ = true;
       return std::string();
     }
     return items::TranslateDirTag(tag, context_.paths);
   };
-  items::DownloadFile files(context_.system_info, log_, file_managers_, translate);
-  files.SetDownloadFolder(folders.staging);
-  if (const std::optional<platform::XmlNode> list = release_->SelectSingleNode(kFileListPath)) {
-    if (!files.ReadNode(*list, std::string()) || user_folder_named) {
-      log_.LogSection(
-          "The release puts files into a user's own folder, which the permission manager does "
-          "not do; this update is not installed.");
-      (void)platform::RemoveTree(folders.staging);
-      return false;
-    }
-  }
+}
 
+bool ReleaseInstallation::ReadFileList(items::DownloadFile& files) {
+  const std::optional<platform::XmlNode> list = release_->SelectSingleNode(kFileListPath);
+  if (!list || (files.ReadNode(*list, std::string()) && !user_folder_named_))
+    return true;
+  log_.LogSection(
+      "The release puts files into a user's own folder, which the permission manager does not "
+      "do; this update is not installed.");
+  return false;
+}
+
+bool ReleaseInstallation::StageAll(const std::vector<items::FileEntry>& files,
+                                   const std::string& download_folder,
+                                   const ServiceFolders& folders) {
   log_.LogSection("Checking the downloaded files");
-  for (const items::FileEntry& entry : files.Files()) {
+  for (const items::FileEntry& entry : files) {
     // A link on the way to a destination would take the file, or its backup, elsewhere.
     const std::string refusal =
         platform::PathHasLink(entry.local_path)
@@ -205,19 +233,8 @@ bool ReleaseInstallation::InstallTaken(const std::string& download_folder) {
     log_.LogPair("The download of this file is not the release's", entry.local_path);
     log_.LogPair("Reason", refusal);
     log_.LogSection("Nothing was changed; this update is not installed.");
-    (void)platform::RemoveTree(folders.staging);
     return false;
   }
-
-  if (!items::InstallFiles(files.Files(), folders.staging, {log_, file_managers_}))
-    return false;
-  if (const std::optional<platform::XmlNode> keys = release_->SelectSingleNode(kRegistryPath)) {
-    items::DownloadRegistry registry(context_.system_info, log_, file_managers_);
-    (void)registry.ReadNode(*keys, std::string());
-    (void)registry.ApplyScope(items::RegistryScope::kMachineWide);
-  }
-  if (!RecordInstalledVersion(folders, release_version_))
-    log_.LogLine("The installed version could not be recorded");
   return true;
 }
 

@@ -14,9 +14,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/client_configuration.h"
 #include "config/release_key.h"
+#include "items/directory_tags.h"
+#include "items/download_file.h"
+#include "items/file_entry.h"
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
 #include "permission_manager/release_requests.h"
@@ -24,6 +28,7 @@
 #include "platform/clock.h"
 #include "platform/system_info.h"
 #include "platform/xml_document.h"
+#include "service/service_folders.h"
 
 namespace service {
 
@@ -59,6 +64,18 @@ class ReleaseInstallation final : public PermissionManager::IReleaseRequests {
   // Refusals of the release's content; empty when it may be installed.
   [[nodiscard]] std::string CheckContent(const platform::XmlDocument& document);
   bool InstallTaken(const std::string& download_folder);
+  // The staging folder, empty, once a stopped installation is put back; none (logged) when
+  // that cannot be.
+  [[nodiscard]] std::optional<ServiceFolders> FreshStaging();
+  // The service's directory tags: the machine's folders; a user's own one is noted and has
+  // no path.
+  [[nodiscard]] items::DirTagTranslator MachineTags();
+  // False (logged) when the file list names a user's own folder.
+  [[nodiscard]] bool ReadFileList(items::DownloadFile& files);
+  // Every file of the list copied from the downloads and checked; false (logged) at the first
+  // that is not the release's.
+  [[nodiscard]] bool StageAll(const std::vector<items::FileEntry>& files,
+                              const std::string& download_folder, const ServiceFolders& folders);
 
   const ServiceContext& context_;
   // The service's installations act with its own rights and never through a pipe.
@@ -67,6 +84,7 @@ class ReleaseInstallation final : public PermissionManager::IReleaseRequests {
   clientlog::ClientLog log_;
   std::optional<platform::XmlDocument> release_;
   std::string release_version_;
+  bool user_folder_named_ = false;
 };
 
 }  // namespace service

@@ -9,7 +9,7 @@
 namespace service {
 namespace {
 
-constexpr size_t kPiece = 1024 * 1024;
+constexpr size_t kPiece = size_t{1024} * 1024;
 
 std::string CopyAndCheck(platform::NoFollowFile& from, platform::NoFollowFile& to,
                          const items::FileEntry& entry) {

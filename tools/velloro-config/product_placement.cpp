@@ -2,6 +2,7 @@
 
 #include "config/client_configuration.h"
 #include "config/record_fields.h"
+#include "platform/xml_markup.h"
 #include "root_scanner.h"
 
 namespace velloro_config {
@@ -9,27 +10,6 @@ namespace velloro_config {
 namespace {
 
 constexpr std::string_view kProduct = "Product";
-
-std::string EscapeText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 // C0 controls, DEL, and the C1 controls U+0080..U+009F as UTF-8 writes them.
 bool HasControlCharacter(std::string_view text) {
@@ -64,7 +44,7 @@ std::optional<std::string> PlaceProduct(const std::string& text, std::string_vie
   const std::optional<RootLayout> layout = ScanRoot(text, kProduct);
   if (!layout)
     return std::nullopt;
-  const std::string escaped = EscapeText(name);
+  const std::string escaped = platform::EscapeMarkupText(name);
   const std::string element = "<Product>" + escaped + "</Product>";
   std::string out = text;
   if (!layout->children.empty()) {
