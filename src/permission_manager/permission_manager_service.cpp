@@ -216,6 +216,11 @@ void PermissionManagerService::RunPipeServer(bool installed) {
   // No file requests: only the installation of a release the vendor signed.
   options.serve.make_release_requests = host_.make_release_requests;
   options.serve.obey_farewell = !installed;
+  // The temporary server goes when the client that started it is done, and for nobody else.
+  if (!installed && IsElevatedCopy()) {
+    const std::optional<platform::ExecutableIdentity> starter = platform::ParentExecutable();
+    options.farewell_only_from = starter && starter->process_id ? *starter->process_id : 0;
+  }
   options.serve.end_process = host_.end_process;
   // The unit's name as the log's tag: the service's own name has spaces and a colon, which a
   // reader of syslog would take apart.

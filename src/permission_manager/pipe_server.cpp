@@ -38,6 +38,7 @@ struct Shared {
   std::function<bool(const platform::ExecutableIdentity&)> is_trusted_peer;
   ServeOptions serve;
   std::function<void(const std::string&)> report_refusal;
+  std::optional<uint32_t> farewell_only_from;
 };
 
 // Who sent a request, for the system's log: the process, its user and what it runs.
@@ -60,6 +61,11 @@ void ServeChecked(const std::shared_ptr<const Shared>& shared,
   if (IsTrusted(*shared, connection)) {
     PipeStream stream(connection);
     ServeOptions serve = shared->serve;
+    if (shared->farewell_only_from) {
+      const std::optional<platform::PeerProcess> peer = connection.PeerProcessInfo();
+      serve.obey_farewell =
+          serve.obey_farewell && peer && peer->process_id == *shared->farewell_only_from;
+    }
     if (shared->report_refusal) {
       serve.report_refusal = [&shared, peer = PeerText(connection)](const std::string& request) {
         shared->report_refusal("Refused " + request + " from " + peer);
@@ -76,8 +82,8 @@ void ServePipe(const PipeServerOptions& options) {
   platform::NamedEvent::Outcome outcome{};
   const platform::NamedEvent stop =
       platform::NamedEvent::CreateOrOpen(options.stop_event_name, outcome);
-  const auto shared = std::make_shared<const Shared>(
-      Shared{options.is_trusted_peer, options.serve, options.report_refusal});
+  const auto shared = std::make_shared<const Shared>(Shared{
+      options.is_trusted_peer, options.serve, options.report_refusal, options.farewell_only_from});
   platform::PipeServer server(options.pipe_name);
   for (;;) {
     platform::PipeAccept accepted = server.Accept(stop);

@@ -3,7 +3,9 @@
 // The permission manager's listening loop: a thread per connection, each served by
 // ServeConnection once the process at the other end has shown that it runs the update client.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "permission_manager/serve_connection.h"
@@ -20,6 +22,9 @@ struct PipeServerOptions {
   std::function<bool(const platform::ExecutableIdentity& peer)> is_trusted_peer;
   // Its report_refusal is not used: refusals go to report_refusal below, with the peer.
   ServeOptions serve;
+  // When set, a farewell is obeyed only from this process (the client that started the
+  // temporary server), whatever serve.obey_farewell says for the others.
+  std::optional<uint32_t> farewell_only_from;
   // Told of each refused request with who sent it (the system's log in the service).
   std::function<void(const std::string& text)> report_refusal;
   // Tells why listening ended early ("Unable to create a named pipe" and the like), with the

@@ -35,6 +35,9 @@ struct ExecutableIdentity {
   // What makes two files the same: Windows: the full path in upper case; Linux: the device and
   // inode of the file the process maps, which a later rename or replacement does not change.
   std::string key;
+  // The process it was learnt from, where it was (ParentExecutable, PeerExecutable); two
+  // identities are the same file whatever their processes.
+  std::optional<uint32_t> process_id;
 
   [[nodiscard]] bool operator==(const ExecutableIdentity& other) const { return key == other.key; }
 };

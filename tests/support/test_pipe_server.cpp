@@ -61,6 +61,7 @@ TestPipeServer::TestPipeServer(TestPipeServerOptions options)
   }
   server.serve.obey_farewell = !options.as_service;
   server.serve.make_release_requests = options.make_release_requests;
+  server.farewell_only_from = options.farewell_only_from;
   server.report_refusal = [this](const std::string& text) {
     std::lock_guard lock(mutex_);
     refusals_.push_back(text);

@@ -34,6 +34,8 @@ struct TestPipeServerOptions {
   std::optional<uint32_t> permission_manager_number{};
   // As the installed service: no file requests, no farewell, releases installed with this.
   bool as_service = false;
+  // As the temporary server of one installation: a farewell ends it only from this process.
+  std::optional<uint32_t> farewell_only_from{};
   std::function<std::unique_ptr<PermissionManager::IReleaseRequests>()> make_release_requests{};
 };
 

@@ -92,7 +92,10 @@ std::optional<ExecutableIdentity> IdentityOf(const std::string& proc_exe) {
 }
 
 std::optional<ExecutableIdentity> IdentityOfProcess(pid_t pid) {
-  return IdentityOf("/proc/" + std::to_string(pid) + "/exe");
+  std::optional<ExecutableIdentity> identity = IdentityOf("/proc/" + std::to_string(pid) + "/exe");
+  if (identity)
+    identity->process_id = static_cast<uint32_t>(pid);
+  return identity;
 }
 
 }  // namespace

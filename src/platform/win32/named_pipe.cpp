@@ -62,7 +62,11 @@ std::optional<ExecutableIdentity> IdentityOfProcess(DWORD process_id,
       return std::nullopt;
     }
   }
-  return IdentityOfPath(ImagePathOf(win32::AsHandle(process)));
+  std::optional<ExecutableIdentity> identity =
+      IdentityOfPath(ImagePathOf(win32::AsHandle(process)));
+  if (identity)
+    identity->process_id = process_id;
+  return identity;
 }
 
 // Waits for an overlapped call on `handle` that returned `started`; the bytes it moved.

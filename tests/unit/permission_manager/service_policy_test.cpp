@@ -16,6 +16,7 @@
 #include "permission_manager/service_installation_client.h"
 #include "platform/file_system.h"
 #include "platform/named_pipe.h"
+#include "platform/process_control.h"
 #include "support/test_files.h"
 #include "support/test_pipe_server.h"
 
@@ -171,6 +172,23 @@ TEST_F(ServicePolicyTest, TheFarewellIsIgnoredAndAReleaseNeedsTheInstaller) {
   EXPECT_EQ(result.outcome, ServiceInstallation::Outcome::kRefused);
   EXPECT_EQ(result.refusal, "This permission manager installs no releases.");
   EXPECT_TRUE(Greeted());
+}
+
+TEST(TemporaryServerTest, AFarewellEndsItOnlyFromTheClientThatStartedIt) {
+  const std::string farewell = Request(PipeRequest::kFarewell, kFarewell.data(), kFarewellSize);
+  for (const bool from_starter : {false, true}) {
+    SCOPED_TRACE(from_starter ? "the starter" : "another process of the client");
+    const uint32_t own = platform::CurrentProcessId();
+    test_support::TestPipeServer server({.farewell_only_from = from_starter ? own : own + 1});
+    platform::PipeConnection pipe = platform::PipeConnection::Connect(server.pipe_name());
+    ASSERT_TRUE(pipe.Write({{reinterpret_cast<const uint8_t*>(farewell.data()), farewell.size()}}));
+    // A greeting after it is answered only while the farewell was ignored.
+    const std::string greeting = Request(PipeRequest::kGreeting, kGreeting.data(), kGreetingSize);
+    ASSERT_TRUE(pipe.Write({{reinterpret_cast<const uint8_t*>(greeting.data()), greeting.size()}}));
+    char answer[kGreetingSize] = {};
+    EXPECT_EQ(pipe.ReadExact(answer, sizeof(answer)), !from_starter);
+    EXPECT_EQ(server.Farewells().size(), from_starter ? 1u : 0u);
+  }
 }
 
 TEST_F(ServicePolicyTest, AReleaseOverItsSizeEndsTheConnectionBeforeItIsRead) {
