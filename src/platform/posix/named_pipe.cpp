@@ -350,7 +350,7 @@ std::string UserName(uid_t user) {
   passwd entry{};
   passwd* found = nullptr;
   while (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
-         buffer.size() < 1024 * 1024) {
+         buffer.size() < size_t{1024} * 1024) {
     buffer.resize(buffer.size() * 2);
   }
   return found != nullptr && found->pw_name != nullptr && found->pw_name[0] != '\0'
