@@ -505,11 +505,11 @@ std::optional<Run> RunCurl(const Layout& layout, const Release& release) {
   const std::string config = layout.curl + "/" + release.name + ".cfg";
   {
     std::ofstream list(config);
+    list << "create-dirs\n";
     // The description and its signature, as the client fetches them.
     for (const char* name : {"update.xml", "update.xml.sig"})
       list << "url = \"" << base << "/" << name << "\"\noutput = \"" << out << "/" << name
            << "\"\n";
-    list << "create-dirs\n";
     for (const BenchFile& file : release.files) {
       list << "url = \"" << base << "/" << file.name << "\"\noutput = \"" << out << "/" << file.name
            << "\"\n";
