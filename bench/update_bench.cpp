@@ -16,10 +16,17 @@
 // 2,000 waits add up to seconds of noise. Each program is a child of its own, so the peak
 // resident memory (wait4's ru_maxrss) is the client's alone.
 //
+// The release is signed: its description names the product and gives every file's SHA-256,
+// velloro-config signs it with a key pair made in the run, and the client carries the public
+// key, so the direct runs check the signature and every file's SHA-256 as well.
+//
 // With --through-service each round also runs the client through the permission manager: the
 // same embedded executable started with -PermissionManagerRun as this user (not through
-// systemd), its socket folder and every other machine-wide setting in the benchmark's folder.
-// The piped run must log "Permission Manager Service is active", the direct one "inactive.".
+// systemd), its socket folder, its state folder and every other machine-wide setting in the
+// benchmark's folder. The client downloads and checks as directly, then hands the service the
+// signed description and asks it to install; the service copies every download into its
+// staging folder while hashing it and installs from there. The piped run must log "Permission
+// Manager Service is active" and that the service installs, the direct one "inactive.".
 //
 //   update_bench [--rounds N] [--folder DIR] [--release big|many] [--files N]
 //                [--waits skipped|real] [--through-service] [--keep]
@@ -45,9 +52,11 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "platform/crypto.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/service_state_folder.h"
 #include "support/crc32.h"
 #include "support/text.h"
 
@@ -61,6 +70,9 @@ using bench::Seconds;
 
 constexpr uint32_t kWaitBeforeFileMs = 500;
 constexpr uint32_t kWaitAfterInstallationMs = 750;
+// The record's application_name, and the Product the release is signed for.
+constexpr char kProduct[] = "Velloro Bench";
+constexpr char kVersion[] = "2.0";
 
 struct Release {
   std::string name;              // its folder below www/ and app/
@@ -92,16 +104,27 @@ std::vector<char*> EnvironmentWith(const std::vector<std::string>& extra) {
 }
 
 // One program to its end, with its wall time and peak resident memory (of it alone); `extra`
-// holds NAME=VALUE entries that replace or add to this process's environment for it.
-Run TimedRun(const std::vector<std::string>& command, const std::vector<std::string>& extra = {}) {
+// holds NAME=VALUE entries that replace or add to this process's environment for it. With an
+// `output` file, its standard output and error go there.
+Run TimedRun(const std::vector<std::string>& command, const std::vector<std::string>& extra = {},
+             const std::string& output = {}) {
   std::vector<char*> argv;
   for (const std::string& part : command)
     argv.push_back(const_cast<char*>(part.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp = EnvironmentWith(extra);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!output.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  }
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0)
     return {};
   int status = 0;
   rusage usage{};
@@ -167,6 +190,20 @@ std::optional<uint32_t> FileCrc(const std::string& path, uint64_t& size) {
   return crc;
 }
 
+// The SHA-256 of a file, as the description gives it; empty when it cannot be read.
+std::string FileSha256(const std::string& path) {
+  platform::File file =
+      platform::File::Open(path, platform::kGenericRead, platform::kOpenExisting, 0);
+  if (!file.IsOpen())
+    return {};
+  platform::Sha256 hash;
+  std::vector<char> piece(1 << 20);
+  uint32_t count = 0;
+  while (file.Read(piece.data(), static_cast<uint32_t>(piece.size()), count) && count > 0)
+    hash.Update(piece.data(), count);
+  return platform::Sha256Hex(hash.Finish());
+}
+
 // Every file of the release, byte for byte (by size and CRC), below `folder`.
 bool Holds(const std::string& folder, const Release& release) {
   for (const BenchFile& file : release.files) {
@@ -183,7 +220,8 @@ std::string Hex(uint32_t value) {
   return text;
 }
 
-// The release on the server with its update description; its files in folders of 100.
+// The release on the server with its update description (unsigned yet, and naming no
+// product); its files in folders of 100.
 Release MakeRelease(const std::string& www, const std::string& app, const std::string& name,
                     size_t count, uint64_t total) {
   Release release{name, {}, 0};
@@ -208,12 +246,13 @@ Release MakeRelease(const std::string& www, const std::string& app, const std::s
       list += "<Directory Name=\"" + app + "/" + name + (sub.empty() ? "" : "/" + sub) + "\">";
     }
     list += "<File Name=\"" + file_name + "\" Src=\"" + (sub.empty() ? "" : sub + "/") +
-            "\" Size=\"" + std::to_string(size) + "\" CRC=\"" + Hex(file.crc) + "\"/>";
+            "\" Size=\"" + std::to_string(size) + "\" CRC=\"" + Hex(file.crc) + "\" SHA256=\"" +
+            FileSha256(folder + "/" + relative) + "\"/>";
     release.files.push_back(file);
   }
   std::ofstream(folder + "/update.xml")
-      << "<?xml version=\"1.0\"?><Velloro><UpdateVersion>2.0</UpdateVersion>"
-         "<UpdateType>Silent</UpdateType><Restart>No restart</Restart><FileList>"
+      << "<?xml version=\"1.0\"?><Velloro><UpdateVersion>" << kVersion
+      << "</UpdateVersion><UpdateType>Silent</UpdateType><Restart>No restart</Restart><FileList>"
       << list << "</Directory></FileList></Velloro>\n";
   return release;
 }
@@ -241,6 +280,9 @@ struct Layout {
   std::string curl;
   std::string service;     // the permission manager's folder (socket, stop event)
   std::string no_service;  // an empty one, named to the direct runs
+  // The service's own folders (installed version, staging): only root's and ours above it.
+  std::string service_state;
+  std::string release_key;  // the secret key; its public key is release_key + ".pub"
   uint32_t service_number = 0;
   uint16_t port = 0;
 };
@@ -258,6 +300,7 @@ class Service {
     // Its instance lock apart from the client's, as a service's of another user would be.
     const std::vector<std::string> extra = {
         "VELLORO_SERVICE_RUNTIME_DIR=" + layout.service,
+        "VELLORO_SERVICE_STATE_DIR=" + layout.service_state,
         "VELLORO_RUNTIME_DIR=" + layout.folder + "/service-run"};
     std::vector<char*> envp = EnvironmentWith(extra);
     std::string program = client;
@@ -315,16 +358,37 @@ class Service {
   pid_t pid_ = 0;
 };
 
-// This build's client with a record pointing at the release; its path.
+// velloro-config with `arguments`; false (its output shown) when it fails.
+bool RunTool(const std::string& build, const Layout& layout,
+             const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = {build + "/velloro-config"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  const std::string output = layout.folder + "/tool-output.txt";
+  if (TimedRun(command, {}, output).ok)
+    return true;
+  std::fprintf(stderr, "velloro-config %s failed:\n%s\n", arguments.front().c_str(),
+               ReadAll(output).c_str());
+  return false;
+}
+
+// The release's description named for the product and signed, as a vendor publishes it.
+bool SignRelease(const std::string& build, const Layout& layout, const Release& release) {
+  return RunTool(build, layout,
+                 {"sign", layout.www + "/" + release.name + "/update.xml", "--key",
+                  layout.release_key, "--product", kProduct});
+}
+
+// This build's client with a record pointing at the release and the release key; its path.
 std::optional<std::string> EmbedClient(const std::string& build, const Layout& layout,
                                        const Release& release) {
   const std::string folder = layout.folder + "/client-" + release.name;
   (void)platform::MakeDirectory(folder);
   const std::string client = folder + "/velloro-bench-" + release.name;
-  std::vector<std::string> command = {build + "/velloro-config", "embed", build + "/velloro-client",
-                                      "--out", client};
+  std::vector<std::string> command = {"embed",        build + "/velloro-client",  "--out", client,
+                                      "--public-key", layout.release_key + ".pub"};
   for (const std::string& setting :
        {std::string("log_file=ClientLog.txt"), std::string("logging_enabled=1"),
+        "application_name=" + std::string(kProduct),
         std::string("check_background_switch=Background"), std::string("inbuilt_version=1.0"),
         std::string("status_file=Status.xml"), std::string("primary.config.scheme=http://"),
         "permission_manager_number=" + std::to_string(layout.service_number),
@@ -333,7 +397,7 @@ std::optional<std::string> EmbedClient(const std::string& build, const Layout& l
     command.push_back("--set");
     command.push_back(setting);
   }
-  if (!TimedRun(command).ok)
+  if (!RunTool(build, layout, command))
     return std::nullopt;
   return client;
 }
@@ -358,6 +422,12 @@ void ShowLogTail(const std::string& path) {
   const std::string log = LogText(path);
   std::fprintf(stderr, "the end of its log:\n%s\n",
                log.substr(log.size() > 2000 ? log.size() - 2000 : 0).c_str());
+}
+
+// The service's record of the version it installed last is the release's.
+bool RecordsVersion(const Layout& layout) {
+  return ReadAll(layout.service_state + "/" + std::to_string(layout.service_number) +
+                 "/installed-version") == kVersion;
 }
 
 std::optional<ClientRound> RunClient(const std::string& client, const Layout& layout,
@@ -386,6 +456,18 @@ std::optional<ClientRound> RunClient(const std::string& client, const Layout& la
     ShowLogTail(folder + "/ClientLog.txt");
     return std::nullopt;
   }
+  // The same checks on both sides, and only the piped run has the service install.
+  const bool verified = log.find("Signature verified with key") != std::string::npos;
+  const bool by_service =
+      log.find("\tThe Permission Manager Service installs the release\r\n") != std::string::npos;
+  if (!verified || by_service != piped) {
+    std::fprintf(stderr, "the %s run's log %s\n", piped ? "piped" : "direct",
+                 !verified ? "has no verified signature"
+                 : piped   ? "does not say that the service installs the release"
+                           : "says that the service installs the release");
+    ShowLogTail(folder + "/ClientLog.txt");
+    return std::nullopt;
+  }
   round.files = Count(log, "\tDownload file:\t");
   const bool installed = log.find("\r\nUpdate was successful!\r\n") != std::string::npos;
   round.waits =
@@ -394,6 +476,10 @@ std::optional<ClientRound> RunClient(const std::string& client, const Layout& la
       !Holds(layout.app + "/" + release.name, release)) {
     std::fprintf(stderr, "the update of %s failed\n", release.name.c_str());
     ShowLogTail(folder + "/ClientLog.txt");
+    return std::nullopt;
+  }
+  if (piped && !RecordsVersion(layout)) {
+    std::fprintf(stderr, "the service did not record version %s as installed\n", kVersion);
     return std::nullopt;
   }
   if (!layout.skipper.empty()) {
@@ -419,8 +505,11 @@ std::optional<Run> RunCurl(const Layout& layout, const Release& release) {
   const std::string config = layout.curl + "/" + release.name + ".cfg";
   {
     std::ofstream list(config);
-    list << "create-dirs\nurl = \"" << base << "/update.xml\"\noutput = \"" << out
-         << "/update.xml\"\n";
+    list << "create-dirs\n";
+    // The description and its signature, as the client fetches them.
+    for (const char* name : {"update.xml", "update.xml.sig"})
+      list << "url = \"" << base << "/" << name << "\"\noutput = \"" << out << "/" << name
+           << "\"\n";
     for (const BenchFile& file : release.files) {
       list << "url = \"" << base << "/" << file.name << "\"\noutput = \"" << out << "/" << file.name
            << "\"\n";
@@ -527,13 +616,13 @@ void Report(const Release& release, const std::vector<ClientRound>& ours,
     piped_peak_kib = std::max(piped_peak_kib, piped[i].run.peak_kib);
     std::printf(
         "  round %zu through the service: client %.3f s -> %.3f s; direct %.3f s; "
-        "piped/direct %.3f; client peak RSS %.1f MiB\n",
+        "through/direct %.3f; client peak RSS %.1f MiB\n",
         i + 1, piped[i].run.seconds, through.back(), net[i], through.back() / net[i],
         piped[i].run.peak_kib / 1024.0);
   }
   std::printf(
-      "  median through the service: client %.3f s, direct %.3f s, piped/direct %.3f, "
-      "piped/curl %.3f; client peak RSS %.1f MiB (largest round)\n",
+      "  median through the service: client %.3f s, direct %.3f s, through/direct %.3f, "
+      "through/curl %.3f; client peak RSS %.1f MiB (largest round)\n",
       Median(through), Median(net), Median(through) / Median(net), Median(through) / Median(curl),
       piped_peak_kib / 1024.0);
 }
@@ -570,6 +659,22 @@ int RunBench(const std::string& build, const Options& options) {
   platform::SetEnvironmentValue("VELLORO_SERVICE_RUNTIME_DIR", layout.no_service);
   platform::SetEnvironmentValue("VELLORO_SYSTEMD_UNIT_DIR", layout.folder + "/units");
   platform::SetEnvironmentValue("VELLORO_SYSTEMCTL", layout.folder + "/no-systemctl");
+  // The service refuses a state folder that another user could swap; this process has the
+  // service's user, so it sees what the service will see.
+  layout.service_state = layout.folder + "/service-state";
+  platform::SetEnvironmentValue("VELLORO_SERVICE_STATE_DIR", layout.service_state);
+  if (options.through_service) {
+    const platform::ServiceStateFolder state =
+        platform::MakeServiceStateFolder(layout.service_state);
+    if (!state.usable()) {
+      std::fprintf(stderr, "the service could not use its state folder: %s\n",
+                   state.refusal.c_str());
+      return 1;
+    }
+  }
+  layout.release_key = layout.folder + "/release.key";
+  if (!RunTool(build, layout, {"keys", "--out", layout.release_key}))
+    return 1;
 
   std::vector<Release> releases;
   if (options.release.empty() || options.release == "big")
@@ -577,6 +682,10 @@ int RunBench(const std::string& build, const Options& options) {
   if (options.release.empty() || options.release == "many")
     releases.push_back(MakeRelease(layout.www, layout.app, "many", options.files,
                                    (uint64_t{200} << 20) * options.files / 2000));
+  for (const Release& release : releases) {
+    if (!SignRelease(build, layout, release))
+      return 1;
+  }
   bench::LoopbackNginx nginx;
   if (!nginx.Start(layout.folder + "/nginx-tmp", layout.www)) {
     std::fprintf(stderr, "nginx did not start on 127.0.0.1\n");
