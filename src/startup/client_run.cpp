@@ -209,6 +209,13 @@ void RunClientProcess(ClientProcess& process, const std::string& command_line,
 
   session::RunContext& context = process.run_context;
   context.ParseCommandLine(command_line, show_command);
+  // A permission manager's task is no client run: the service, serving for as long as it runs,
+  // must not keep the clients of its name out (a service started again after a failure, with
+  // no client holding the mutex, took it for good).
+  if (PermissionManager::ParsePermissionManagerCommand(command_line).action !=
+      PermissionManager::PermissionManagerAction::kNone) {
+    mutex.Release();
+  }
   if (RunPermissionManagerTask(process, command_line))
     return;
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +60,25 @@ class ClientFixture : public testing::Test {
   void ServeSignedRelease(const std::string& extra = {},
                           const std::vector<std::pair<std::string, std::string>>& files = {
                               {"e2e-new.dll", "e2e new"}});
+  // A release of 300 small files (name, bytes), for an installation that takes a while.
+  [[nodiscard]] static std::vector<std::pair<std::string, std::string>> ManyFileRelease();
+  struct KilledServiceRun {
+    std::string pipe;
+    // The service's staging folder, where its backups appear.
+    std::string staging;
+    // Runs the client in the background-check mode to its end, as its user.
+    std::function<void()> run_client;
+    // Gives the downloads laid for the run to the client's user (none: they are the test's).
+    std::function<void()> own_downloads;
+    // Kills the service's process, and starts it again; false when that failed.
+    std::function<bool()> kill;
+    std::function<bool()> restart;
+  };
+  // With ManyFileRelease served and the old files of the same names laid in the client's
+  // folder, kills the service during its installation (tried until the kill lands between
+  // the first change and the last), expects the restarted service to have put the old release
+  // back from its own journal, and the next run to install the release whole.
+  void ExpectKilledServiceInstallationRepaired(const KilledServiceRun& run);
   // The folder the signed release is served from.
   [[nodiscard]] std::string SignedReleaseFolder() const;
 

@@ -159,72 +159,18 @@ TEST_F(PermissionManagerRightsTest, AJournalInTheUsersFolderIsLeftAlone) {
 }
 
 TEST_F(PermissionManagerRightsTest, AServiceKilledWhileItInstallsRepairsFromItsOwnJournal) {
-  // Many files already in the folder, so that the service's installation takes a while.
-  constexpr int kFiles = 300;
-  std::vector<std::pair<std::string, std::string>> release;
-  for (int i = 1; i <= kFiles; ++i)
-    release.emplace_back("file" + std::to_string(i) + ".dat", "new copy " + std::to_string(i));
-  ServeSignedRelease({}, release);
+  ServeSignedRelease({}, ManyFileRelease());
   client_path_ = EmbedClient();
   ASSERT_EQ(test_support::RunProgram(client_path_, {"/PermissionManagerInstall"}), 0u);
   installed_ = true;
   ASSERT_TRUE(WaitForService()) << systemd_->Output();
   const std::string unit = "velloro-permission-manager-" + std::to_string(number_) + ".service";
-  const std::string staging = JoinPath(JoinPath(StateRoot(), std::to_string(number_)), "staging");
-  // The old release in place, the new one downloaded already (the user's), so that the run
-  // goes straight to the installation.
-  const auto lay_old = [&] {
-    std::filesystem::create_directories(DownloadFolder());
-    for (int i = 1; i <= kFiles; ++i) {
-      test_support::WriteWholeFile(client_.File(release[i - 1].first), "old " + std::to_string(i));
-      test_support::WriteWholeFile(JoinPath(DownloadFolder(), "UpdateFile" + std::to_string(i)),
-                                   release[i - 1].second);
-    }
-    user_->Own(temp_.path());
-  };
-  const auto all_old = [&] {
-    for (int i = 1; i <= kFiles; ++i) {
-      if (InstalledFile(release[i - 1].first) != "old " + std::to_string(i))
-        return false;
-    }
-    return true;
-  };
-
-  // The kill must land after the first change and before the last: tried until it does.
-  bool landed = false;
-  for (int attempt = 1; attempt <= 10 && !landed; ++attempt) {
-    lay_old();
-    std::thread client([&] { (void)user_->Run(client_path_, {"/Background"}); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline &&
-           platform::LookUpPath(JoinPath(staging, "UpdateFile3.bak")) !=
-               platform::PathKind::kFile) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(systemd_->KillAndRestart(unit));
-    client.join();
-    landed = !all_old() && InstalledFile(release.back().first) != "new copy 300";
-    std::printf("attempt %d: %s\n", attempt, landed ? "landed" : "too early or too late");
-    // The restarted service repairs before it listens.
-    ASSERT_TRUE(WaitForService()) << systemd_->Output();
-    if (!landed)
-      continue;
-    const std::string killed_log = ClientLog();
-    Find(killed_log, "The Permission Manager Service could not be reached, or broke off");
-    EXPECT_THAT(killed_log, Not(HasSubstr("Update was successful!")));
-  }
-  ASSERT_TRUE(landed) << "the kill never landed during the installation";
-  // Put back from the service's own journal, with nothing of it left.
-  for (int i = 0; i < 100 && platform::LookUpPath(staging) != platform::PathKind::kMissing; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(platform::LookUpPath(staging), platform::PathKind::kMissing);
-  EXPECT_TRUE(all_old()) << "the application is as it was before the killed installation";
-
-  // The next run installs the release whole.
-  EXPECT_EQ(user_->Run(client_path_, {"/Background"}), 0u);
-  ExpectInstalled(ClientLog(), 0);
-  for (const auto& [name, bytes] : release)
-    EXPECT_EQ(InstalledFile(name), bytes) << name;
+  ExpectKilledServiceInstallationRepaired(
+      {pipe_, JoinPath(JoinPath(StateRoot(), std::to_string(number_)), "staging"),
+       [this] { EXPECT_EQ(user_->Run(client_path_, {"/Background"}), 0u); },
+       [this] { user_->Own(temp_.path()); },
+       [this, unit] { return systemd_->Kill(unit); },
+       [this, unit] { return systemd_->Restart(unit); }});
 }
 
 TEST_F(PermissionManagerRightsTest, WithoutTheServiceTheFolderStaysAsItWas) {

@@ -125,4 +125,22 @@ TEST_F(PermissionManagerUpdateTest, AnotherProgramIsRefusedWhileTheClientIsServe
   ASSERT_TRUE(WaitForPipeState(pipe_, false));
 }
 
+TEST_F(PermissionManagerUpdateTest, AServiceKilledWhileItInstallsRepairsFromItsOwnJournal) {
+  ServeSignedRelease({}, ManyFileRelease());
+  Set("company_name", "Acme");
+  client_path_ = EmbedClient();
+  ASSERT_EQ(test_support::RunProgram(client_path_, {"/PermissionManagerInstall"}), 0u);
+  installed_ = true;
+  ASSERT_TRUE(WaitForPipeState(pipe_, true));
+  const std::string service_name =
+      "Acme: E2E Widget update permissions manager. " + std::to_string(number_) + ".";
+  ExpectKilledServiceInstallationRepaired(
+      {pipe_,
+       test_support::JoinPath(test_support::JoinPath(State(), std::to_string(number_)), "staging"),
+       [this] { EXPECT_EQ(test_support::RunProgram(client_path_, {"/Background"}), 0u); },
+       {},
+       [this, service_name] { return systemd_->Kill(service_name); },
+       [this, service_name] { return systemd_->Restart(service_name); }});
+}
+
 }  // namespace

@@ -32,9 +32,11 @@ class SystemdStandIn {
   }
   // Whether the process that "start" ran for the unit (NAME.service) still runs.
   [[nodiscard]] bool Running(const std::string& unit) const;
-  // Kills the unit's process (SIGKILL) and, once it has gone, starts the unit again, as
-  // systemd does for a unit with Restart=on-failure. False when it was not running.
-  bool KillAndRestart(const std::string& unit);
+  // Kills the unit's process (SIGKILL) and waits until it has gone, as a crash would end it
+  // (Windows: the service of that name, through its manager). False when it was not running.
+  bool Kill(const std::string& unit);
+  // Starts it again, as systemd does for a unit with Restart=on-failure.
+  bool Restart(const std::string& unit);
 
  private:
   ScopedTempFolder folder_;

@@ -113,13 +113,17 @@ bool SystemdStandIn::Running(const std::string& unit) const {
   return false;
 }
 
-bool SystemdStandIn::KillAndRestart(const std::string& unit) {
+bool SystemdStandIn::Kill(const std::string& unit) {
   std::istringstream text(ReadWholeFile(folder_.File(unit + ".pid")));
   int pid = 0;
   if (!(text >> pid) || pid <= 0 || ::kill(pid, SIGKILL) != 0)
     return false;
   for (int i = 0; i < 500 && Running(unit); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return !Running(unit);
+}
+
+bool SystemdStandIn::Restart(const std::string& unit) {
   const std::string command = "'" + folder_.File("systemctl") + "' start -- '" + unit + "'";
   return std::system(command.c_str()) == 0;
 }
