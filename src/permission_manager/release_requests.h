@@ -30,7 +30,7 @@ class IReleaseRequests {
   virtual ~IReleaseRequests() = default;
   // Takes the description and its signature file for this connection when they are the
   // vendor's, for this product, not expired and not older than what was installed last.
-  // Empty when taken; otherwise why not (a release taken before stays taken).
+  // Empty when taken; otherwise why not, and no release is taken any more.
   [[nodiscard]] virtual std::string TakeRelease(std::string_view description,
                                                 std::string_view signature) = 0;
   // Installs the release taken, from the downloads the client left in `download_folder`

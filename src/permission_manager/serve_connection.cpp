@@ -428,7 +428,6 @@ bool Connection::RefuseFileRequest(PipeRequest code) {
     case PipeRequest::kRead:
     case PipeRequest::kOpen:
       return ReplyNumber(0);
-
     case PipeRequest::kGetAttributes:
       return ReplyNumber(0xFFFFFFFFu);
     case PipeRequest::kReadRegistry: {

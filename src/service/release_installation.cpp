@@ -40,10 +40,6 @@ PermissionManager::FileManagerFactory::PipeProbe NoPipe() {
   return [](const std::string&, uint32_t) { return false; };
 }
 
-}  // namespace
-
-namespace {
-
 void RepairInto(const ServiceContext& context, clientlog::ClientLog& log,
                 PermissionManager::FileManagerFactory& file_managers) {
   const std::string number = std::to_string(context.record.permission_manager_number);
@@ -84,28 +80,38 @@ ReleaseInstallation::~ReleaseInstallation() = default;
 
 std::string ReleaseInstallation::TakeRelease(std::string_view description,
                                              std::string_view signature) {
-  if (context_.release_key.state != config::ReleaseKey::State::kKey)
-    return "This permission manager carries no release key, so it installs nothing.";
+  // Whatever was taken before goes: the client installs what it handed over last, or nothing.
+  release_.reset();
+  std::optional<platform::XmlDocument> document = Verified(description, signature);
+  std::string refusal = log_.TakeCapture();
+  if (!document)
+    return refusal.empty() ? "The release's description cannot be read as XML." : refusal;
+  refusal = CheckContent(*document);
+  if (refusal.empty())
+    release_ = std::move(document);
+  return refusal;
+}
+
+std::optional<platform::XmlDocument> ReleaseInstallation::Verified(std::string_view description,
+                                                                   std::string_view signature) {
+  if (context_.release_key.state != config::ReleaseKey::State::kKey) {
+    log_.LogLine("This permission manager carries no release key, so it installs nothing.");
+    return std::nullopt;
+  }
   // The signature check says why it refuses in log entries: those are the refusal.
   const session::SignatureCheck check(context_.release_key, log_, context_.clock);
-  if (!check.VerifySignature(description, std::string(signature), "the client's release")) {
-    release_.reset();
-    return log_.TakeCapture();
-  }
+  if (!check.VerifySignature(description, std::string(signature), "the client's release"))
+    return std::nullopt;
   std::optional<platform::XmlDocument> document =
       platform::XmlDocument::Create(platform::kDomDocumentClassNames);
   if (!document || !document->LoadBytes(description)) {
     (void)log_.TakeCapture();
-    return "The release's description cannot be read as XML.";
+    return std::nullopt;
   }
   if (!check.VerifyContent(*document))
-    return log_.TakeCapture();
-  std::string refusal = CheckContent(*document);
+    return std::nullopt;
   (void)log_.TakeCapture();
-  if (!refusal.empty())
-    return refusal;
-  release_ = std::move(document);
-  return {};
+  return document;
 }
 
 std::string ReleaseInstallation::CheckContent(const platform::XmlDocument& document) {
@@ -114,11 +120,10 @@ std::string ReleaseInstallation::CheckContent(const platform::XmlDocument& docum
   if (!named)
     return "The release names no product; this permission manager installs only releases of " +
            product + ".";
-  if (*named != product)
-    return "The release is one of " + *named +
-           "; this permission manager installs only "
-           "releases of " +
-           product + ".";
+  if (*named != product) {
+    return "The release is one of " + *named + "; this permission manager installs only " +
+           "releases of " + product + ".";
+  }
   const std::optional<platform::XmlNode> version = document.SelectSingleNode(kVersionPath);
   release_version_ = version ? version->Text() : std::string();
   const ServiceFolders folders =
@@ -126,8 +131,12 @@ std::string ReleaseInstallation::CheckContent(const platform::XmlDocument& docum
   if (!folders.usable())
     return "The permission manager's folder cannot be used safely: " + folders.refusal;
   if (const std::optional<std::string> last = LastInstalledVersion(folders)) {
-    if (items::CompareVersions(release_version_, *last) != 0 &&
-        items::CompareVersions(release_version_, *last) != 1) {
+    const int32_t order = items::CompareVersions(release_version_, *last);
+    if (order == items::kFirstVersionInvalid) {
+      return "The release names no version (" + release_version_ +
+             ") to hold against the one this permission manager installed last (" + *last + ").";
+    }
+    if (order == -1) {
       return "The release's version (" + release_version_ +
              ") is older than the one this permission manager installed last (" + *last + ").";
     }

@@ -61,6 +61,10 @@ class ReleaseInstallation final : public PermissionManager::IReleaseRequests {
       const std::string& download_folder) override;
 
  private:
+  // The description when the vendor's key signed exactly these bytes and its content passes
+  // the signed release's checks; none, with the reason in the captured log, otherwise.
+  [[nodiscard]] std::optional<platform::XmlDocument> Verified(std::string_view description,
+                                                              std::string_view signature);
   // Refusals of the release's content; empty when it may be installed.
   [[nodiscard]] std::string CheckContent(const platform::XmlDocument& document);
   bool InstallTaken(const std::string& download_folder);

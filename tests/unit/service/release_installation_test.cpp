@@ -123,6 +123,9 @@ TEST_F(ReleaseInstallationTest, InstallsTheVendorsBytesAndRemembersTheVersion) {
   EXPECT_EQ(said,
             "The release's version (1.9) is older than the one this permission manager "
             "installed last (2.0).");
+  // Nor is one whose version cannot be held against it.
+  EXPECT_FALSE(TakeAndInstall(Release("<Product>Widget</Product>", ""), said));
+  EXPECT_THAT(said, HasSubstr("The release names no version () to hold against"));
 }
 
 TEST_F(ReleaseInstallationTest, AFailedInstallationPutsBackTheFilesAsTheyWere) {
