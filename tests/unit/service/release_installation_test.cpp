@@ -18,6 +18,7 @@
 #include "platform/crypto.h"
 #include "platform/file_system.h"
 #include "support/crc32.h"
+#include "support/followed_link.h"
 #include "support/host_fakes.h"
 #include "support/scoped_environment.h"
 #include "support/test_files.h"
@@ -225,24 +226,28 @@ TEST_F(ReleaseInstallationTest, ADownloadThatIsNotTheReleasesChangesNothing) {
 }
 
 TEST_F(ReleaseInstallationTest, ALinkOnTheWayIsNotFollowed) {
-  if (test_support::IsWindows())
-    GTEST_SKIP() << "symbolic links need a privilege Wine's prefix does not give";
-  // The download folder, or a folder in its path, a link to where the vendor's bytes lie.
+  // Where the vendor's bytes lie, reached through a link as the download folder, or as the
+  // download itself.
   const std::string elsewhere = folder_.File("elsewhere");
   fs::create_directories(fs::u8path(elsewhere));
   WriteWholeFile(JoinPath(elsewhere, "UpdateFile1"), kNew);
   fs::remove_all(fs::u8path(Downloads()));
-  fs::create_directory_symlink(fs::u8path(elsewhere), fs::u8path(Downloads()));
-  std::string log;
-  EXPECT_FALSE(TakeAndInstall(Release(), log));
-  EXPECT_THAT(log, HasSubstr("\tThe download of this file is not the release's:\t"));
-  EXPECT_EQ(ReadWholeFile(JoinPath(App(), "app.dat")), kOld);
-
-  // The file itself a link.
-  fs::remove(fs::u8path(Downloads()));
+  {
+    const test_support::PlantedLink folder_link(test_support::LinkKind::kSymbolic, elsewhere,
+                                                Downloads());
+    if (!folder_link.made())
+      GTEST_SKIP() << folder_link.why_not();
+    std::string log;
+    EXPECT_FALSE(TakeAndInstall(Release(), log));
+    EXPECT_THAT(log, HasSubstr("\tThe download of this file is not the release's:\t"));
+    EXPECT_EQ(ReadWholeFile(JoinPath(App(), "app.dat")), kOld);
+  }
   fs::create_directories(fs::u8path(Downloads()));
-  fs::create_symlink(fs::u8path(JoinPath(elsewhere, "UpdateFile1")),
-                     fs::u8path(JoinPath(Downloads(), "UpdateFile1")));
+  const test_support::PlantedLink file_link(test_support::LinkKind::kSymbolic,
+                                            JoinPath(elsewhere, "UpdateFile1"),
+                                            JoinPath(Downloads(), "UpdateFile1"));
+  ASSERT_TRUE(file_link.made()) << file_link.why_not();
+  std::string log;
   EXPECT_FALSE(TakeAndInstall(Release(), log));
   EXPECT_EQ(ReadWholeFile(JoinPath(App(), "app.dat")), kOld);
 }
