@@ -59,14 +59,6 @@ class WindowsServiceManager final : public IServiceManager {
       opening.error = GetLastError();
       return opening;
     }
-    // Started again a second after a failure, as the systemd unit is: no client can end the
-    // service for everyone. A manager that cannot keep the setting leaves it as it was.
-    SC_ACTION restart{SC_ACTION_RESTART, 1000};
-    SERVICE_FAILURE_ACTIONSW actions{};
-    actions.dwResetPeriod = 86400;
-    actions.cActions = 1;
-    actions.lpsaActions = &restart;
-    (void)ChangeServiceConfig2W(service.get(), SERVICE_CONFIG_FAILURE_ACTIONS, &actions);
     opening.service = std::make_unique<WindowsService>(std::move(service));
     return opening;
   }
