@@ -572,6 +572,20 @@ Options ParseOptions(int argc, char** argv) {
   return options;
 }
 
+// The bare limit of the same bytes on this machine: a plain copy of the served release into a
+// fresh folder (cp, no network, no checks), in the same round.
+std::optional<double> RunBareCopy(const Layout& layout, const Release& release) {
+  const std::string out = layout.curl + "/copy-" + release.name;
+  (void)platform::RemoveTree(out);
+  const Run run = TimedRun({"cp", "-r", layout.www + "/" + release.name, out});
+  (void)platform::RemoveTree(out);
+  if (!run.ok) {
+    std::fprintf(stderr, "the plain copy of %s failed\n", release.name.c_str());
+    return std::nullopt;
+  }
+  return run.seconds;
+}
+
 // The client's time without its waits.
 double NetSeconds(const ClientRound& round, double overshoot) {
   return round.skipped ? round.run.seconds
@@ -580,7 +594,7 @@ double NetSeconds(const ClientRound& round, double overshoot) {
 
 // `piped` holds the rounds through the permission manager, when there were any.
 void Report(const Release& release, const std::vector<ClientRound>& ours,
-            const std::vector<double>& curl, double overshoot,
+            const std::vector<double>& curl, const std::vector<double>& copy, double overshoot,
             const std::vector<ClientRound>& piped) {
   std::printf("%s: %zu file%s, %.1f MiB\n", release.name.c_str(), release.files.size(),
               release.files.size() == 1 ? "" : "s", release.bytes / 1048576.0);
@@ -600,13 +614,14 @@ void Report(const Release& release, const std::vector<ClientRound>& ours,
           "%.3f s;",
           i + 1, round.run.seconds, round.waits, round.files, overshoot * 1000, net.back());
     }
-    std::printf(" curl %.3f s; ratio %.3f; client peak RSS %.1f MiB\n", curl[i],
-                net.back() / curl[i], round.run.peak_kib / 1024.0);
+    std::printf(" curl %.3f s; ratio %.3f; cp %.3f s; client peak RSS %.1f MiB\n", curl[i],
+                net.back() / curl[i], copy[i], round.run.peak_kib / 1024.0);
   }
   std::printf(
-      "  median: client without the waits %.3f s, curl %.3f s, ratio %.3f; waits reported apart "
-      "%.3f s; client peak RSS %.1f MiB (largest round)\n",
-      Median(net), Median(curl), Median(net) / Median(curl), ours.front().waits, peak_kib / 1024.0);
+      "  median: client without the waits %.3f s, curl %.3f s, ratio %.3f; plain copy (cp) %.3f s, "
+      "client/cp %.3f; waits reported apart %.3f s; client peak RSS %.1f MiB (largest round)\n",
+      Median(net), Median(curl), Median(net) / Median(curl), Median(copy),
+      Median(net) / Median(copy), ours.front().waits, peak_kib / 1024.0);
   if (piped.empty())
     return;
   std::vector<double> through;
@@ -622,9 +637,9 @@ void Report(const Release& release, const std::vector<ClientRound>& ours,
   }
   std::printf(
       "  median through the service: client %.3f s, direct %.3f s, through/direct %.3f, "
-      "through/curl %.3f; client peak RSS %.1f MiB (largest round)\n",
+      "through/curl %.3f, through/cp %.3f; client peak RSS %.1f MiB (largest round)\n",
       Median(through), Median(net), Median(through) / Median(net), Median(through) / Median(curl),
-      piped_peak_kib / 1024.0);
+      Median(through) / Median(copy), piped_peak_kib / 1024.0);
 }
 
 int RunBench(const std::string& build, const Options& options) {
@@ -715,6 +730,7 @@ int RunBench(const std::string& build, const Options& options) {
     std::vector<ClientRound> ours;
     std::vector<ClientRound> piped;
     std::vector<double> curl;
+    std::vector<double> copy;
     for (int round = 0; round < options.rounds; ++round) {
       // Even rounds: direct, (piped,) curl; odd rounds the other way round.
       std::vector<char> order = {'d'};
@@ -729,6 +745,10 @@ int RunBench(const std::string& build, const Options& options) {
           if (!theirs)
             return 1;
           curl.push_back(theirs->seconds);
+          const std::optional<double> bare = RunBareCopy(layout, release);
+          if (!bare)
+            return 1;
+          copy.push_back(*bare);
           continue;
         }
         const std::optional<ClientRound> mine = RunClient(*client, layout, release, step == 'p');
@@ -740,7 +760,7 @@ int RunBench(const std::string& build, const Options& options) {
     }
     if (options.through_service && !service.Stop())
       std::fprintf(stderr, "the permission manager did not end of itself after SIGTERM\n");
-    Report(release, ours, curl, overshoot, piped);
+    Report(release, ours, curl, copy, overshoot, piped);
   }
   return 0;
 }

@@ -1,6 +1,5 @@
 #include "service/release_installation.h"
 
-#include <cctype>
 #include <vector>
 
 #include "items/directory_tags.h"
@@ -16,6 +15,7 @@
 #include "service/service_folders.h"
 #include "service/staged_download.h"
 #include "session/signature_check.h"
+#include "support/text.h"
 
 namespace service {
 namespace {
@@ -26,10 +26,8 @@ constexpr char kVersionPath[] = "Velloro/UpdateVersion";
 
 // Folders of the user who runs the client, which the service has no business in.
 bool IsUserFolderTag(std::string_view tag) {
-  std::string folded(tag);
-  for (char& c : folded)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return folded == "<desktop>" || folded == "<startmenu>";
+  return support::EqualsIgnoreCase(tag, "<Desktop>") ||
+         support::EqualsIgnoreCase(tag, "<StartMenu>");
 }
 
 std::string Join(const std::string& folder, const std::string& name) {

@@ -330,18 +330,19 @@ void PipeConnection::Close() {
   input_ended_ = false;
 }
 
-std::optional<ExecutableIdentity> PipeConnection::PeerExecutable() const {
+namespace {
+
+// What the kernel recorded of the peer when it connected; none without a process.
+std::optional<ucred> PeerCredentials(const UniqueHandle& handle) {
   ucred credentials{};
   socklen_t size = sizeof(credentials);
-  if (!IsOpen() ||
-      ::getsockopt(posix::Fd(handle_), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+  if (!handle.IsValid() ||
+      ::getsockopt(posix::Fd(handle), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
       credentials.pid <= 0) {
     return std::nullopt;
   }
-  return IdentityOfProcess(credentials.pid);
+  return credentials;
 }
-
-namespace {
 
 // getpwuid_r, since connections are served on threads of their own.
 std::string UserName(uid_t user) {
@@ -360,14 +361,16 @@ std::string UserName(uid_t user) {
 
 }  // namespace
 
+std::optional<ExecutableIdentity> PipeConnection::PeerExecutable() const {
+  const std::optional<ucred> credentials = PeerCredentials(handle_);
+  return credentials ? IdentityOfProcess(credentials->pid) : std::nullopt;
+}
+
 std::optional<PeerProcess> PipeConnection::PeerProcessInfo() const {
-  ucred credentials{};
-  socklen_t size = sizeof(credentials);
-  if (!IsOpen() ||
-      ::getsockopt(posix::Fd(handle_), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
-      credentials.pid <= 0) {
+  const std::optional<ucred> found = PeerCredentials(handle_);
+  if (!found)
     return std::nullopt;
-  }
+  const ucred& credentials = *found;
   PeerProcess peer;
   peer.process_id = static_cast<uint32_t>(credentials.pid);
   peer.user_id = static_cast<uint32_t>(credentials.uid);
