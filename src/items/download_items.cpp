@@ -81,6 +81,17 @@ bool DownloadItems::InstallHere() {
   return files_installed;
 }
 
+void DownloadItems::DownloadArrived(const std::string& temporary_name) {
+  if (!signed_release_.empty() && file_managers_.PipeReachable())
+    ServiceInstaller().StageAhead(signed_release_, file_.DownloadFolder(), temporary_name);
+}
+
+PermissionManager::IServiceInstaller& DownloadItems::ServiceInstaller() {
+  if (!service_installer_)
+    service_installer_ = file_managers_.GetServiceInstaller();
+  return *service_installer_;
+}
+
 bool DownloadItems::InstallThroughService() {
   using Outcome = PermissionManager::ServiceInstallation::Outcome;
   if (signed_release_.empty()) {
@@ -90,10 +101,8 @@ bool DownloadItems::InstallThroughService() {
     return false;
   }
   log_.LogLine("The Permission Manager Service installs the release");
-  const std::unique_ptr<PermissionManager::IServiceInstaller> installer =
-      file_managers_.GetServiceInstaller();
   const PermissionManager::ServiceInstallation result =
-      installer->Install(signed_release_, file_.DownloadFolder());
+      ServiceInstaller().Install(signed_release_, file_.DownloadFolder());
   // Its entries as it wrote them: the files it placed, what it refused, what it put back.
   if (!result.log_text.empty())
     log_.LogRaw(result.log_text);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +76,10 @@ class DownloadItems {
   void SetSignedRelease(PermissionManager::SignedRelease release) {
     signed_release_ = std::move(release);
   }
+  // Where the service installs this client's releases, tells it that the download
+  // `temporary_name` has arrived whole, so that it copies it while the client checks it. Called
+  // by the download run, before Install.
+  void DownloadArrived(const std::string& temporary_name);
   // Where the lock is taken and how long Install waits for it (tests).
   void SetInstallLock(const std::string& application_folder, uint32_t wait_ms) {
     application_folder_ = application_folder;
@@ -97,10 +102,13 @@ class DownloadItems {
   void ReadSection(const platform::XmlDocument& document, DownloadBase& item);
   bool InstallHere();
   bool InstallThroughService();
+  // The one installer of this update's service connection, made on first use.
+  [[nodiscard]] PermissionManager::IServiceInstaller& ServiceInstaller();
 
   clientlog::ClientLog& log_;
   PermissionManager::FileManagerFactory& file_managers_;
   PermissionManager::SignedRelease signed_release_;
+  std::unique_ptr<PermissionManager::IServiceInstaller> service_installer_;
   PermissionManager::IPermissionManagerActivation* permission_manager_;
   const platform::Clock& clock_;
   std::string application_folder_;

@@ -41,6 +41,8 @@ size_t PayloadSize(PipeRequest code) {
       return sizeof(ReleasePayload);
     case PipeRequest::kInstall:
       return sizeof(InstallPayload);
+    case PipeRequest::kStage:
+      return sizeof(StagePayload);
     case PipeRequest::kFarewell:
       return kFarewellSize;
   }
@@ -50,8 +52,8 @@ size_t PayloadSize(PipeRequest code) {
 bool IsKnownRequest(uint32_t code) {
   return (code >= static_cast<uint32_t>(PipeRequest::kGreeting) &&
           code <= static_cast<uint32_t>(PipeRequest::kCopy)) ||
-         code == static_cast<uint32_t>(PipeRequest::kRelease) ||
-         code == static_cast<uint32_t>(PipeRequest::kInstall) ||
+         (code >= static_cast<uint32_t>(PipeRequest::kRelease) &&
+          code <= static_cast<uint32_t>(PipeRequest::kStage)) ||
          code == static_cast<uint32_t>(PipeRequest::kFarewell);
 }
 
@@ -95,6 +97,8 @@ const char* RequestName(PipeRequest code) {
       return "RELEASE";
     case PipeRequest::kInstall:
       return "INSTALL";
+    case PipeRequest::kStage:
+      return "STAGE";
     case PipeRequest::kFarewell:
       return "FAREWELL";
   }

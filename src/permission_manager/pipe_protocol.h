@@ -42,6 +42,10 @@
 //   1101 INSTALL          0 download folder[260]              (520) -> 4: non-zero when
 //                                                                     installed, 4 log size,
 //                                                                     the log's entries (UTF-8)
+//   1102 STAGE            0 download folder[260],             (1040) -> none; after a RELEASE
+//                         520 file name[260]                         taken, the service starts
+//                                                                     copying that download
+//                                                                     while the client checks it
 //
 // Any other code ends the connection.
 
@@ -73,6 +77,7 @@ enum class PipeRequest : uint32_t {
   kCopy = 1016,
   kRelease = 1100,
   kInstall = 1101,
+  kStage = 1102,
   kFarewell = 1999,
 };
 
@@ -163,6 +168,11 @@ struct InstallPayload {
   char16_t download_folder[kPathUnits];
 };
 
+struct StagePayload {
+  char16_t download_folder[kPathUnits];
+  char16_t file_name[kPathUnits];
+};
+
 // The head of the replies to RELEASE and INSTALL; the text follows.
 struct OutcomeReply {
   uint32_t flag;
@@ -203,11 +213,12 @@ static_assert(offsetof(SetAttributesPayload, attributes) == 260);
 static_assert(sizeof(TextReply) == 512);
 static_assert(sizeof(ReleasePayload) == 8);
 static_assert(sizeof(InstallPayload) == 520);
+static_assert(sizeof(StagePayload) == 1040);
 static_assert(sizeof(OutcomeReply) == 8);
 
 // The payload size of a request; 0 for a code that has none or is not a request.
 [[nodiscard]] size_t PayloadSize(PipeRequest code);
-// Whether the server knows the code (1000 to 1016, 1100, 1101 and 1999).
+// Whether the server knows the code (1000 to 1016, 1100 to 1102 and 1999).
 [[nodiscard]] bool IsKnownRequest(uint32_t code);
 
 // "OPEN", "MOVE" and so on, for the system's log; "?" for a code that is no request.

@@ -74,6 +74,7 @@ class Connection {
   void ReportRefusal(PipeRequest code, const std::string& what) const;
   bool Release();
   bool Install();
+  bool Stage();
   // A reply of a flag and a text, sent in pieces after every reply waiting.
   bool ReplyWithText(bool flag, const std::string& text);
 
@@ -193,6 +194,8 @@ bool Connection::Handle(PipeRequest code) {
       return Release();
     case PipeRequest::kInstall:
       return Install();
+    case PipeRequest::kStage:
+      return Stage();
     default:
       break;
   }
@@ -492,6 +495,18 @@ bool Connection::Install() {
   if (outcome.log_text.size() > kMaxInstallLogBytes)
     outcome.log_text.resize(kMaxInstallLogBytes);
   return ReplyWithText(outcome.installed, outcome.log_text);
+}
+
+bool Connection::Stage() {
+  const auto payload = Take<StagePayload>();
+  const std::string folder = DecodeTextField(payload.download_folder);
+  const std::string name = DecodeTextField(payload.file_name);
+  // No reply: the installation copies whatever was not copied ahead.
+  const std::string refusal = release_ == nullptr ? std::string("no releases are installed here")
+                                                  : release_->StageAhead(folder, name);
+  if (!refusal.empty())
+    ReportRefusal(PipeRequest::kStage, folder + " " + name + ": " + refusal);
+  return true;
 }
 
 }  // namespace

@@ -52,39 +52,15 @@ bool Greet(platform::PipeConnection& pipe) {
          std::string_view(answer, sizeof(answer)) == kGreeting;
 }
 
-}  // namespace
-
-ServiceInstallation PipeServiceInstaller::Install(const SignedRelease& release,
-                                                  const std::string& download_folder) {
+// Sends INSTALL on a connection that took the release and reads the outcome; none when the
+// request could not be sent, so nothing was installed.
+std::optional<ServiceInstallation> InstallOn(platform::PipeConnection& pipe,
+                                             const std::string& download_folder) {
   ServiceInstallation result;
-  if (!FitsTextField(download_folder, kPathUnits)) {
-    result.outcome = ServiceInstallation::Outcome::kRefused;
-    result.refusal = "The download folder's path is too long to hand to the service.";
-    return result;
-  }
-  platform::PipeConnection pipe = platform::PipeConnection::Connect(pipe_name_);
-  if (!pipe.IsOpen() || !Greet(pipe))
-    return result;
-
-  const ReleasePayload sizes{static_cast<uint32_t>(release.description.size()),
-                             static_cast<uint32_t>(release.signature.size())};
-  if (!SendCode(pipe, PipeRequest::kRelease, &sizes, sizeof(sizes)) ||
-      !SendBytes(pipe, release.description) || !SendBytes(pipe, release.signature)) {
-    return result;
-  }
-  const auto taken = ReceiveOutcome(pipe, kMaxRefusalBytes);
-  if (!taken)
-    return result;
-  if (!taken->first) {
-    result.outcome = ServiceInstallation::Outcome::kRefused;
-    result.refusal = taken->second;
-    return result;
-  }
-
   InstallPayload install{};
   EncodeTextField(download_folder, install.download_folder);
   if (!SendCode(pipe, PipeRequest::kInstall, &install, sizeof(install)))
-    return result;
+    return std::nullopt;
   auto installed = ReceiveOutcome(pipe, kMaxInstallLogBytes);
   if (!installed)
     return result;
@@ -92,6 +68,81 @@ ServiceInstallation PipeServiceInstaller::Install(const SignedRelease& release,
                                     : ServiceInstallation::Outcome::kFailed;
   result.log_text = std::move(installed->second);
   return result;
+}
+
+}  // namespace
+
+ServiceInstallation PipeServiceInstaller::Connect(const SignedRelease& release) {
+  ServiceInstallation result;
+  ahead_ = platform::PipeConnection::Connect(pipe_name_);
+  if (!ahead_.IsOpen() || !Greet(ahead_)) {
+    ahead_ = platform::PipeConnection();
+    return result;
+  }
+  const ReleasePayload sizes{static_cast<uint32_t>(release.description.size()),
+                             static_cast<uint32_t>(release.signature.size())};
+  std::optional<std::pair<bool, std::string>> taken;
+  if (SendCode(ahead_, PipeRequest::kRelease, &sizes, sizeof(sizes)) &&
+      SendBytes(ahead_, release.description) && SendBytes(ahead_, release.signature)) {
+    taken = ReceiveOutcome(ahead_, kMaxRefusalBytes);
+  }
+  if (!taken || !taken->first)
+    ahead_ = platform::PipeConnection();
+  if (taken && !taken->first) {
+    result.outcome = ServiceInstallation::Outcome::kRefused;
+    result.refusal = std::move(taken->second);
+  }
+  return result;
+}
+
+void PipeServiceInstaller::StageAhead(const SignedRelease& release,
+                                      const std::string& download_folder,
+                                      const std::string& file_name) {
+  const std::lock_guard lock(mutex_);
+  if (!ahead_tried_) {
+    ahead_tried_ = true;
+    ServiceInstallation connected = Connect(release);
+    if (connected.outcome == ServiceInstallation::Outcome::kRefused)
+      ahead_refusal_ = std::move(connected);
+  }
+  if (!ahead_.IsOpen() || !FitsTextField(download_folder, kPathUnits) ||
+      !FitsTextField(file_name, kPathUnits)) {
+    return;
+  }
+  StagePayload stage{};
+  EncodeTextField(download_folder, stage.download_folder);
+  EncodeTextField(file_name, stage.file_name);
+  // A connection that broke is not used again; Install starts a new one.
+  if (!SendCode(ahead_, PipeRequest::kStage, &stage, sizeof(stage)))
+    ahead_ = platform::PipeConnection();
+}
+
+ServiceInstallation PipeServiceInstaller::Install(const SignedRelease& release,
+                                                  const std::string& download_folder) {
+  const std::lock_guard lock(mutex_);
+  if (!FitsTextField(download_folder, kPathUnits)) {
+    ServiceInstallation result;
+    result.outcome = ServiceInstallation::Outcome::kRefused;
+    result.refusal = "The download folder's path is too long to hand to the service.";
+    return result;
+  }
+  // The service refused this release already when the first download arrived.
+  if (ahead_refusal_)
+    return *ahead_refusal_;
+  if (ahead_.IsOpen()) {
+    std::optional<ServiceInstallation> result = InstallOn(ahead_, download_folder);
+    ahead_ = platform::PipeConnection();
+    // Otherwise the connection broke before the request went (the service was started again,
+    // say): a new one installs.
+    if (result)
+      return *result;
+  }
+  ServiceInstallation connected = Connect(release);
+  if (!ahead_.IsOpen())
+    return connected;
+  std::optional<ServiceInstallation> result = InstallOn(ahead_, download_folder);
+  ahead_ = platform::PipeConnection();
+  return result.value_or(ServiceInstallation{});
 }
 
 }  // namespace PermissionManager

@@ -20,6 +20,9 @@ namespace platform {
 
 struct NoFollowFileOpening;
 
+// The alignment and the multiple of size of the writes that WritePastCache sends to the disk.
+inline constexpr size_t kDirectWriteUnit = 4096;
+
 // One open file. Move-only; closing happens when it goes.
 class NoFollowFile {
  public:
@@ -42,6 +45,12 @@ class NoFollowFile {
   [[nodiscard]] std::optional<size_t> Read(void* buffer, size_t count);
   // All `count` bytes, or false.
   [[nodiscard]] bool Write(const void* data, size_t count);
+  // Linux: the writes that follow go to the disk past the page cache (O_DIRECT) while each is
+  // a whole number of kDirectWriteUnit bytes from a buffer aligned to it; the first other write
+  // turns that off for good. For a large file written once and not read again here: it takes
+  // no new memory and leaves no dirty pages behind. False where the file system refuses it,
+  // and on Windows, which does not do it; writes then go through the cache.
+  [[nodiscard]] bool WritePastCache();
   // The file's size now; none on failure.
   [[nodiscard]] std::optional<uint64_t> Size() const;
   [[nodiscard]] bool IsRegularFile() const;
@@ -51,6 +60,7 @@ class NoFollowFile {
 
  private:
   UniqueHandle handle_;
+  bool past_cache_ = false;
 };
 
 struct NoFollowFileOpening {

@@ -23,6 +23,7 @@ namespace {
 constexpr char kFileListPath[] = "Velloro/FileList";
 constexpr char kRegistryPath[] = "Velloro/Registry";
 constexpr char kVersionPath[] = "Velloro/UpdateVersion";
+constexpr char kAheadFolder[] = "ahead";
 
 // Folders of the user who runs the client, which the service has no business in.
 bool IsUserFolderTag(std::string_view tag) {
@@ -59,6 +60,11 @@ void RepairInto(const ServiceContext& context, clientlog::ClientLog& log,
 }  // namespace
 
 std::string RepairStoppedServiceInstallation(const ServiceContext& context) {
+  // Copies made ahead for connections of a process that is gone.
+  const std::string number = std::to_string(context.record.permission_manager_number);
+  const std::string ahead = Join(Join(context.state_root, number), kAheadFolder);
+  if (platform::LookUpPath(ahead) != platform::PathKind::kMissing)
+    (void)platform::RemoveTree(ahead);
   PermissionManager::FileManagerFactory file_managers(context.record.permission_manager_number,
                                                       NoPipe());
   clientlog::ClientLog log(file_managers);
@@ -80,14 +86,26 @@ std::string ReleaseInstallation::TakeRelease(std::string_view description,
                                              std::string_view signature) {
   // Whatever was taken before goes: the client installs what it handed over last, or nothing.
   release_.reset();
+  ahead_.reset();
   std::optional<platform::XmlDocument> document = Verified(description, signature);
   std::string refusal = log_.TakeCapture();
   if (!document)
     return refusal.empty() ? "The release's description cannot be read as XML." : refusal;
   refusal = CheckContent(*document);
-  if (refusal.empty())
-    release_ = std::move(document);
-  return refusal;
+  if (!refusal.empty())
+    return refusal;
+  const std::string product_folder =
+      Join(context_.state_root, std::to_string(context_.record.permission_manager_number));
+  ahead_ = std::make_unique<StagingAhead>(Join(product_folder, kAheadFolder), BudgetOf(*document));
+  release_ = std::move(document);
+  return {};
+}
+
+std::string ReleaseInstallation::StageAhead(const std::string& download_folder,
+                                            const std::string& file_name) {
+  if (!release_)
+    return "no signed release was handed over first";
+  return ahead_->Add(download_folder, file_name);
 }
 
 std::optional<platform::XmlDocument> ReleaseInstallation::Verified(std::string_view description,
@@ -230,19 +248,29 @@ bool ReleaseInstallation::StageAll(const std::vector<items::FileEntry>& files,
   log_.LogSection("Checking the downloaded files");
   for (const items::FileEntry& entry : files) {
     // A link on the way to a destination would take the file, or its backup, elsewhere.
+    if (platform::PathHasLink(entry.local_path)) {
+      ReportNotReleased(entry, "a link lies on the way to its destination");
+      return false;
+    }
+    const std::string staged = Join(folders.staging, entry.temporary_name);
+    // A copy made ahead that is not the release's file is made again, from the download now.
+    if (ahead_->TakeInto(entry, staged))
+      continue;
     const std::string refusal =
-        platform::PathHasLink(entry.local_path)
-            ? "a link lies on the way to its destination"
-            : StageDownload(Join(download_folder, entry.temporary_name),
-                            Join(folders.staging, entry.temporary_name), entry);
+        StageDownload(Join(download_folder, entry.temporary_name), staged, entry);
     if (refusal.empty())
       continue;
-    log_.LogPair("The download of this file is not the release's", entry.local_path);
-    log_.LogPair("Reason", refusal);
-    log_.LogSection("Nothing was changed; this update is not installed.");
+    ReportNotReleased(entry, refusal);
     return false;
   }
   return true;
+}
+
+void ReleaseInstallation::ReportNotReleased(const items::FileEntry& entry,
+                                            const std::string& refusal) {
+  log_.LogPair("The download of this file is not the release's", entry.local_path);
+  log_.LogPair("Reason", refusal);
+  log_.LogSection("Nothing was changed; this update is not installed.");
 }
 
 }  // namespace service

@@ -29,6 +29,7 @@
 #include "platform/system_info.h"
 #include "platform/xml_document.h"
 #include "service/service_folders.h"
+#include "service/staging_ahead.h"
 
 namespace service {
 
@@ -57,6 +58,8 @@ class ReleaseInstallation final : public PermissionManager::IReleaseRequests {
 
   [[nodiscard]] std::string TakeRelease(std::string_view description,
                                         std::string_view signature) override;
+  [[nodiscard]] std::string StageAhead(const std::string& download_folder,
+                                       const std::string& file_name) override;
   [[nodiscard]] PermissionManager::InstallOutcome Install(
       const std::string& download_folder) override;
 
@@ -80,6 +83,7 @@ class ReleaseInstallation final : public PermissionManager::IReleaseRequests {
   // that is not the release's.
   [[nodiscard]] bool StageAll(const std::vector<items::FileEntry>& files,
                               const std::string& download_folder, const ServiceFolders& folders);
+  void ReportNotReleased(const items::FileEntry& entry, const std::string& refusal);
 
   const ServiceContext& context_;
   // The service's installations act with its own rights and never through a pipe.
@@ -87,6 +91,8 @@ class ReleaseInstallation final : public PermissionManager::IReleaseRequests {
   // Never opened: its entries are kept for the client.
   clientlog::ClientLog log_;
   std::optional<platform::XmlDocument> release_;
+  // The copies made ahead for the release taken.
+  std::unique_ptr<StagingAhead> ahead_;
   std::string release_version_;
   bool user_folder_named_ = false;
 };

@@ -99,6 +99,10 @@ bool CFileTransfer::TransferFile(const std::string& download_folder,
     DumpFailure(downloader->GetErrorText(), relative_path, expected_size, received.actual_size);
     return false;
   }
+  // Closed for writing first: whoever hears of it may open it while the checks read it.
+  file->CloseFile();
+  if (services_.arrived)
+    services_.arrived(temporary_name);
   if (expected_crc == 0 && !expected_sha256)
     return true;
   return VerifyChecksums(*file, local_path, relative_path, expected_crc, expected_sha256);
@@ -107,6 +111,8 @@ bool CFileTransfer::TransferFile(const std::string& download_folder,
 bool CFileTransfer::MatchesDownloaded(
     const std::string& download_folder, const std::string& temporary_name, uint32_t expected_crc,
     const std::optional<platform::Sha256Digest>& expected_sha256) {
+  if (services_.arrived)
+    services_.arrived(temporary_name);
   if (expected_crc == 0 && !expected_sha256)
     return true;
   const std::string local_path = LocalPath(download_folder, temporary_name);

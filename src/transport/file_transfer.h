@@ -38,12 +38,17 @@ enum class FailureBoxes { kShown, kNone };
 // could be reached.
 using DownloaderSource = std::function<IFileDownloader*()>;
 
+// Hears of a download that arrived whole (or was left whole by an earlier run), by its
+// temporary name, before its checksums are checked; the local file is closed by then.
+using ArrivalListener = std::function<void(const std::string& temporary_name)>;
+
 struct FileTransferServices {
   clientlog::ClientLog& log;
   PermissionManager::FileManagerFactory& file_managers;
   DownloaderSource get_downloader;
   TransferRateMeter& rate_meter;
   platform::IMessageBoxHost& message_boxes;
+  ArrivalListener arrived = {};
 };
 
 class CFileTransfer {

@@ -91,10 +91,25 @@ std::optional<size_t> NoFollowFile::Read(void* buffer, size_t count) {
   }
 }
 
+bool NoFollowFile::WritePastCache() {
+  const int status = IsOpen() ? ::fcntl(posix::Fd(handle_), F_GETFL) : -1;
+  past_cache_ = status != -1 && ::fcntl(posix::Fd(handle_), F_SETFL, status | O_DIRECT) == 0;
+  return past_cache_;
+}
+
 bool NoFollowFile::Write(const void* data, size_t count) {
   if (!IsOpen())
     return false;
   const auto* bytes = static_cast<const char*>(data);
+  // O_DIRECT refuses a write that is not aligned to the device's blocks (the last piece of a
+  // file, say): from then on the cache takes them all.
+  if (past_cache_ &&
+      (count % kDirectWriteUnit != 0 || reinterpret_cast<uintptr_t>(data) % kDirectWriteUnit != 0)) {
+    const int status = ::fcntl(posix::Fd(handle_), F_GETFL);
+    if (status == -1 || ::fcntl(posix::Fd(handle_), F_SETFL, status & ~O_DIRECT) != 0)
+      return false;
+    past_cache_ = false;
+  }
   while (count > 0) {
     const ssize_t written = ::write(posix::Fd(handle_), bytes, count);
     if (written < 0 && errno == EINTR)

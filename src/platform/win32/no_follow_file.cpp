@@ -217,6 +217,11 @@ std::optional<size_t> NoFollowFile::Read(void* buffer, size_t count) {
   return read;
 }
 
+bool NoFollowFile::WritePastCache() {
+  // FILE_FLAG_NO_BUFFERING is chosen at the opening and allows no last piece of odd size.
+  return false;
+}
+
 bool NoFollowFile::Write(const void* data, size_t count) {
   if (!IsOpen())
     return false;
