@@ -181,6 +181,14 @@ const std::vector<Case>& Table() {
        {"RELEASE\t{user}/changed.xml\t{user}/release.xml.sig", "INSTALL\t{downloads}"},
        RefusedRelease(kChanged),
        {"RELEASE ..." + std::string(kChanged) + "..."}},
+      // A download of the release is copied ahead only by its name in the release.
+      {"stage_root_files_after_the_vendors_release",
+       {"RELEASE\t{user}/release.xml\t{user}/release.xml.sig", "STAGE\t{root}\tsecret",
+        "STAGE\t/etc\tshadow"},
+       {StartsWith("RELEASE\t1\t"), Line("STAGE\tsent"), Line("STAGE\tsent"),
+        Line(kStillServing)},
+       {"STAGE {root} secret: no download of the release has that name",
+        "STAGE /etc shadow: no download of the release has that name"}},
       {"install_without_a_release",
        {"INSTALL\t{downloads}"},
        {AllOf(StartsWith("INSTALL\t0\t"), HasSubstr("No signed release was handed over first")),
@@ -404,7 +412,13 @@ TEST_F(PermissionManagerHostileTest, EveryRequestOfTheAttackerIsRefusedAndChange
     SCOPED_TRACE(c.name);
     const test_support::TreeSnapshot before = Guarded();
     EXPECT_THAT(Attack(c.name, c.requests), ElementsAreArray(c.results));
-    EXPECT_THAT(test_support::TreeDifferences(before, Guarded()), IsEmpty());
+    std::vector<std::string> changed = test_support::TreeDifferences(before, Guarded());
+    // A release taken makes the service's own folders (root's, 0700), and nothing else.
+    std::erase_if(changed, [this](const std::string& change) {
+      return change.starts_with("added " + root_->File("state")) &&
+             change.find(": d mode 40700 owner 0:0 ") != std::string::npos;
+    });
+    EXPECT_THAT(changed, IsEmpty());
     if (!system_log_)
       continue;
     // Each refusal is logged before its reply goes.

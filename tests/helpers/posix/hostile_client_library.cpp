@@ -12,7 +12,7 @@
 //   REGISTER_SERVER PATH | SET_FILE_TIME NUMBER | WRITE_REGISTRY KEY NAME ACTION |
 //   READ_REGISTRY PATH TYPE | UNZIP ARCHIVE FOLDER | SET_ATTRIBUTES PATH ATTRIBUTES |
 //   RELEASE DESCRIPTION_FILE SIGNATURE_FILE | RELEASE_SIZES DESCRIPTION SIGNATURE (the head
-//   alone) | INSTALL FOLDER
+//   alone) | INSTALL FOLDER | STAGE FOLDER NAME
 // Each request's reply goes to the plan's path + ".result" as a line "NAME<tab>reply", bytes
 // outside printable ASCII as \xHH; a connection that ended reads "closed", one that stayed
 // silent "timeout". After the plan a GREETING shows whether the connection still serves. The
@@ -460,6 +460,11 @@ bool OtherRequest(const char* name, char** field) {
       ReplyOutcome();
     else
       PutEnded();
+  } else if (strcmp(name, "STAGE") == 0) {
+    // No reply either.
+    PutText(4, kPathUnits, field[1] == nullptr ? "" : field[1]);
+    PutText(4 + kPathUnits * 2, kPathUnits, field[2] == nullptr ? "" : field[2]);
+    Put(SendRequest(1102, kPathUnits * 4) ? "sent" : ended);
   } else if (strcmp(name, "INSTALL") == 0) {
     PutText(4, kPathUnits, field[1] == nullptr ? "" : field[1]);
     if (SendRequest(1101, kPathUnits * 2))

@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "permission_manager/pipe_protocol.h"
@@ -172,6 +176,96 @@ TEST_F(ServicePolicyTest, TheFarewellIsIgnoredAndAReleaseNeedsTheInstaller) {
   EXPECT_EQ(result.outcome, ServiceInstallation::Outcome::kRefused);
   EXPECT_EQ(result.refusal, "This permission manager installs no releases.");
   EXPECT_TRUE(Greeted());
+}
+
+// Records what the connection's requests asked of the service.
+struct Asked {
+  std::mutex mutex;
+  int connections = 0;
+  int releases = 0;
+  std::vector<std::string> release_connections;
+  // "connection:folder|name", "connection:folder".
+  std::vector<std::string> staged;
+  std::vector<std::string> installs;
+  std::string refusal;
+};
+
+class RecordingRequests final : public IReleaseRequests {
+ public:
+  RecordingRequests(std::shared_ptr<Asked> asked, int connection)
+      : asked_(std::move(asked)), connection_(std::to_string(connection)) {}
+  std::string TakeRelease(std::string_view, std::string_view) override {
+    const std::lock_guard lock(asked_->mutex);
+    ++asked_->releases;
+    asked_->release_connections.push_back(connection_);
+    return asked_->refusal;
+  }
+  std::string StageAhead(const std::string& folder, const std::string& name) override {
+    const std::lock_guard lock(asked_->mutex);
+    asked_->staged.push_back(connection_ + ":" + folder + "|" + name);
+    return {};
+  }
+  InstallOutcome Install(const std::string& folder) override {
+    const std::lock_guard lock(asked_->mutex);
+    asked_->installs.push_back(connection_ + ":" + folder);
+    return {true, "\tinstalled\r\n"};
+  }
+
+ private:
+  std::shared_ptr<Asked> asked_;
+  std::string connection_;
+};
+
+TEST(ServiceInstallationClientTest, TheDownloadsAreNamedAheadOnTheConnectionThatInstalls) {
+  const auto asked = std::make_shared<Asked>();
+  test_support::TestPipeServer server({.as_service = true, .make_release_requests = [asked] {
+                                         const std::lock_guard lock(asked->mutex);
+                                         return std::make_unique<RecordingRequests>(
+                                             asked, ++asked->connections);
+                                       }});
+  const SignedRelease release{"<Velloro/>", "velloro-signature 1\n"};
+  {
+    PipeServiceInstaller installer(server.pipe_name());
+    installer.StageAhead(release, "/home/user/downloads", "UpdateFile1");
+    installer.StageAhead(release, "/home/user/downloads", "UpdateFile2");
+    const ServiceInstallation result = installer.Install(release, "/home/user/downloads");
+    EXPECT_EQ(result.outcome, ServiceInstallation::Outcome::kInstalled);
+    EXPECT_EQ(result.log_text, "\tinstalled\r\n");
+  }
+  {
+    const std::lock_guard lock(asked->mutex);
+    // One connection took the release, heard of the downloads and installed.
+    ASSERT_EQ(asked->releases, 1);
+    const std::string& connection = asked->release_connections[0];
+    EXPECT_THAT(asked->staged,
+                testing::ElementsAre(connection + ":/home/user/downloads|UpdateFile1",
+                                     connection + ":/home/user/downloads|UpdateFile2"));
+    EXPECT_THAT(asked->installs, testing::ElementsAre(connection + ":/home/user/downloads"));
+    asked->refusal = "The release has expired.";
+  }
+
+  // A release refused when the first download arrived is not installed, nor handed over again.
+  PipeServiceInstaller installer(server.pipe_name());
+  installer.StageAhead(release, "/home/user/downloads", "UpdateFile1");
+  const ServiceInstallation result = installer.Install(release, "/home/user/downloads");
+  EXPECT_EQ(result.outcome, ServiceInstallation::Outcome::kRefused);
+  EXPECT_EQ(result.refusal, "The release has expired.");
+  const std::lock_guard lock(asked->mutex);
+  EXPECT_EQ(asked->releases, 2);
+  EXPECT_EQ(asked->staged.size(), 2u);
+  EXPECT_EQ(asked->installs.size(), 1u);
+}
+
+TEST_F(ServicePolicyTest, AStageWithoutAReleaseCopiesNothing) {
+  ASSERT_TRUE(pipe_.IsOpen());
+  StagePayload stage{};
+  EncodeTextField(folder_.path(), stage.download_folder);
+  EncodeTextField("UpdateFile1", stage.file_name);
+  ASSERT_TRUE(Ask(Request(PipeRequest::kStage, stage), 0));
+  EXPECT_TRUE(Greeted());
+  const std::vector<std::string> refusals = server_.Refusals();
+  ASSERT_EQ(refusals.size(), 1u);
+  EXPECT_THAT(refusals[0], HasSubstr("STAGE " + folder_.path() + " UpdateFile1: "));
 }
 
 TEST(TemporaryServerTest, AFarewellEndsItOnlyFromTheClientThatStartedIt) {

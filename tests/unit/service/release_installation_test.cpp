@@ -4,6 +4,8 @@
 
 #include "service/release_installation.h"
 
+#include "service/staging_ahead.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -250,6 +252,104 @@ TEST_F(ReleaseInstallationTest, ALinkOnTheWayIsNotFollowed) {
   std::string log;
   EXPECT_FALSE(TakeAndInstall(Release(), log));
   EXPECT_EQ(ReadWholeFile(JoinPath(App(), "app.dat")), kOld);
+}
+
+TEST_F(ReleaseInstallationTest, ACopyMadeAheadNeverDecidesWhatIsInstalled) {
+  const std::string trojan(std::string(kNew).size(), 'x');
+  const std::string download = JoinPath(Downloads(), "UpdateFile1");
+  const std::string ahead = JoinPath(JoinPath(StateRoot(), "77"), "ahead");
+  struct Row {
+    const char* name;
+    std::string announced;  // what the download holds when it is announced
+    std::string installed;  // and when INSTALL comes
+    bool installs;
+  };
+  const std::vector<Row> rows = {
+      {"the vendor's bytes", kNew, kNew, true},
+      {"other bytes announced, the vendor's by the installation", trojan, kNew, true},
+      {"other bytes throughout", trojan, trojan, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteWholeFile(JoinPath(App(), "app.dat"), kOld);
+    WriteWholeFile(download, row.announced);
+    {
+      const service::ServiceContext context = Context();
+      service::ReleaseInstallation installation(context);
+      const std::string document = Release();
+      ASSERT_EQ(installation.TakeRelease(document, Signature(document)), "");
+      ASSERT_EQ(installation.StageAhead(Downloads(), "UpdateFile1"), "");
+      WriteWholeFile(download, row.installed);
+      const PermissionManager::InstallOutcome outcome = installation.Install(Downloads());
+      EXPECT_EQ(outcome.installed, row.installs) << outcome.log_text;
+      EXPECT_EQ(ReadWholeFile(JoinPath(App(), "app.dat")), row.installs ? kNew : kOld);
+    }
+    // The connection's copies go with it.
+    EXPECT_TRUE(fs::is_empty(fs::u8path(ahead)));
+  }
+}
+
+TEST_F(ReleaseInstallationTest, OnlyTheReleasesDownloadsAreCopiedAhead) {
+  const service::ServiceContext context = Context();
+  service::ReleaseInstallation installation(context);
+  EXPECT_EQ(installation.StageAhead(Downloads(), "UpdateFile1"),
+            "no signed release was handed over first");
+  const std::string document = Release();
+  ASSERT_EQ(installation.TakeRelease(document, Signature(document)), "");
+  // The release lists one file.
+  for (const char* name : {"UpdateFile2", "UpdateFile0", "UpdateFile01", "UpdateFile", "app.dat",
+                           "../UpdateFile1", "UpdateFile1/.."}) {
+    EXPECT_EQ(installation.StageAhead(Downloads(), name),
+              "no download of the release has that name")
+        << name;
+  }
+  EXPECT_EQ(installation.StageAhead(Downloads(), "UpdateFile1"), "");
+  EXPECT_EQ(installation.StageAhead(Downloads(), "UpdateFile1"), "it was announced before");
+}
+
+TEST_F(ReleaseInstallationTest, TheCopiesOfAStoppedServiceAreRemovedAtItsStart) {
+  const std::string left = JoinPath(JoinPath(JoinPath(StateRoot(), "77"), "ahead"), "4242-1");
+  fs::create_directories(fs::u8path(left));
+  WriteWholeFile(JoinPath(left, "UpdateFile1"), kNew);
+  (void)service::RepairStoppedServiceInstallation(Context());
+  EXPECT_EQ(platform::LookUpPath(JoinPath(JoinPath(StateRoot(), "77"), "ahead")),
+            platform::PathKind::kMissing);
+}
+
+TEST(StagingAheadTest, TheCopyIsOfTheBytesAsTheyWereWhenCopied) {
+  const test_support::ScopedTempFolder folder;
+  const std::string downloads = folder.File("downloads");
+  fs::create_directories(fs::u8path(downloads));
+  const std::string download = JoinPath(downloads, "UpdateFile1");
+  const std::string staged = folder.File("staged");
+  WriteWholeFile(download, kNew);
+  items::FileEntry entry;
+  entry.temporary_name = "UpdateFile1";
+  entry.size = static_cast<int32_t>(std::string(kNew).size());
+  entry.sha256 = platform::Sha256Of(kNew);
+  items::FileEntry not_announced = entry;
+  not_announced.temporary_name = "UpdateFile2";
+  const std::string parent = folder.File("ahead");
+  {
+    service::StagingAhead ahead(parent, {2, 1000});
+    ASSERT_EQ(ahead.Add(downloads, "UpdateFile1"), "");
+    // Waits for the copy, and finds none of a file never announced.
+    EXPECT_FALSE(ahead.TakeInto(not_announced, staged));
+    // What the user does with the download from now on changes nothing.
+    WriteWholeFile(download, std::string(std::string(kNew).size(), 'x'));
+    items::FileEntry other = entry;
+    other.sha256 = platform::Sha256Of("something else");
+    EXPECT_FALSE(ahead.TakeInto(other, staged));
+    EXPECT_EQ(platform::LookUpPath(staged), platform::PathKind::kMissing);
+    ASSERT_TRUE(ahead.TakeInto(entry, staged));
+    EXPECT_EQ(ReadWholeFile(staged), kNew);
+    // A file larger than what is left of the release's bytes is not copied whole.
+    WriteWholeFile(JoinPath(downloads, "UpdateFile2"), std::string(2000, 'y'));
+    ASSERT_EQ(ahead.Add(downloads, "UpdateFile2"), "");
+    not_announced.size = 2000;
+    EXPECT_FALSE(ahead.TakeInto(not_announced, folder.File("staged2")));
+  }
+  EXPECT_TRUE(fs::is_empty(fs::u8path(parent)));
 }
 
 TEST_F(ReleaseInstallationTest, AUsersOwnFolderIsNotTheServicesBusiness) {
