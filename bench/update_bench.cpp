@@ -23,13 +23,21 @@
 // With --through-service each round also runs the client through the permission manager: the
 // same embedded executable started with -PermissionManagerRun as this user (not through
 // systemd), its socket folder, its state folder and every other machine-wide setting in the
-// benchmark's folder. The client downloads and checks as directly, then hands the service the
-// signed description and asks it to install; the service copies every download into its
-// staging folder while hashing it and installs from there. The piped run must log "Permission
+// benchmark's folder. The client downloads and checks as directly; it hands the service the
+// signed description when the first download has arrived and names every download as it
+// arrives, and the service copies each into a folder of its own while hashing it (while the
+// client still checks it), then on INSTALL installs the copies that are the release's. The piped run must log "Permission
 // Manager Service is active" and that the service installs, the direct one "inactive.".
 //
+// With --wine the client is the Windows build's (build/windows beside this one), run under Wine
+// by scripts/wine-run in a prefix of the benchmark's own, and the release installs into Z:,
+// the Linux root. The waits are slept (wait_skipper reaches no Windows program) and taken off.
+// Through the service means the installed service of Wine's service manager: installed with
+// -PermissionManagerInstall before each piped run and uninstalled after it, so that the
+// direct runs find no pipe.
+//
 //   update_bench [--rounds N] [--folder DIR] [--release big|many] [--files N]
-//                [--waits skipped|real] [--through-service] [--keep]
+//                [--waits skipped|real] [--through-service] [--wine] [--keep]
 //
 // nginx on 127.0.0.1 only. Not a test: CTest does not run it.
 
@@ -44,6 +52,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -285,6 +294,65 @@ struct Layout {
   std::string release_key;  // the secret key; its public key is release_key + ".pub"
   uint32_t service_number = 0;
   uint16_t port = 0;
+  // Under Wine: scripts/wine-run, and the folder of the benchmark's prefix (VELLORO_WINE_ROOT).
+  std::string wine_run;
+  std::string wine_root;
+};
+
+// The client started with `argument`, under Wine when the layout says so.
+std::vector<std::string> ClientCommand(const Layout& layout, const std::string& client,
+                                       const std::string& argument) {
+  if (layout.wine_run.empty())
+    return {client, argument};
+  return {layout.wine_run, client, argument};
+}
+
+// The folders of the Windows client's that the benchmark looks into, below the prefix.
+std::string WineDrive(const Layout& layout) {
+  return layout.wine_root + "/prefix/drive_c";
+}
+
+// Removes the Windows client's download folder (below its user's temporary folder, which is
+// C:\users\NAME\Temp in Wine's prefixes).
+void RemoveWineDownloads(const Layout& layout) {
+  std::error_code error;
+  const std::filesystem::path users = WineDrive(layout) + "/users";
+  for (const auto& user : std::filesystem::directory_iterator(users, error)) {
+    for (const char* temporary : {"Temp", "AppData/Local/Temp"})
+      std::filesystem::remove_all(user.path() / temporary / "VelloroFiles", error);
+  }
+}
+
+// The installed service of Wine's service manager, for one piped run: installed and running
+// when made, uninstalled when it goes.
+class WineService {
+ public:
+  WineService(const std::string& client, const Layout& layout) : client_(client), layout_(layout) {
+    const std::vector<std::string> extra = {"VELLORO_WINE_ROOT=" + layout.wine_root};
+    const std::string output = layout.folder + "/service-output.txt";
+    if (!TimedRun(ClientCommand(layout, client, "/PermissionManagerInstall"), extra, output).ok)
+      return;
+    // CheckInstalled ends with 1 while the service runs.
+    for (int i = 0; i < 50 && !running_; ++i) {
+      running_ =
+          !TimedRun(ClientCommand(layout, client, "/PermissionManagerCheckInstalled"), extra).ok;
+      if (!running_)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  ~WineService() {
+    (void)TimedRun(ClientCommand(layout_, client_, "/PermissionManagerUninstall"),
+                   {"VELLORO_WINE_ROOT=" + layout_.wine_root});
+  }
+  WineService(const WineService&) = delete;
+  WineService& operator=(const WineService&) = delete;
+
+  [[nodiscard]] bool running() const { return running_; }
+
+ private:
+  std::string client_;
+  const Layout& layout_;
+  bool running_ = false;
 };
 
 // The permission manager as a child of the benchmark's, serving the client beside it until
@@ -383,8 +451,11 @@ std::optional<std::string> EmbedClient(const std::string& build, const Layout& l
                                        const Release& release) {
   const std::string folder = layout.folder + "/client-" + release.name;
   (void)platform::MakeDirectory(folder);
-  const std::string client = folder + "/velloro-bench-" + release.name;
-  std::vector<std::string> command = {"embed",        build + "/velloro-client",  "--out", client,
+  const bool wine = !layout.wine_run.empty();
+  const std::string client = folder + "/velloro-bench-" + release.name + (wine ? ".exe" : "");
+  const std::string built =
+      wine ? ParentOf(build) + "/windows/velloro-client.exe" : build + "/velloro-client";
+  std::vector<std::string> command = {"embed",        built, "--out", client,
                                       "--public-key", layout.release_key + ".pub"};
   for (const std::string& setting :
        {std::string("log_file=ClientLog.txt"), std::string("logging_enabled=1"),
@@ -426,8 +497,11 @@ void ShowLogTail(const std::string& path) {
 
 // The service's record of the version it installed last is the release's.
 bool RecordsVersion(const Layout& layout) {
-  return ReadAll(layout.service_state + "/" + std::to_string(layout.service_number) +
-                 "/installed-version") == kVersion;
+  // Under Wine the service keeps its folder where Windows has it.
+  const std::string state =
+      layout.wine_run.empty() ? layout.service_state : WineDrive(layout) + "/ProgramData/Velloro";
+  return ReadAll(state + "/" + std::to_string(layout.service_number) + "/installed-version") ==
+         kVersion;
 }
 
 std::optional<ClientRound> RunClient(const std::string& client, const Layout& layout,
@@ -436,6 +510,8 @@ std::optional<ClientRound> RunClient(const std::string& client, const Layout& la
   const std::string folder = ParentOf(client);
   (void)platform::RemoveFile(folder + "/Status.xml");
   (void)platform::RemoveTree(layout.temporary + "/VelloroFiles");
+  if (!layout.wine_run.empty())
+    RemoveWineDownloads(layout);
   ClientRound round;
   const std::string counts = folder + "/skipped_waits.txt";
   (void)platform::RemoveFile(counts);
@@ -445,8 +521,19 @@ std::optional<ClientRound> RunClient(const std::string& client, const Layout& la
     extra.push_back("LD_PRELOAD=" + layout.skipper);
     extra.push_back("VELLORO_BENCH_WAITS=" + counts);
   }
+  if (!layout.wine_run.empty())
+    extra.push_back("VELLORO_WINE_ROOT=" + layout.wine_root);
   (void)platform::RemoveFile(folder + "/ClientLog.txt");
-  round.run = TimedRun({client, "/Background"}, extra);
+  std::optional<WineService> wine_service;
+  if (piped && !layout.wine_run.empty()) {
+    wine_service.emplace(client, layout);
+    if (!wine_service->running()) {
+      std::fprintf(stderr, "the service did not come up under Wine; its installation said:\n%s\n",
+                   ReadAll(layout.folder + "/service-output.txt").c_str());
+      return std::nullopt;
+    }
+  }
+  round.run = TimedRun(ClientCommand(layout, client, "/Background"), extra);
   const std::string log = LogText(folder + "/ClientLog.txt");
   const std::string mode = piped ? "Permission Manager Service is active\r\n"
                                  : "Permission Manager Service is inactive.\r\n";
@@ -539,6 +626,7 @@ struct Options {
   size_t files = 2000;
   bool real_waits = false;
   bool through_service = false;  // also through the permission manager, in the same rounds
+  bool wine = false;             // the Windows client, under Wine
   bool keep = false;  // leaves the folder for a look at the logs (or a profiler's symbols)
 };
 
@@ -553,6 +641,11 @@ Options ParseOptions(int argc, char** argv) {
     }
     if (name == "--through-service") {
       options.through_service = true;
+      continue;
+    }
+    if (name == "--wine") {
+      options.wine = true;
+      options.real_waits = true;
       continue;
     }
     if (i + 1 == argc)
@@ -645,7 +738,11 @@ void Report(const Release& release, const std::vector<ClientRound>& ours,
 int RunBench(const std::string& build, const Options& options) {
   Layout layout;
   layout.folder = options.folder;
-  if (!options.real_waits) {
+  if (options.wine) {
+    layout.wine_run = ParentOf(ParentOf(build)) + "/scripts/wine-run";
+    layout.wine_root = layout.folder + "/wine";
+  }
+  if (!options.real_waits && !options.wine) {
     layout.skipper = build + "/bench/libvelloro_wait_skipper.so";
     if (platform::ReadAttributes(layout.skipper) == platform::kInvalidFileAttributes) {
       std::fprintf(stderr, "%s is missing\n", layout.skipper.c_str());
@@ -677,8 +774,10 @@ int RunBench(const std::string& build, const Options& options) {
   // The service refuses a state folder that another user could swap; this process has the
   // service's user, so it sees what the service will see.
   layout.service_state = layout.folder + "/service-state";
-  platform::SetEnvironmentValue("VELLORO_SERVICE_STATE_DIR", layout.service_state);
-  if (options.through_service) {
+  // Wine's service takes the Windows default (a Linux path would name a folder of drive C:).
+  if (!options.wine)
+    platform::SetEnvironmentValue("VELLORO_SERVICE_STATE_DIR", layout.service_state);
+  if (options.through_service && !options.wine) {
     const platform::ServiceStateFolder state =
         platform::MakeServiceStateFolder(layout.service_state);
     if (!state.usable()) {
@@ -692,10 +791,12 @@ int RunBench(const std::string& build, const Options& options) {
     return 1;
 
   std::vector<Release> releases;
+  // The Windows client reaches the Linux root as Z:.
+  const std::string app = (options.wine ? "Z:" : "") + layout.app;
   if (options.release.empty() || options.release == "big")
-    releases.push_back(MakeRelease(layout.www, layout.app, "big", 1, uint64_t{1} << 30));
+    releases.push_back(MakeRelease(layout.www, app, "big", 1, uint64_t{1} << 30));
   if (options.release.empty() || options.release == "many")
-    releases.push_back(MakeRelease(layout.www, layout.app, "many", options.files,
+    releases.push_back(MakeRelease(layout.www, app, "many", options.files,
                                    (uint64_t{200} << 20) * options.files / 2000));
   for (const Release& release : releases) {
     if (!SignRelease(build, layout, release))
@@ -722,7 +823,7 @@ int RunBench(const std::string& build, const Options& options) {
       return 1;
     }
     Service service;
-    if (options.through_service && !service.Start(*client, layout)) {
+    if (options.through_service && !options.wine && !service.Start(*client, layout)) {
       std::fprintf(stderr, "the permission manager did not come up; its output:\n%s\n",
                    ReadAll(layout.folder + "/service-output.txt").c_str());
       return 1;
@@ -775,6 +876,11 @@ int main(int argc, char** argv) {
   // The folder goes, before and after, whatever the outcome; the server has stopped by then.
   (void)platform::RemoveTree(options.folder);
   const int result = RunBench(build, options);
+  if (options.wine) {
+    // The prefix's server goes before its folder does.
+    (void)TimedRun({ParentOf(ParentOf(build)) + "/scripts/wine-run", "--stop"},
+                   {"VELLORO_WINE_ROOT=" + options.folder + "/wine"});
+  }
   if (!options.keep)
     (void)platform::RemoveTree(options.folder);
   return result;

@@ -59,6 +59,8 @@ class NoFollowFile {
   [[nodiscard]] std::optional<uint32_t> OwnerUser() const;
 
  private:
+  bool LeaveDirectWrites();
+
   UniqueHandle handle_;
   bool past_cache_ = false;
 };

@@ -97,6 +97,15 @@ bool NoFollowFile::WritePastCache() {
   return past_cache_;
 }
 
+// Back to writes through the cache; false when the flag cannot be taken off.
+bool NoFollowFile::LeaveDirectWrites() {
+  const int status = ::fcntl(posix::Fd(handle_), F_GETFL);
+  if (status == -1 || ::fcntl(posix::Fd(handle_), F_SETFL, status & ~O_DIRECT) != 0)
+    return false;
+  past_cache_ = false;
+  return true;
+}
+
 bool NoFollowFile::Write(const void* data, size_t count) {
   if (!IsOpen())
     return false;
@@ -104,15 +113,17 @@ bool NoFollowFile::Write(const void* data, size_t count) {
   // O_DIRECT refuses a write that is not aligned to the device's blocks (the last piece of a
   // file, say): from then on the cache takes them all.
   if (past_cache_ &&
-      (count % kDirectWriteUnit != 0 || reinterpret_cast<uintptr_t>(data) % kDirectWriteUnit != 0)) {
-    const int status = ::fcntl(posix::Fd(handle_), F_GETFL);
-    if (status == -1 || ::fcntl(posix::Fd(handle_), F_SETFL, status & ~O_DIRECT) != 0)
-      return false;
-    past_cache_ = false;
+      (count % kDirectWriteUnit != 0 || reinterpret_cast<uintptr_t>(data) % kDirectWriteUnit != 0) &&
+      !LeaveDirectWrites()) {
+    return false;
   }
   while (count > 0) {
     const ssize_t written = ::write(posix::Fd(handle_), bytes, count);
     if (written < 0 && errno == EINTR)
+      continue;
+    // A device whose blocks are larger than the unit refuses the direct write; the cache
+    // takes it.
+    if (written < 0 && errno == EINVAL && past_cache_ && LeaveDirectWrites())
       continue;
     if (written <= 0)
       return false;

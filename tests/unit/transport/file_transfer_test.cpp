@@ -11,11 +11,15 @@
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/crypto.h"
 #include "platform/file_find.h"
 #include "platform/file_system.h"
 #include "platform/file_times.h"
+#include "platform/no_follow_file.h"
 #include "support/captured_log.h"
 #include "support/crc32.h"
 #include "support/file_guards.h"
@@ -148,6 +152,36 @@ TEST_F(FileTransferTest, FetchesVerifiesAndStampsTheFile) {
             "\tFile download success:\tsub/app.dll, " + std::to_string(Crc(bytes)) + "\r\n");
   EXPECT_TRUE(boxes_.shown.empty());
   EXPECT_EQ(meter_.done_bytes(), bytes.size());
+}
+
+TEST_F(FileTransferTest, WhoHearsOfTheArrivalMayReadTheFileWhileItIsChecked) {
+  // As the permission manager's service does: it opens the download as soon as it hears of it
+  // and reads it while the client reads it back for its checks (Windows: sharing reading only).
+  const std::string bytes = Pattern(2 * kDownloadPieceSize + 5);
+  PutOnShare("app.dll", bytes);
+  std::vector<std::string> heard;
+  std::optional<platform::NoFollowFile> reader;
+  CFileTransfer transfer(42, FailureBoxes::kShown,
+                         {log_.log(), log_.file_managers(), [this] { return downloader_; }, meter_,
+                          boxes_, [&](const std::string& name) {
+                            heard.push_back(name);
+                            platform::NoFollowFileOpening opening =
+                                platform::NoFollowFile::OpenForReading(LocalFile());
+                            ASSERT_TRUE(opening.opened()) << opening.reason;
+                            reader = std::move(opening.file);
+                          }});
+  ASSERT_TRUE(transfer.TransferFile(download_.path(), "sub/app.dll", "UpdateFile1",
+                                    static_cast<uint32_t>(bytes.size()), Crc(bytes),
+                                    platform::Sha256Of(bytes)));
+  ASSERT_TRUE(reader);
+  std::string read(bytes.size() + 1, '\0');
+  EXPECT_EQ(reader->Read(read.data(), read.size()), bytes.size());
+  read.resize(bytes.size());
+  EXPECT_EQ(read, bytes);
+  reader.reset();
+  // A file an earlier run left whole is told of as well, before its check.
+  EXPECT_TRUE(transfer.MatchesDownloaded(download_.path(), "UpdateFile1", Crc(bytes), std::nullopt));
+  EXPECT_EQ(heard, (std::vector<std::string>{"UpdateFile1", "UpdateFile1"}));
 }
 
 TEST_F(FileTransferTest, ALinkPlantedInPlaceOfTheDownloadIsNeverWrittenThrough) {
