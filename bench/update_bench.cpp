@@ -26,8 +26,9 @@
 // benchmark's folder. The client downloads and checks as directly; it hands the service the
 // signed description when the first download has arrived and names every download as it
 // arrives, and the service copies each into a folder of its own while hashing it (while the
-// client still checks it), then on INSTALL installs the copies that are the release's. The piped run must log "Permission
-// Manager Service is active" and that the service installs, the direct one "inactive.".
+// client still checks it), then on INSTALL installs the copies that are the release's. The piped
+// run must log "Permission Manager Service is active" and that the service installs, the direct one
+// "inactive.".
 //
 // With --wine the client is the Windows build's (build/windows beside this one), run under Wine
 // by scripts/wine-run in a prefix of the benchmark's own, and the release installs into Z:,
@@ -455,8 +456,8 @@ std::optional<std::string> EmbedClient(const std::string& build, const Layout& l
   const std::string client = folder + "/velloro-bench-" + release.name + (wine ? ".exe" : "");
   const std::string built =
       wine ? ParentOf(build) + "/windows/velloro-client.exe" : build + "/velloro-client";
-  std::vector<std::string> command = {"embed",        built, "--out", client,
-                                      "--public-key", layout.release_key + ".pub"};
+  std::vector<std::string> command = {"embed", built,          "--out",
+                                      client,  "--public-key", layout.release_key + ".pub"};
   for (const std::string& setting :
        {std::string("log_file=ClientLog.txt"), std::string("logging_enabled=1"),
         "application_name=" + std::string(kProduct),
@@ -820,6 +821,14 @@ int RunBench(const std::string& build, const Options& options) {
     const std::optional<std::string> client = EmbedClient(build, layout, release);
     if (!client) {
       std::fprintf(stderr, "velloro-config could not embed the client\n");
+      return 1;
+    }
+    // The prefix is made by the first program Wine runs in it, before any clock starts.
+    if (options.wine &&
+        !TimedRun(ClientCommand(layout, *client, "/PermissionManagerCheckInstalled"),
+                  {"VELLORO_WINE_ROOT=" + layout.wine_root})
+             .ok) {
+      std::fprintf(stderr, "the Windows client did not start under Wine\n");
       return 1;
     }
     Service service;

@@ -24,9 +24,9 @@ class Piece {
  public:
   explicit Piece(size_t size)
       : bytes_(static_cast<uint8_t*>(
-            ::operator new(RoundedUp(size), std::align_val_t{platform::kDirectWriteUnit}))),
+            ::operator new (RoundedUp(size), std::align_val_t{platform::kDirectWriteUnit}))),
         size_(size) {}
-  ~Piece() { ::operator delete(bytes_, std::align_val_t{platform::kDirectWriteUnit}); }
+  ~Piece() { ::operator delete (bytes_, std::align_val_t{platform::kDirectWriteUnit}); }
   Piece(const Piece&) = delete;
   Piece& operator=(const Piece&) = delete;
 

@@ -56,7 +56,9 @@ void Velloro::DownloadRun() {
       {parts_.log, parts_.file_managers,
        [this] { return parts_.servers.GetDownloader().downloader; }, parts_.rate_meter,
        parts_.message_boxes,
-       [this](const std::string& temporary_name) { parts_.items.DownloadArrived(temporary_name); }});
+       [this](const std::string& temporary_name) {
+         parts_.items.DownloadArrived(temporary_name);
+       }});
   const items::DownloadFile& list = parts_.items.FileList();
   const std::vector<items::FileEntry>& files = list.Files();
   // Checked again: the folder may have gone since the check, and someone else made it anew.

@@ -113,7 +113,8 @@ bool NoFollowFile::Write(const void* data, size_t count) {
   // O_DIRECT refuses a write that is not aligned to the device's blocks (the last piece of a
   // file, say): from then on the cache takes them all.
   if (past_cache_ &&
-      (count % kDirectWriteUnit != 0 || reinterpret_cast<uintptr_t>(data) % kDirectWriteUnit != 0) &&
+      (count % kDirectWriteUnit != 0 ||
+       reinterpret_cast<uintptr_t>(data) % kDirectWriteUnit != 0) &&
       !LeaveDirectWrites()) {
     return false;
   }

@@ -103,22 +103,23 @@ TEST_F(NoFollowFileTest, WritesPastTheCacheKeepEveryByteInOrder) {
   // Whole units from an aligned buffer go past the cache, an odd tail and a misaligned piece
   // through it; the file holds them all in order either way.
   const size_t unit = platform::kDirectWriteUnit;
-  auto* aligned = static_cast<char*>(::operator new(2 * unit, std::align_val_t{unit}));
+  auto* aligned = static_cast<char*>(::operator new (2 * unit, std::align_val_t{unit}));
   for (size_t i = 0; i < 2 * unit; ++i)
     aligned[i] = static_cast<char>('a' + i % 23);
   {
     NoFollowFileOpening made = NoFollowFile::CreateNew(Real("direct.bin"));
     ASSERT_TRUE(made.opened()) << made.reason;
     // Windows never does it; Linux where the file system takes O_DIRECT.
-    if (made.file.WritePastCache())
+    if (made.file.WritePastCache()) {
       EXPECT_FALSE(IsWindows());
+    }
     EXPECT_TRUE(made.file.Write(aligned, 2 * unit));
     EXPECT_TRUE(made.file.Write(aligned + 1, 5));
     EXPECT_TRUE(made.file.Write(aligned, unit));
   }
   const std::string whole(aligned, 2 * unit);
   const std::string expected = whole + whole.substr(1, 5) + whole.substr(0, unit);
-  ::operator delete(aligned, std::align_val_t{unit});
+  ::operator delete (aligned, std::align_val_t{unit});
   NoFollowFileOpening read = NoFollowFile::OpenForReading(Real("direct.bin"));
   ASSERT_TRUE(read.opened()) << read.reason;
   EXPECT_EQ(ReadAll(read.file), expected);

@@ -161,15 +161,16 @@ TEST_F(FileTransferTest, WhoHearsOfTheArrivalMayReadTheFileWhileItIsChecked) {
   PutOnShare("app.dll", bytes);
   std::vector<std::string> heard;
   std::optional<platform::NoFollowFile> reader;
-  CFileTransfer transfer(42, FailureBoxes::kShown,
-                         {log_.log(), log_.file_managers(), [this] { return downloader_; }, meter_,
-                          boxes_, [&](const std::string& name) {
-                            heard.push_back(name);
-                            platform::NoFollowFileOpening opening =
-                                platform::NoFollowFile::OpenForReading(LocalFile());
-                            ASSERT_TRUE(opening.opened()) << opening.reason;
-                            reader = std::move(opening.file);
-                          }});
+  CFileTransfer transfer(
+      42, FailureBoxes::kShown,
+      {log_.log(), log_.file_managers(), [this] { return downloader_; }, meter_, boxes_,
+       [&](const std::string& name) {
+         heard.push_back(name);
+         platform::NoFollowFileOpening opening =
+             platform::NoFollowFile::OpenForReading(LocalFile());
+         ASSERT_TRUE(opening.opened()) << opening.reason;
+         reader = std::move(opening.file);
+       }});
   ASSERT_TRUE(transfer.TransferFile(download_.path(), "sub/app.dll", "UpdateFile1",
                                     static_cast<uint32_t>(bytes.size()), Crc(bytes),
                                     platform::Sha256Of(bytes)));
@@ -180,7 +181,8 @@ TEST_F(FileTransferTest, WhoHearsOfTheArrivalMayReadTheFileWhileItIsChecked) {
   EXPECT_EQ(read, bytes);
   reader.reset();
   // A file an earlier run left whole is told of as well, before its check.
-  EXPECT_TRUE(transfer.MatchesDownloaded(download_.path(), "UpdateFile1", Crc(bytes), std::nullopt));
+  EXPECT_TRUE(
+      transfer.MatchesDownloaded(download_.path(), "UpdateFile1", Crc(bytes), std::nullopt));
   EXPECT_EQ(heard, (std::vector<std::string>{"UpdateFile1", "UpdateFile1"}));
 }
 
