@@ -111,17 +111,21 @@ bool CFileTransfer::TransferFile(const std::string& download_folder,
 bool CFileTransfer::MatchesDownloaded(
     const std::string& download_folder, const std::string& temporary_name, uint32_t expected_crc,
     const std::optional<platform::Sha256Digest>& expected_sha256) {
-  if (services_.arrived)
-    services_.arrived(temporary_name);
-  if (expected_crc == 0 && !expected_sha256)
+  // Told of once it passed: one that fails is fetched again and told of then.
+  const auto arrived = [&] {
+    if (services_.arrived)
+      services_.arrived(temporary_name);
     return true;
+  };
+  if (expected_crc == 0 && !expected_sha256)
+    return arrived();
   const std::string local_path = LocalPath(download_folder, temporary_name);
   const FileCrc found =
       ComputeFileCrc(*services_.file_managers.GetFileManager(), local_path,
                      Sha256Wanted(expected_sha256), platform::kFileFlagOpenReparsePoint);
   if (found.error == 0 && (expected_crc == 0 || found.crc == expected_crc) &&
       (!expected_sha256 || found.sha256 == expected_sha256)) {
-    return true;
+    return arrived();
   }
   services_.log.LogPair("Downloaded file does not match; it is fetched again", local_path);
   return false;

@@ -38,8 +38,8 @@ enum class FailureBoxes { kShown, kNone };
 // could be reached.
 using DownloaderSource = std::function<IFileDownloader*()>;
 
-// Hears of a download that arrived whole (or was left whole by an earlier run), by its
-// temporary name, before its checksums are checked; the local file is closed by then.
+// Hears of a download that arrived whole, by its temporary name, before its checksums are
+// checked (the local file is closed by then), and of one an earlier run left that passed them.
 using ArrivalListener = std::function<void(const std::string& temporary_name)>;
 
 struct FileTransferServices {

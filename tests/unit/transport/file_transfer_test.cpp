@@ -180,9 +180,12 @@ TEST_F(FileTransferTest, WhoHearsOfTheArrivalMayReadTheFileWhileItIsChecked) {
   read.resize(bytes.size());
   EXPECT_EQ(read, bytes);
   reader.reset();
-  // A file an earlier run left whole is told of as well, before its check.
+  // A file an earlier run left is told of once it passed its checks: one that does not is
+  // fetched again, and told of then.
   EXPECT_TRUE(
       transfer.MatchesDownloaded(download_.path(), "UpdateFile1", Crc(bytes), std::nullopt));
+  EXPECT_FALSE(
+      transfer.MatchesDownloaded(download_.path(), "UpdateFile1", Crc(bytes) ^ 1u, std::nullopt));
   EXPECT_EQ(heard, (std::vector<std::string>{"UpdateFile1", "UpdateFile1"}));
 }
 
