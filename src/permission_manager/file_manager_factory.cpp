@@ -1,5 +1,6 @@
 #include "permission_manager/file_manager_factory.h"
 
+#include <mutex>
 #include <utility>
 
 #include "permission_manager/standard_file_management.h"
@@ -31,6 +32,7 @@ std::unique_ptr<IClientFileManager> FileManagerFactory::GetFileManager() {
 }
 
 bool FileManagerFactory::PipeReachable() {
+  const std::lock_guard lock(mutex_);
   if (!pipe_reachable_.has_value()) {
     const bool answered =
         probe_(PermissionManagerPipeName(permission_manager_number_), kPipeProbeTimeoutMs);
@@ -42,6 +44,7 @@ bool FileManagerFactory::PipeReachable() {
 
 bool FileManagerFactory::ServiceUnusedWithoutKey() {
   (void)PipeReachable();
+  const std::lock_guard lock(mutex_);
   return unused_without_key_;
 }
 
@@ -52,6 +55,7 @@ std::unique_ptr<IServiceInstaller> FileManagerFactory::GetServiceInstaller() {
 }
 
 void FileManagerFactory::SetPipeReachable(bool reachable) {
+  const std::lock_guard lock(mutex_);
   pipe_reachable_ = reachable && use_ == ServiceUse::kAllowed;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -61,6 +62,8 @@ class FileManagerFactory {
   PipeProbe probe_;
   ServiceUse use_;
   InstallerMaker make_installer_;
+  // The download run, the window and the finishing step ask from threads of their own.
+  std::mutex mutex_;
   std::optional<bool> pipe_reachable_;
   bool unused_without_key_ = false;
 };
