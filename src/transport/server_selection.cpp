@@ -1,5 +1,7 @@
 #include "transport/server_selection.h"
 
+#include <mutex>
+
 #include "config/client_configuration.h"
 #include "log/client_log.h"
 #include "platform/internet.h"
@@ -74,6 +76,9 @@ IFileDownloader* ServerSelection::CreateServerDownloader(ServerPairKind kind) {
 }
 
 DownloaderChoice ServerSelection::GetDownloader() {
+  // The check and the download run ask from threads of their own; a second caller waits for
+  // the outcome of the first one's selection.
+  const std::lock_guard lock(mutex_);
   if (!first_call_done_) {
     first_call_done_ = true;
     chosen_ = CreateServerDownloader(ServerPairKind::kPrimary);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "transport/file_downloader.h"
@@ -55,6 +56,8 @@ class ServerSelection {
   DownloaderServices services_;
   std::unique_ptr<IFileDownloader> primary_;
   std::unique_ptr<IFileDownloader> backup_;
+  // Guards the selection: chosen_ and the two flags.
+  std::mutex mutex_;
   IFileDownloader* chosen_ = nullptr;
   bool first_call_done_ = false;
   bool selection_made_ = false;
