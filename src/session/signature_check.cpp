@@ -3,6 +3,7 @@
 #include "log/client_log.h"
 #include "platform/clock.h"
 #include "platform/crypto.h"
+#include "support/civil_date.h"
 
 namespace session {
 namespace {
@@ -16,22 +17,6 @@ std::optional<int> Digits(std::string_view text, size_t at, size_t count) {
     value = value * 10 + (text[i] - '0');
   }
   return value;
-}
-
-// Days from 1970-01-01 to the given date of the proleptic Gregorian calendar.
-int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
-  year -= month <= 2 ? 1 : 0;
-  const int64_t era = year / 400;
-  const int64_t year_of_era = year - era * 400;
-  const int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + day_of_era - 719468;
-}
-
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
 std::optional<std::string> FirstFileWithoutSha256(const platform::XmlNode& folder) {
@@ -64,11 +49,11 @@ std::optional<int64_t> ParseUtcTime(std::string_view text) {
   const std::optional<int> minute = Digits(text, 14, 2);
   const std::optional<int> second = Digits(text, 17, 2);
   if (!year || !month || !day || !hour || !minute || !second || *year < 1970 || *month < 1 ||
-      *month > 12 || *day < 1 || *day > DaysInMonth(*year, *month) || *hour > 23 || *minute > 59 ||
-      *second > 59) {
+      *month > 12 || *day < 1 || *day > support::DaysInMonth(*year, *month) || *hour > 23 ||
+      *minute > 59 || *second > 59) {
     return std::nullopt;
   }
-  return DaysFromCivil(*year, *month, *day) * 86400 + int64_t{*hour} * 3600 +
+  return support::DaysFromCivil(*year, *month, *day) * 86400 + int64_t{*hour} * 3600 +
          int64_t{*minute} * 60 + *second;
 }
 
