@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/xml_document.h"
+#include "xml/document.h"
 
 namespace {
 
@@ -23,13 +23,13 @@ std::string WithoutWhiteSpace(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
+  std::optional<xml::Document> document = xml::Document::Create();
   if (!document)
     return 0;
   const std::string text(reinterpret_cast<const char*>(data), size);
   if (!document->LoadXml(text))
     return 0;
-  std::optional<platform::XmlNode> root = document->DocumentElement();
+  std::optional<xml::Node> root = document->DocumentElement();
   if (!root)
     return 0;
 
@@ -37,14 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)root->Text();
   for (size_t i = 0; i < root->AttributeCount(); ++i)
     (void)root->AttributeAt(i);
-  platform::XmlNodeList children = document->SelectNodes(root->NodeName() + "/Item");
-  while (std::optional<platform::XmlNode> child = children.NextNode())
+  xml::NodeList children = document->SelectNodes(root->NodeName() + "/Item");
+  while (std::optional<xml::Node> child = children.NextNode())
     (void)child->Xml();
 
   // References to declared entities cannot read back without their declarations; everything
   // else must read back to the same markup, white space aside.
   if (text.find("<!ENTITY") == std::string::npos) {
-    std::optional<platform::XmlDocument> again = platform::XmlDocument::Create();
+    std::optional<xml::Document> again = xml::Document::Create();
     if (!again || !again->LoadXml(markup) ||
         WithoutWhiteSpace(again->DocumentElement()->Xml()) != WithoutWhiteSpace(markup)) {
       std::abort();

@@ -5,9 +5,9 @@
 
 namespace items {
 
-bool ReadDirectoryChildren(const platform::XmlNode& element, const std::string& folder,
-                           uint32_t os_bit, clientlog::ClientLog& log,
-                           const DirTagTranslator& translate, const DirectoryReader& read) {
+bool ReadDirectoryChildren(const xml::Node& element, const std::string& folder, uint32_t os_bit,
+                           clientlog::ClientLog& log, const DirTagTranslator& translate,
+                           const DirectoryReader& read) {
   ItemNodeList directories(os_bit, log);
   directories.Select(element, "Directory");
   while (directories.Next()) {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/xml_document.h"
+#include "xml/document.h"
 
 namespace items {
 
@@ -18,7 +18,7 @@ class DownloadBase {
   // Reads the items below `element`. `context` is what the enclosing elements give the items
   // (a folder, a phase, a key path): empty for the section itself. False when reading had to
   // stop; the items read before that stay.
-  virtual bool ReadNode(const platform::XmlNode& element, const std::string& context) = 0;
+  virtual bool ReadNode(const xml::Node& element, const std::string& context) = 0;
   // Performs the items: those of the phase named by `context` for the phase-bound kinds, all
   // of them (with an empty context) for the others.
   virtual bool Apply(const std::string& context) = 0;

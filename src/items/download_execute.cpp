@@ -19,7 +19,7 @@ ExecCommand SplitExecCommand(std::string_view command) {
           std::string(command.substr(open + 1, close - open - 1))};
 }
 
-bool DownloadExecute::ReadNode(const platform::XmlNode& element, const std::string& context) {
+bool DownloadExecute::ReadNode(const xml::Node& element, const std::string& context) {
   const uint32_t os_bit = system_info_.OsBit();
   ItemNodeList phases(os_bit, log_);
   phases.Select(element, "RunAt");

@@ -54,7 +54,7 @@ class DownloadExecute : public DownloadBase {
 
   [[nodiscard]] const char* GetSectionName() const override { return "Execute"; }
   // `context` is the phase of the enclosing RunAt element. Always true.
-  bool ReadNode(const platform::XmlNode& element, const std::string& context) override;
+  bool ReadNode(const xml::Node& element, const std::string& context) override;
   // Starts the programs of the phase `context` in list order through the shell, each after
   // waiting up to a second for it to appear, and waits up to 30 seconds for those that ask for
   // it. A start the system refuses shows no error box and is not reported. Always true: an

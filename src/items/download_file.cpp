@@ -20,12 +20,12 @@ DownloadFile::DownloadFile(platform::SystemInfo& system_info, clientlog::ClientL
       translate_tag_(std::move(translate_tag)),
       rules_(log, file_managers) {}
 
-bool DownloadFile::ReadNode(const platform::XmlNode& element, const std::string& context) {
+bool DownloadFile::ReadNode(const xml::Node& element, const std::string& context) {
   const uint32_t os_bit = system_info_.OsBit();
   // Nested folders first, each completely, so their files come before this element's own.
   const bool read =
       ReadDirectoryChildren(element, context, os_bit, log_, translate_tag_,
-                            [this](const platform::XmlNode& directory, const std::string& folder) {
+                            [this](const xml::Node& directory, const std::string& folder) {
                               return ReadNode(directory, folder);
                             });
   if (!read)

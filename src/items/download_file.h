@@ -30,7 +30,7 @@ class DownloadFile : public DownloadBase {
   [[nodiscard]] const char* GetSectionName() const override { return "FileList"; }
   // `context` is the folder of the enclosing Directory elements. False only when a directory
   // tag cannot be translated; the files listed before that stay.
-  bool ReadNode(const platform::XmlNode& element, const std::string& context) override;
+  bool ReadNode(const xml::Node& element, const std::string& context) override;
   // Puts the downloaded files in place (InstallFiles); `context` is not used.
   bool Apply(const std::string& context) override;
 

@@ -36,14 +36,14 @@ DownloadItems::DownloadItems(platform::SystemInfo& system_info, clientlog::Clien
       registry_(system_info, log, file_managers),
       shortcut_(system_info, log, translate_tag) {}
 
-void DownloadItems::ReadAll(const platform::XmlDocument& document) {
+void DownloadItems::ReadAll(const xml::Document& document) {
   DownloadBase* const sections[] = {&file_, &execute_, &service_, &registry_, &shortcut_};
   for (DownloadBase* item : sections)
     ReadSection(document, *item);
 }
 
-void DownloadItems::ReadSection(const platform::XmlDocument& document, DownloadBase& item) {
-  const std::optional<platform::XmlNode> section =
+void DownloadItems::ReadSection(const xml::Document& document, DownloadBase& item) {
+  const std::optional<xml::Node> section =
       document.SelectSingleNode(std::string("Velloro/") + item.GetSectionName());
   if (section)
     item.ReadNode(*section, std::string());

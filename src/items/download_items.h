@@ -27,7 +27,7 @@
 #include "platform/clock.h"
 #include "platform/service_control.h"
 #include "platform/system_info.h"
-#include "platform/xml_document.h"
+#include "xml/document.h"
 
 namespace items {
 
@@ -52,7 +52,7 @@ class DownloadItems {
   // Reads the sections Velloro/FileList, Execute, ServiceManager, Registry and Shortcut in this
   // order. A missing section gives no items; a section that stops early keeps what it read and
   // the others are still read.
-  void ReadAll(const platform::XmlDocument& document);
+  void ReadAll(const xml::Document& document);
   // Where the file list keeps fetched files; set before ReadAll, which looks there for files
   // fetched by an earlier run.
   void SetDownloadFolder(const std::string& folder) { file_.SetDownloadFolder(folder); }
@@ -99,7 +99,7 @@ class DownloadItems {
   [[nodiscard]] const DownloadShortcut& Shortcuts() const { return shortcut_; }
 
  private:
-  void ReadSection(const platform::XmlDocument& document, DownloadBase& item);
+  void ReadSection(const xml::Document& document, DownloadBase& item);
   bool InstallHere();
   bool InstallThroughService();
   // The one installer of this update's service connection, made on first use.

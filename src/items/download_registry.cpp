@@ -24,7 +24,7 @@ bool IsUserKey(std::string_view key_path) {
 
 }  // namespace
 
-bool DownloadRegistry::ReadNode(const platform::XmlNode& element, const std::string& context) {
+bool DownloadRegistry::ReadNode(const xml::Node& element, const std::string& context) {
   const uint32_t os_bit = system_info_.OsBit();
   ItemNodeList keys(os_bit, log_);
   keys.Select(element, "Key");

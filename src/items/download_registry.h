@@ -36,7 +36,7 @@ class DownloadRegistry : public DownloadBase {
 
   [[nodiscard]] const char* GetSectionName() const override { return "Registry"; }
   // `context` is the key path of the enclosing Key elements, joined with "\". Always true.
-  bool ReadNode(const platform::XmlNode& element, const std::string& context) override;
+  bool ReadNode(const xml::Node& element, const std::string& context) override;
   // Carries out every entry in list order: keys below HKEY_CURRENT_USER and
   // HKEY_CURRENT_CONFIG directly with the user's rights, all others (a path without a hive
   // name included) through the factory's manager, so through the permission manager where it

@@ -9,7 +9,7 @@
 
 namespace items {
 
-bool DownloadService::ReadNode(const platform::XmlNode& element, const std::string& context) {
+bool DownloadService::ReadNode(const xml::Node& element, const std::string& context) {
   const uint32_t os_bit = system_info_.OsBit();
   ItemNodeList phases(os_bit, log_);
   phases.Select(element, "RunAt");

@@ -50,7 +50,7 @@ class DownloadService : public DownloadBase {
 
   [[nodiscard]] const char* GetSectionName() const override { return "ServiceManager"; }
   // `context` is the phase of the enclosing RunAt element. Always true.
-  bool ReadNode(const platform::XmlNode& element, const std::string& context) override;
+  bool ReadNode(const xml::Node& element, const std::string& context) override;
   // Applies the entries of the phase `context` in list order. Only a manager or service that
   // cannot be opened is reported; a refused control or start passes silently. Always true: a
   // service item never fails an update.

@@ -13,11 +13,11 @@ DownloadShortcut::DownloadShortcut(platform::SystemInfo& system_info, clientlog:
                                    DirTagTranslator translate_tag)
     : system_info_(system_info), log_(log), translate_tag_(std::move(translate_tag)) {}
 
-bool DownloadShortcut::ReadNode(const platform::XmlNode& element, const std::string& context) {
+bool DownloadShortcut::ReadNode(const xml::Node& element, const std::string& context) {
   const uint32_t os_bit = system_info_.OsBit();
   const bool read =
       ReadDirectoryChildren(element, context, os_bit, log_, translate_tag_,
-                            [this](const platform::XmlNode& directory, const std::string& folder) {
+                            [this](const xml::Node& directory, const std::string& folder) {
                               return ReadNode(directory, folder);
                             });
   if (!read)

@@ -32,7 +32,7 @@ class DownloadShortcut : public DownloadBase {
   [[nodiscard]] const char* GetSectionName() const override { return "Shortcut"; }
   // `context` is the folder of the enclosing Directory elements. False only when a directory
   // tag cannot be translated; the links read before that stay.
-  bool ReadNode(const platform::XmlNode& element, const std::string& context) override;
+  bool ReadNode(const xml::Node& element, const std::string& context) override;
   // Creates every link in list order (platform::ShellLinkWriter, COM set up on this thread
   // while it runs); false at the first link that cannot be created, the links before it stay.
   // `context` is unused.

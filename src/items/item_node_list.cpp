@@ -4,7 +4,7 @@
 
 namespace items {
 
-void ItemNodeList::Select(const platform::XmlNode& element, std::string_view child_name) {
+void ItemNodeList::Select(const xml::Node& element, std::string_view child_name) {
   nodes_ = element.SelectNodes(child_name);
   current_.reset();
   attributes_.clear();
@@ -34,7 +34,7 @@ void ItemNodeList::LoadAttributes() {
   attributes_.clear();
   const size_t count = current_->AttributeCount();
   for (size_t index = 0; index < count; ++index) {
-    if (std::optional<platform::XmlAttribute> attribute = current_->AttributeAt(index))
+    if (std::optional<xml::AttributeEntry> attribute = current_->AttributeAt(index))
       attributes_[attribute->name] = attribute->text;
   }
 }

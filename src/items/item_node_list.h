@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "log/client_log.h"
-#include "platform/xml_document.h"
+#include "xml/document.h"
 
 namespace items {
 
@@ -22,22 +22,22 @@ class ItemNodeList {
   ItemNodeList& operator=(const ItemNodeList&) = delete;
 
   // Lists the direct children of `element` named `child_name`, in document order.
-  void Select(const platform::XmlNode& element, std::string_view child_name);
+  void Select(const xml::Node& element, std::string_view child_name);
   // Moves to the next listed element whose OS attribute (when it has one) includes the
   // system's bit, writing a log pair for every element passed over; false when none is left.
   [[nodiscard]] bool Next();
   // The current element's attribute of that name (exact case); empty when it has none.
   [[nodiscard]] std::string Attribute(const std::string& name) const;
   // The current element, for reading what lies below it. Only valid after Next gave true.
-  [[nodiscard]] const platform::XmlNode& Current() const { return *current_; }
+  [[nodiscard]] const xml::Node& Current() const { return *current_; }
 
  private:
   void LoadAttributes();
 
   uint32_t os_bit_;
   clientlog::ClientLog& log_;
-  platform::XmlNodeList nodes_;
-  std::optional<platform::XmlNode> current_;
+  xml::NodeList nodes_;
+  std::optional<xml::Node> current_;
   std::map<std::string, std::string> attributes_;
 };
 

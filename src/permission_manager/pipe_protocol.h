@@ -95,7 +95,7 @@ inline constexpr std::string_view kGreeting{"VLRO1", kGreetingSize};
 inline constexpr size_t kFarewellSize = 4;
 inline constexpr std::string_view kFarewell{"BYE\0", kFarewellSize};
 // The largest signature file RELEASE takes; the description may be as large as a document the
-// client reads (platform::DocumentSizeLimit).
+// client reads (xml::DocumentSizeLimit).
 inline constexpr uint32_t kMaxSignatureBytes = 4096;
 // The longest text a RELEASE reply carries, and the most log an INSTALL reply carries.
 inline constexpr uint32_t kMaxRefusalBytes = 4096;

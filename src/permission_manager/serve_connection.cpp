@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "permission_manager/pipe_protocol.h"
-#include "platform/xml_document.h"
+#include "xml/document.h"
 
 namespace PermissionManager {
 namespace {
@@ -462,7 +462,7 @@ bool Connection::ReplyWithText(bool flag, const std::string& text) {
 bool Connection::Release() {
   const auto payload = Take<ReleasePayload>();
   // Larger ones end the connection before anything of them is read.
-  if (payload.description_size == 0 || payload.description_size > platform::DocumentSizeLimit() ||
+  if (payload.description_size == 0 || payload.description_size > xml::DocumentSizeLimit() ||
       payload.signature_size > kMaxSignatureBytes) {
     ReportRefusal(PipeRequest::kRelease, "over its size");
     return false;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <limits>
 
+#include "archive/zip_extractor.h"
 #include "permission_manager/registry_actions.h"
 #include "platform/library.h"
 #include "platform/paths.h"
-#include "platform/zip_extractor.h"
 #include "support/path_split.h"
 #include "support/text.h"
 
@@ -247,7 +247,7 @@ std::string StandardFileManagement::ReadRegistryValue(const std::string& value_p
 }
 
 int32_t StandardFileManagement::Unzip(const std::string& archive_path, const std::string& folder) {
-  platform::ZipExtractor extractor;
+  archive::ZipExtractor extractor;
   if (!extractor.Open(archive_path))
     return kUnzipCannotOpen;
   if (!CreateDirectoryPath(folder))

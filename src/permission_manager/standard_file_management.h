@@ -52,7 +52,7 @@ class StandardFileManagement : public IClientFileManager {
   std::string ReadRegistryValue(const std::string& value_path, const std::string& type) override;
   bool RegisterServer(const std::string& library_path) override;
   // Opens the archive, makes the folder with CreateDirectoryPath and extracts every entry into
-  // it (platform::ZipExtractor); the entries written before a failing one stay.
+  // it (archive::ZipExtractor); the entries written before a failing one stay.
   int32_t Unzip(const std::string& archive_path, const std::string& folder) override;
 
  private:

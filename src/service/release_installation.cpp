@@ -87,7 +87,7 @@ std::string ReleaseInstallation::TakeRelease(std::string_view description,
   // Whatever was taken before goes: the client installs what it handed over last, or nothing.
   release_.reset();
   ahead_.reset();
-  std::optional<platform::XmlDocument> document = Verified(description, signature);
+  std::optional<xml::Document> document = Verified(description, signature);
   std::string refusal = log_.TakeCapture();
   if (!document)
     return refusal.empty() ? "The release's description cannot be read as XML." : refusal;
@@ -108,8 +108,8 @@ std::string ReleaseInstallation::StageAhead(const std::string& download_folder,
   return ahead_->Add(download_folder, file_name);
 }
 
-std::optional<platform::XmlDocument> ReleaseInstallation::Verified(std::string_view description,
-                                                                   std::string_view signature) {
+std::optional<xml::Document> ReleaseInstallation::Verified(std::string_view description,
+                                                           std::string_view signature) {
   if (context_.release_key.state != config::ReleaseKey::State::kKey) {
     log_.LogLine("This permission manager carries no release key, so it installs nothing.");
     return std::nullopt;
@@ -118,8 +118,7 @@ std::optional<platform::XmlDocument> ReleaseInstallation::Verified(std::string_v
   const session::SignatureCheck check(context_.release_key, log_, context_.clock);
   if (!check.VerifySignature(description, std::string(signature), "the client's release"))
     return std::nullopt;
-  std::optional<platform::XmlDocument> document =
-      platform::XmlDocument::Create(platform::kDomDocumentClassNames);
+  std::optional<xml::Document> document = xml::Document::Create(xml::kDomDocumentClassNames);
   if (!document || !document->LoadBytes(description)) {
     (void)log_.TakeCapture();
     return std::nullopt;
@@ -130,7 +129,7 @@ std::optional<platform::XmlDocument> ReleaseInstallation::Verified(std::string_v
   return document;
 }
 
-std::string ReleaseInstallation::CheckContent(const platform::XmlDocument& document) {
+std::string ReleaseInstallation::CheckContent(const xml::Document& document) {
   const std::string product = config::SlotText(context_.record.application_name);
   const std::optional<std::string> named = session::ProductOf(document);
   if (!named)
@@ -140,7 +139,7 @@ std::string ReleaseInstallation::CheckContent(const platform::XmlDocument& docum
     return "The release is one of " + *named + "; this permission manager installs only " +
            "releases of " + product + ".";
   }
-  const std::optional<platform::XmlNode> version = document.SelectSingleNode(kVersionPath);
+  const std::optional<xml::Node> version = document.SelectSingleNode(kVersionPath);
   release_version_ = version ? version->Text() : std::string();
   const ServiceFolders folders =
       OpenServiceFolders(context_.state_root, context_.record.permission_manager_number, false);
@@ -187,7 +186,7 @@ bool ReleaseInstallation::InstallTaken(const std::string& download_folder) {
   }
   if (!items::InstallFiles(files.Files(), folders->staging, {log_, file_managers_}))
     return false;
-  if (const std::optional<platform::XmlNode> keys = release_->SelectSingleNode(kRegistryPath)) {
+  if (const std::optional<xml::Node> keys = release_->SelectSingleNode(kRegistryPath)) {
     items::DownloadRegistry registry(context_.system_info, log_, file_managers_);
     (void)registry.ReadNode(*keys, std::string());
     (void)registry.ApplyScope(items::RegistryScope::kMachineWide);
@@ -233,7 +232,7 @@ items::DirTagTranslator ReleaseInstallation::MachineTags() {
 }
 
 bool ReleaseInstallation::ReadFileList(items::DownloadFile& files) {
-  const std::optional<platform::XmlNode> list = release_->SelectSingleNode(kFileListPath);
+  const std::optional<xml::Node> list = release_->SelectSingleNode(kFileListPath);
   if (!list || (files.ReadNode(*list, std::string()) && !user_folder_named_))
     return true;
   log_.LogSection(

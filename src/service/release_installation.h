@@ -27,9 +27,9 @@
 #include "platform/client_paths.h"
 #include "platform/clock.h"
 #include "platform/system_info.h"
-#include "platform/xml_document.h"
 #include "service/service_folders.h"
 #include "service/staging_ahead.h"
+#include "xml/document.h"
 
 namespace service {
 
@@ -66,10 +66,10 @@ class ReleaseInstallation final : public PermissionManager::IReleaseRequests {
  private:
   // The description when the vendor's key signed exactly these bytes and its content passes
   // the signed release's checks; none, with the reason in the captured log, otherwise.
-  [[nodiscard]] std::optional<platform::XmlDocument> Verified(std::string_view description,
-                                                              std::string_view signature);
+  [[nodiscard]] std::optional<xml::Document> Verified(std::string_view description,
+                                                      std::string_view signature);
   // Refusals of the release's content; empty when it may be installed.
-  [[nodiscard]] std::string CheckContent(const platform::XmlDocument& document);
+  [[nodiscard]] std::string CheckContent(const xml::Document& document);
   bool InstallTaken(const std::string& download_folder);
   // The staging folder, empty, once a stopped installation is put back; none (logged) when
   // that cannot be.
@@ -90,7 +90,7 @@ class ReleaseInstallation final : public PermissionManager::IReleaseRequests {
   PermissionManager::FileManagerFactory file_managers_;
   // Never opened: its entries are kept for the client.
   clientlog::ClientLog log_;
-  std::optional<platform::XmlDocument> release_;
+  std::optional<xml::Document> release_;
   // The copies made ahead for the release taken.
   std::unique_ptr<StagingAhead> ahead_;
   std::string release_version_;

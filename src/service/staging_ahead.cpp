@@ -25,25 +25,25 @@ std::string ConnectionFolderName() {
   return std::to_string(platform::CurrentProcessId()) + "-" + std::to_string(++made);
 }
 
-void AddListed(const platform::XmlNode& folder, AheadBudget& budget) {
-  platform::XmlNodeList files = folder.SelectNodes("File");
-  while (const std::optional<platform::XmlNode> file = files.NextNode()) {
+void AddListed(const xml::Node& folder, AheadBudget& budget) {
+  xml::NodeList files = folder.SelectNodes("File");
+  while (const std::optional<xml::Node> file = files.NextNode()) {
     ++budget.files;
     const std::string size = file->Attribute("Size").value_or(std::string());
     uint64_t bytes = 0;
     (void)std::from_chars(size.data(), size.data() + size.size(), bytes);
     budget.bytes += bytes;
   }
-  platform::XmlNodeList folders = folder.SelectNodes("Directory");
-  while (const std::optional<platform::XmlNode> inner = folders.NextNode())
+  xml::NodeList folders = folder.SelectNodes("Directory");
+  while (const std::optional<xml::Node> inner = folders.NextNode())
     AddListed(*inner, budget);
 }
 
 }  // namespace
 
-AheadBudget BudgetOf(const platform::XmlDocument& release) {
+AheadBudget BudgetOf(const xml::Document& release) {
   AheadBudget budget;
-  if (const std::optional<platform::XmlNode> list = release.SelectSingleNode("Velloro/FileList"))
+  if (const std::optional<xml::Node> list = release.SelectSingleNode("Velloro/FileList"))
     AddListed(*list, budget);
   return budget;
 }

@@ -20,8 +20,8 @@
 #include <utility>
 
 #include "items/file_entry.h"
-#include "platform/xml_document.h"
 #include "service/staged_download.h"
+#include "xml/document.h"
 
 namespace service {
 
@@ -31,7 +31,7 @@ struct AheadBudget {
 };
 
 // Every File element of the release's file list, at any depth, and the sum of their sizes.
-[[nodiscard]] AheadBudget BudgetOf(const platform::XmlDocument& release);
+[[nodiscard]] AheadBudget BudgetOf(const xml::Document& release);
 
 class StagingAhead {
  public:

@@ -19,15 +19,15 @@ std::optional<int> Digits(std::string_view text, size_t at, size_t count) {
   return value;
 }
 
-std::optional<std::string> FirstFileWithoutSha256(const platform::XmlNode& folder) {
-  platform::XmlNodeList files = folder.SelectNodes("File");
-  while (const std::optional<platform::XmlNode> file = files.NextNode()) {
+std::optional<std::string> FirstFileWithoutSha256(const xml::Node& folder) {
+  xml::NodeList files = folder.SelectNodes("File");
+  while (const std::optional<xml::Node> file = files.NextNode()) {
     const std::optional<std::string> sha256 = file->Attribute(kSha256Attribute);
     if (!sha256 || !platform::ParseSha256Hex(*sha256))
       return file->Attribute("Name").value_or(std::string());
   }
-  platform::XmlNodeList folders = folder.SelectNodes("Directory");
-  while (const std::optional<platform::XmlNode> inner = folders.NextNode()) {
+  xml::NodeList folders = folder.SelectNodes("Directory");
+  while (const std::optional<xml::Node> inner = folders.NextNode()) {
     if (std::optional<std::string> name = FirstFileWithoutSha256(*inner))
       return name;
   }
@@ -57,13 +57,13 @@ std::optional<int64_t> ParseUtcTime(std::string_view text) {
          int64_t{*minute} * 60 + *second;
 }
 
-std::optional<std::string> FileWithoutSha256(const platform::XmlDocument& document) {
-  const std::optional<platform::XmlNode> list = document.SelectSingleNode(kFileListPath);
+std::optional<std::string> FileWithoutSha256(const xml::Document& document) {
+  const std::optional<xml::Node> list = document.SelectSingleNode(kFileListPath);
   return list ? FirstFileWithoutSha256(*list) : std::nullopt;
 }
 
-std::optional<std::string> ProductOf(const platform::XmlDocument& document) {
-  platform::XmlNodeList products = document.SelectNodes(kProductPath);
+std::optional<std::string> ProductOf(const xml::Document& document) {
+  xml::NodeList products = document.SelectNodes(kProductPath);
   if (products.Length() != 1)
     return std::nullopt;
   std::string name = products.NextNode()->Text();
@@ -123,8 +123,8 @@ bool SignatureCheck::VerifySignature(std::string_view document,
   return true;
 }
 
-bool SignatureCheck::VerifyContent(const platform::XmlDocument& document) const {
-  if (const std::optional<platform::XmlNode> expires = document.SelectSingleNode(kExpiresPath)) {
+bool SignatureCheck::VerifyContent(const xml::Document& document) const {
+  if (const std::optional<xml::Node> expires = document.SelectSingleNode(kExpiresPath)) {
     const std::string text = expires->Text();
     const std::optional<int64_t> moment = ParseUtcTime(text);
     if (!moment) {

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "config/release_key.h"
-#include "platform/xml_document.h"
+#include "xml/document.h"
 
 namespace clientlog {
 class ClientLog;
@@ -38,12 +38,12 @@ inline constexpr char kProductPath[] = "Velloro/Product";
 
 // The name of the first File of the file list (at any depth of its Directory elements) that
 // gives no SHA256 of 64 hexadecimal digits; none when every one does.
-[[nodiscard]] std::optional<std::string> FileWithoutSha256(const platform::XmlDocument& document);
+[[nodiscard]] std::optional<std::string> FileWithoutSha256(const xml::Document& document);
 
 // The product `document` names: the text of the root's Product element. None when there is no
 // such element, when its text is empty, or when there are several: a release that names no one
 // product is for none.
-[[nodiscard]] std::optional<std::string> ProductOf(const platform::XmlDocument& document);
+[[nodiscard]] std::optional<std::string> ProductOf(const xml::Document& document);
 
 class SignatureCheck {
  public:
@@ -64,7 +64,7 @@ class SignatureCheck {
 
   // What a signed description must hold besides: no Expires moment that has come, and a
   // SHA-256 for every file of its file list. Logs what it refuses.
-  [[nodiscard]] bool VerifyContent(const platform::XmlDocument& document) const;
+  [[nodiscard]] bool VerifyContent(const xml::Document& document) const;
 
  private:
   void Refuse(const std::string& section) const;

@@ -21,7 +21,7 @@ bool IsNameStart(char c) {
 
 }  // namespace
 
-bool HasElementAfterSecureCode(const platform::XmlNode& root) {
+bool HasElementAfterSecureCode(const xml::Node& root) {
   const std::string markup = root.Xml();
   const size_t last_code = markup.rfind(kSecureCodeTag);
   if (last_code == std::string::npos)
@@ -53,7 +53,7 @@ uint32_t ReadHexNumber(std::string_view text) {
   return static_cast<uint32_t>(value);
 }
 
-std::optional<uint32_t> DerivedSecureCode(const platform::XmlNode& root) {
+std::optional<uint32_t> DerivedSecureCode(const xml::Node& root) {
   const std::string markup = root.Xml();
   // Markup escapes ">" in attribute values, so the first one ends the start tag.
   const size_t start_tag_end = markup.find('>');
@@ -80,9 +80,9 @@ TamperCheck::TamperCheck(const config::ClientConfiguration& configuration,
       run_context_(run_context),
       notice_(std::move(notice)) {}
 
-bool TamperCheck::VerifySecureCode(const platform::XmlDocument& document) const {
+bool TamperCheck::VerifySecureCode(const xml::Document& document) const {
   const uint32_t base = ReadHexNumber(config::SlotText(configuration_.security_code_base));
-  const std::optional<platform::XmlNode> element = document.SelectSingleNode(kSecureCodePath);
+  const std::optional<xml::Node> element = document.SelectSingleNode(kSecureCodePath);
   if (!element) {
     if (base == 0)
       return true;
@@ -95,7 +95,7 @@ bool TamperCheck::VerifySecureCode(const platform::XmlDocument& document) const 
   const std::string code_text = element->Text();
   const uint32_t code = ReadHexNumber(code_text);
 
-  const std::optional<platform::XmlNode> root = document.DocumentElement();
+  const std::optional<xml::Node> root = document.DocumentElement();
   const std::optional<uint32_t> derived = root ? DerivedSecureCode(*root) : std::nullopt;
   if (!derived) {
     log_.LogLine("Security code expected but not found in XML");

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/xml_document.h"
+#include "xml/document.h"
 
 namespace config {
 struct ClientConfiguration;
@@ -35,11 +35,11 @@ inline constexpr char kSecureCodeFailureCaption[] = "Secure code error";
 
 // The CRC-32 (text form, white space skipped) of the root's serialised markup from the end of
 // its start tag to the last "<SecureCode>"; none without a "<SecureCode>" in it.
-[[nodiscard]] std::optional<uint32_t> DerivedSecureCode(const platform::XmlNode& root);
+[[nodiscard]] std::optional<uint32_t> DerivedSecureCode(const xml::Node& root);
 
 // Whether an element starts after the last "<SecureCode>" of the root's serialised markup (inside
 // that SecureCode or after it): content the code does not protect.
-[[nodiscard]] bool HasElementAfterSecureCode(const platform::XmlNode& root);
+[[nodiscard]] bool HasElementAfterSecureCode(const xml::Node& root);
 
 // The value a signed document's SecureCode holds, as eight upper-case hex digits.
 [[nodiscard]] std::string FormatSecureCode(uint32_t code);
@@ -56,7 +56,7 @@ class TamperCheck {
   // Whether the document may be used: it has no SecureCode and the record has no base, or its
   // SecureCode is right and, when the record has a base, no element follows it. Logs what it
   // finds; the base itself is never logged.
-  [[nodiscard]] bool VerifySecureCode(const platform::XmlDocument& document) const;
+  [[nodiscard]] bool VerifySecureCode(const xml::Document& document) const;
 
  private:
   const config::ClientConfiguration& configuration_;

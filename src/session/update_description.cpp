@@ -3,22 +3,22 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/xml_document.h"
 #include "support/text.h"
+#include "xml/document.h"
 
 namespace session {
 namespace {
 
-std::string ChildText(const platform::XmlNode& parent, std::string_view name) {
-  const std::optional<platform::XmlNode> child = parent.SelectSingleNode(name);
+std::string ChildText(const xml::Node& parent, std::string_view name) {
+  const std::optional<xml::Node> child = parent.SelectSingleNode(name);
   return child ? child->Text() : std::string();
 }
 
 }  // namespace
 
-UpdateDescription ReadUpdateDescription(const platform::XmlNode& root, RunMode run_mode) {
+UpdateDescription ReadUpdateDescription(const xml::Node& root, RunMode run_mode) {
   UpdateDescription description;
-  if (const std::optional<platform::XmlNode> version = root.SelectSingleNode("UpdateVersion"))
+  if (const std::optional<xml::Node> version = root.SelectSingleNode("UpdateVersion"))
     description.version = version->Text();
 
   const std::string update = ChildText(root, "UpdateType");

@@ -10,8 +10,8 @@
 
 #include "session/run_types.h"
 
-namespace platform {
-class XmlNode;
+namespace xml {
+class Node;
 }
 
 namespace session {
@@ -40,7 +40,6 @@ struct UpdateDescription {
 // case), but a CheckNow run, whose user asked to watch the check, is never made silent. Restart
 // (any letter case): "Automatic", "No restart", or "Do not terminate EXE", which also keeps the
 // application running. Other texts leave the defaults.
-[[nodiscard]] UpdateDescription ReadUpdateDescription(const platform::XmlNode& root,
-                                                      RunMode run_mode);
+[[nodiscard]] UpdateDescription ReadUpdateDescription(const xml::Node& root, RunMode run_mode);
 
 }  // namespace session

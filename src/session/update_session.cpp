@@ -91,7 +91,7 @@ bool Velloro::RunCheck() {
     return false;
   }
   bool refused = false;
-  std::optional<platform::XmlDocument> document;
+  std::optional<xml::Document> document;
   if (test_document_ != 0) {
     document = LoadTestDocument();
   } else {
@@ -114,20 +114,20 @@ bool Velloro::RunCheck() {
   return EvaluateDocument(*document);
 }
 
-std::optional<platform::XmlDocument> Velloro::LoadFromServer() {
+std::optional<xml::Document> Velloro::LoadFromServer() {
   transport::IFileDownloader* downloader = parts_.servers.GetDownloader().downloader;
   if (downloader == nullptr)
     return std::nullopt;
-  std::optional<platform::XmlDocument> document = downloader->LoadDocument();
+  std::optional<xml::Document> document = downloader->LoadDocument();
   if (!document)
     parts_.log.LogLine(kUnableToLoadText);
   return document;
 }
 
-std::optional<platform::XmlDocument> Velloro::LoadSignedDocument(
-    transport::IFileDownloader& downloader, bool& refused) {
+std::optional<xml::Document> Velloro::LoadSignedDocument(transport::IFileDownloader& downloader,
+                                                         bool& refused) {
   const std::optional<std::string> bytes = downloader.LoadDocumentBytes();
-  std::optional<platform::XmlDocument> document;
+  std::optional<xml::Document> document;
   std::optional<std::string> signature;
   if (bytes) {
     signature = downloader.LoadSignatureBytes();
@@ -135,7 +135,7 @@ std::optional<platform::XmlDocument> Velloro::LoadSignedDocument(
       refused = true;
       return std::nullopt;
     }
-    document = platform::XmlDocument::Create(platform::kDomDocumentClassNames);
+    document = xml::Document::Create(xml::kDomDocumentClassNames);
     if (!document) {
       parts_.log.LogSection("Error creating XMLDOM");
       return std::nullopt;
@@ -143,7 +143,7 @@ std::optional<platform::XmlDocument> Velloro::LoadSignedDocument(
     // Exactly the bytes whose signature was verified are parsed.
     if (!document->LoadBytes(*bytes)) {
       transport::LogDocumentRefusal(parts_.log, downloader.GetConfigSource(),
-                                    platform::DocumentParseRefusalText(document->LoadError()));
+                                    xml::DocumentParseRefusalText(document->LoadError()));
       document.reset();
     }
   }
@@ -158,9 +158,8 @@ std::optional<platform::XmlDocument> Velloro::LoadSignedDocument(
   return document;
 }
 
-std::optional<platform::XmlDocument> Velloro::LoadTestDocument() {
-  std::optional<platform::XmlDocument> document =
-      platform::XmlDocument::Create({"Microsoft.XMLDOM"});
+std::optional<xml::Document> Velloro::LoadTestDocument() {
+  std::optional<xml::Document> document = xml::Document::Create({"Microsoft.XMLDOM"});
   if (!document) {
     parts_.log.LogSection("Error creating XMLDOM");
     return std::nullopt;
@@ -168,19 +167,19 @@ std::optional<platform::XmlDocument> Velloro::LoadTestDocument() {
   if (!document->Load(test_document_path_)) {
     if (!document->LoadError().empty()) {
       transport::LogDocumentRefusal(parts_.log, test_document_path_,
-                                    platform::DocumentParseRefusalText(document->LoadError()));
+                                    xml::DocumentParseRefusalText(document->LoadError()));
     }
     return std::nullopt;
   }
   return document;
 }
 
-bool Velloro::EvaluateDocument(const platform::XmlDocument& document) {
-  const std::optional<platform::XmlNode> root = document.SelectSingleNode(kRootName);
+bool Velloro::EvaluateDocument(const xml::Document& document) {
+  const std::optional<xml::Node> root = document.SelectSingleNode(kRootName);
   if (!root) {
     parts_.log.LogSection("XML update file not found or is corrupt");
     // Shows what came instead, such as a web server's error page.
-    const std::optional<platform::XmlNode> other = document.DocumentElement();
+    const std::optional<xml::Node> other = document.DocumentElement();
     const std::string text = other ? other->Text() : std::string();
     if (support::Utf16Length(text) > 5) {
       parts_.log.LogLine(FirstUnits(text, kShownTextUnits));

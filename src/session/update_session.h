@@ -14,10 +14,10 @@
 #include <thread>
 
 #include "platform/private_folder.h"
-#include "platform/xml_document.h"
 #include "session/signature_check.h"
 #include "session/tamper_check.h"
 #include "session/update_description.h"
+#include "xml/document.h"
 
 namespace config {
 struct ClientConfiguration;
@@ -101,7 +101,7 @@ class Velloro {
   bool CheckForUpdate();
   // Root, tamper and version checks of a loaded document (and, for a signed one, its expiry and
   // file checksums); reads the description and, outside test mode, the item sections.
-  bool EvaluateDocument(const platform::XmlDocument& document);
+  bool EvaluateDocument(const xml::Document& document);
   // Logs that no update will be made and removes the download folder.
   void AbandonUpdate();
   // From now on the check reads this document (a path or URL) and never the servers.
@@ -143,12 +143,12 @@ class Velloro {
   bool RunCheck();
   // False, after the log line that says why, when the download folder cannot be used safely.
   bool DownloadFolderUsable(const platform::PrivateFolder& folder);
-  std::optional<platform::XmlDocument> LoadFromServer();
+  std::optional<xml::Document> LoadFromServer();
   // The description's bytes, verified against their signature, then parsed; none after a
   // refusal, with `refused` set.
-  std::optional<platform::XmlDocument> LoadSignedDocument(transport::IFileDownloader& downloader,
-                                                          bool& refused);
-  std::optional<platform::XmlDocument> LoadTestDocument();
+  std::optional<xml::Document> LoadSignedDocument(transport::IFileDownloader& downloader,
+                                                  bool& refused);
+  std::optional<xml::Document> LoadTestDocument();
   // False, with "A software update is not available", unless the description announces a
   // newer version than the installed one (or announces none).
   bool AnnouncesNewerVersion();

@@ -5,7 +5,7 @@
 
 #include "platform/code_page.h"
 #include "platform/file_system.h"
-#include "platform/xml_markup.h"
+#include "xml/markup.h"
 
 namespace session {
 
@@ -38,8 +38,7 @@ int32_t LeadingInteger(const std::string& text) {
 bool XmlFile::Load(const std::string& path) {
   document_.reset();
   load_refusal_.clear();
-  std::optional<platform::XmlDocument> document =
-      platform::XmlDocument::Create({"Microsoft.XMLDOM"});
+  std::optional<xml::Document> document = xml::Document::Create({"Microsoft.XMLDOM"});
   if (!document)
     return false;
 
@@ -50,19 +49,19 @@ bool XmlFile::Load(const std::string& path) {
                         platform::kFileAttributeNormal)) {
       return false;
     }
-    const uint64_t limit = platform::DocumentSizeLimit();
+    const uint64_t limit = xml::DocumentSizeLimit();
     char piece[kReadPieceBytes];
     while (const uint32_t read = file->ReadFile(piece, sizeof piece)) {
       bytes.append(piece, read);
       if (bytes.size() > limit) {
-        load_refusal_ = platform::DocumentTooLargeText(limit);
+        load_refusal_ = xml::DocumentTooLargeText(limit);
         return false;
       }
     }
   }
   // Converted as a whole: a character of a multi-byte code page may straddle two pieces.
   if (!document->LoadXml(platform::AnsiToUtf8(bytes))) {
-    load_refusal_ = platform::DocumentParseRefusalText(document->LoadError());
+    load_refusal_ = xml::DocumentParseRefusalText(document->LoadError());
     return false;
   }
   document_ = std::move(document);
@@ -73,7 +72,7 @@ bool XmlFile::GetValue(const std::string& name, std::string& value) const {
   if (!document_)
     return false;
   const std::string path = base_path_.empty() ? name : base_path_ + "/" + name;
-  std::optional<platform::XmlNode> node = document_->SelectSingleNode(path);
+  std::optional<xml::Node> node = document_->SelectSingleNode(path);
   if (!node)
     return false;
   value = node->Text();
@@ -110,7 +109,7 @@ bool XmlFile::WriteCloseTag(const std::string& name) {
 bool XmlFile::WriteElement(const std::string& name, const std::string& value) {
   if (value.empty())
     return true;
-  return WriteLine("\t<" + name + ">" + platform::EscapeMarkupText(value) + "</" + name + ">\r\n");
+  return WriteLine("\t<" + name + ">" + xml::EscapeMarkupText(value) + "</" + name + ">\r\n");
 }
 
 bool XmlFile::WriteInt(const std::string& name, int32_t value) {

@@ -17,7 +17,7 @@
 
 #include "permission_manager/client_file_manager.h"
 #include "permission_manager/file_manager_factory.h"
-#include "platform/xml_document.h"
+#include "xml/document.h"
 
 namespace session {
 
@@ -34,7 +34,7 @@ class XmlFile {
   XmlFile& operator=(const XmlFile&) = delete;
 
   // Replaces the document with the file's content. False, with no document, when no document
-  // can be created, the file cannot be opened, it is larger than platform::DocumentSizeLimit()
+  // can be created, the file cannot be opened, it is larger than xml::DocumentSizeLimit()
   // (read no further than that) or it is not well-formed.
   [[nodiscard]] bool Load(const std::string& path);
   // Why the last Load failed, where the file itself was refused; empty otherwise.
@@ -63,7 +63,7 @@ class XmlFile {
  private:
   bool WriteLine(const std::string& line);
 
-  std::optional<platform::XmlDocument> document_;
+  std::optional<xml::Document> document_;
   std::string load_refusal_;
   std::string base_path_;
   std::unique_ptr<PermissionManager::IClientFileManager> output_file_;

@@ -63,7 +63,7 @@ std::string IFileDownloader::ReadOpenFile(size_t limit) {
 }
 
 std::optional<std::string> IFileDownloader::ReadOpenDocument(const std::string& location) {
-  const uint64_t limit = platform::DocumentSizeLimit();
+  const uint64_t limit = xml::DocumentSizeLimit();
   std::string bytes = ReadOpenFile(DocumentReadLimit(limit));
   if (bytes.size() > limit) {
     LogDocumentTooLarge(location, limit);
@@ -73,13 +73,12 @@ std::optional<std::string> IFileDownloader::ReadOpenDocument(const std::string& 
 }
 
 void IFileDownloader::LogDocumentTooLarge(const std::string& location, uint64_t limit) {
-  LogDocumentRefusal(services_.log, location, platform::DocumentTooLargeText(limit));
+  LogDocumentRefusal(services_.log, location, xml::DocumentTooLargeText(limit));
 }
 
 void IFileDownloader::LogDocumentNotParsed(const std::string& location,
-                                           const platform::XmlDocument& document) {
-  LogDocumentRefusal(services_.log, location,
-                     platform::DocumentParseRefusalText(document.LoadError()));
+                                           const xml::Document& document) {
+  LogDocumentRefusal(services_.log, location, xml::DocumentParseRefusalText(document.LoadError()));
 }
 
 void LogDocumentRefusal(clientlog::ClientLog& log, const std::string& location,

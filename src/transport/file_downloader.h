@@ -11,8 +11,8 @@
 
 #include "config/signing_files.h"
 #include "platform/file_system.h"
-#include "platform/xml_document.h"
 #include "transport/server_block.h"
+#include "xml/document.h"
 
 namespace clientlog {
 class ClientLog;
@@ -60,9 +60,9 @@ class IFileDownloader {
 
   // The update description document; none when it cannot be had. Catches the DOM's failures
   // itself.
-  [[nodiscard]] virtual std::optional<platform::XmlDocument> LoadDocument() = 0;
+  [[nodiscard]] virtual std::optional<xml::Document> LoadDocument() = 0;
   // The update description document's bytes exactly as they arrived, for a check that must see
-  // what is then parsed (platform::XmlDocument::LoadBytes); none when they cannot be had.
+  // what is then parsed (xml::Document::LoadBytes); none when they cannot be had.
   [[nodiscard]] virtual std::optional<std::string> LoadDocumentBytes() = 0;
   // The detached signature beside the document, GetSignatureSource(), from the same server:
   // at most kSignatureReadLimit bytes of it, enough to tell a text that is too long; none when
@@ -106,11 +106,11 @@ class IFileDownloader {
   // the file is closed after.
   [[nodiscard]] std::string ReadOpenFile(size_t limit);
   // The open file as the description at `location`, read no further than one byte past
-  // platform::DocumentSizeLimit(); none, with the refusal logged, when it is larger.
+  // xml::DocumentSizeLimit(); none, with the refusal logged, when it is larger.
   [[nodiscard]] std::optional<std::string> ReadOpenDocument(const std::string& location);
   void LogDocumentTooLarge(const std::string& location, uint64_t limit);
   // The log section of a description that arrived but did not parse, with the parser's reason.
-  void LogDocumentNotParsed(const std::string& location, const platform::XmlDocument& document);
+  void LogDocumentNotParsed(const std::string& location, const xml::Document& document);
 
   std::string config_source_;  // empty until first asked
   std::string files_source_;   // empty until first asked

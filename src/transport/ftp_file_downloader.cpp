@@ -160,9 +160,8 @@ std::optional<std::string> FTPFileDownloader::LoadSignatureBytes() {
   return ReadConfigServerFile(ConfigPath() + config::kSignatureSuffix, kSignatureReadLimit);
 }
 
-std::optional<platform::XmlDocument> FTPFileDownloader::LoadDocument() {
-  std::optional<platform::XmlDocument> document =
-      platform::XmlDocument::Create({"Microsoft.XMLDOM"});
+std::optional<xml::Document> FTPFileDownloader::LoadDocument() {
+  std::optional<xml::Document> document = xml::Document::Create({"Microsoft.XMLDOM"});
   if (!document) {
     services_.log.LogSection("Error creating XMLDOM");
     return std::nullopt;

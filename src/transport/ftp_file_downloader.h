@@ -20,7 +20,7 @@ class FTPFileDownloader : public HTTPFileDownloader {
 
   // Reads the document anew on every call. It must be UTF-16LE text after a byte-order mark:
   // the first two bytes are dropped unread, so a UTF-8 or ANSI file does not load.
-  std::optional<platform::XmlDocument> LoadDocument() override;
+  std::optional<xml::Document> LoadDocument() override;
   // Read anew on every call, as the document is, over the configuration server's login.
   std::optional<std::string> LoadDocumentBytes() override;
   std::optional<std::string> LoadSignatureBytes() override;

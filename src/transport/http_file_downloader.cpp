@@ -94,12 +94,12 @@ uint16_t HTTPFileDownloader::FtpPort(const std::string& host) const {
   return options_.ftp_port ? options_.ftp_port(host) : platform::kInternetDefaultFtpPort;
 }
 
-std::optional<platform::XmlDocument> HTTPFileDownloader::LoadDocument() {
+std::optional<xml::Document> HTTPFileDownloader::LoadDocument() {
   if (document_tried_)
     return document_;
   document_tried_ = true;
   clientlog::ClientLog& log = services_.log;
-  document_ = platform::XmlDocument::Create(platform::kDomDocumentClassNames);
+  document_ = xml::Document::Create(xml::kDomDocumentClassNames);
   if (!document_) {
     log.LogSection("Error creating XMLDOM");
     return std::nullopt;
@@ -120,7 +120,7 @@ std::optional<std::string> HTTPFileDownloader::LoadDocumentBytes() {
   if (!document_bytes_tried_) {
     document_bytes_tried_ = true;
     const std::string source = GetConfigSource();
-    const uint64_t limit = platform::DocumentSizeLimit();
+    const uint64_t limit = xml::DocumentSizeLimit();
     bool too_large = false;
     document_bytes_ = FetchBody(source, DocumentReadLimit(limit), limit, too_large);
     if (document_bytes_ && document_bytes_->size() > limit)

@@ -47,7 +47,7 @@ class HTTPFileDownloader : public IFileDownloader {
 
   // Fetches the document once, through this downloader's session and with its credentials;
   // later calls return the same document (none when the first fetch failed).
-  std::optional<platform::XmlDocument> LoadDocument() override;
+  std::optional<xml::Document> LoadDocument() override;
   // The same fetch, shared with LoadDocument: the bytes are fetched once too.
   std::optional<std::string> LoadDocumentBytes() override;
   // Fetched on every call, as the document is; anything but a 200 reply is none.
@@ -103,7 +103,7 @@ class HTTPFileDownloader : public IFileDownloader {
   [[nodiscard]] std::optional<std::string> FetchBody(const std::string& url, size_t limit,
                                                      uint64_t refused_size, bool& too_large);
 
-  std::optional<platform::XmlDocument> document_;
+  std::optional<xml::Document> document_;
   bool document_tried_ = false;
   std::optional<std::string> document_bytes_;
   bool document_bytes_tried_ = false;

@@ -31,9 +31,8 @@ std::string ShareRelativePath(const std::string& relative_path) {
 NetworkFileDownloader::NetworkFileDownloader(const ServerPair& servers, DownloaderServices services)
     : IFileDownloader(servers, std::move(services)) {}
 
-std::optional<platform::XmlDocument> NetworkFileDownloader::LoadDocument() {
-  std::optional<platform::XmlDocument> document =
-      platform::XmlDocument::Create({"Microsoft.XMLDOM"});
+std::optional<xml::Document> NetworkFileDownloader::LoadDocument() {
+  std::optional<xml::Document> document = xml::Document::Create({"Microsoft.XMLDOM"});
   if (!document) {
     services_.log.LogSection("Error creating XMLDOM");
     return std::nullopt;

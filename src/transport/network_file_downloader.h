@@ -21,7 +21,7 @@ class NetworkFileDownloader : public IFileDownloader {
   NetworkFileDownloader(const ServerPair& servers, DownloaderServices services);
 
   // Loads the document anew on every call.
-  std::optional<platform::XmlDocument> LoadDocument() override;
+  std::optional<xml::Document> LoadDocument() override;
   // Read anew on every call, through the file manager; the open file is closed after.
   std::optional<std::string> LoadDocumentBytes() override;
   std::optional<std::string> LoadSignatureBytes() override;

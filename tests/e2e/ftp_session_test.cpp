@@ -66,7 +66,7 @@ class FtpSessionTest : public testing::Test {
       EXPECT_EQ(downloader.GetConfigSource(), "ftp://127.0.0.1/conf/e2e/update.xml");
       EXPECT_EQ(downloader.GetFilesSource(), "ftp://127.0.0.1/conf/e2e");
       EXPECT_TRUE(downloader.Connect());
-      const std::optional<platform::XmlDocument> document = downloader.LoadDocument();
+      const std::optional<xml::Document> document = downloader.LoadDocument();
       EXPECT_TRUE(document.has_value());
       if (document)
         needed = process.Session().EvaluateDocument(*document);

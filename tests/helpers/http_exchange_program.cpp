@@ -147,8 +147,8 @@ int main(int argc, char** argv) {
     report << "error_text=" << Escaped(downloader.GetErrorText()) << "\n";
   }
   if (values.count("load")) {
-    const std::optional<platform::XmlDocument> document = downloader.LoadDocument();
-    std::optional<platform::XmlNode> version;
+    const std::optional<xml::Document> document = downloader.LoadDocument();
+    std::optional<xml::Node> version;
     if (document)
       version = document->SelectSingleNode("Velloro/UpdateVersion");
     report << "document=" << (version ? version->Text() : "none") << "\n";

@@ -15,8 +15,8 @@
 #include "permission_manager/standard_file_management.h"
 #include "platform/file_find.h"
 #include "platform/paths.h"
-#include "platform/xml_markup.h"
 #include "transport/file_crc.h"
+#include "xml/markup.h"
 
 namespace velloro_config {
 namespace {
@@ -74,7 +74,7 @@ std::string Hex8(uint32_t value) {
 }
 
 std::string Attribute(const char* name, const std::string& value) {
-  return std::string(" ") + name + "=\"" + platform::EscapeMarkupAttribute(value) + "\"";
+  return std::string(" ") + name + "=\"" + xml::EscapeMarkupAttribute(value) + "\"";
 }
 
 class FilelistWriter {

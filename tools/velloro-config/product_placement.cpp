@@ -2,8 +2,8 @@
 
 #include "config/client_configuration.h"
 #include "config/record_fields.h"
-#include "platform/xml_markup.h"
 #include "root_scanner.h"
+#include "xml/markup.h"
 
 namespace velloro_config {
 
@@ -44,7 +44,7 @@ std::optional<std::string> PlaceProduct(const std::string& text, std::string_vie
   const std::optional<RootLayout> layout = ScanRoot(text, kProduct);
   if (!layout)
     return std::nullopt;
-  const std::string escaped = platform::EscapeMarkupText(name);
+  const std::string escaped = xml::EscapeMarkupText(name);
   const std::string element = "<Product>" + escaped + "</Product>";
   std::string out = text;
   if (!layout->children.empty()) {

@@ -13,7 +13,6 @@
 #include "keys_command.h"
 #include "platform/clock.h"
 #include "platform/crypto.h"
-#include "platform/xml_document.h"
 #include "platform/xml_dom.h"
 #include "product_placement.h"
 #include "secure_code_placement.h"
@@ -21,6 +20,7 @@
 #include "session/tamper_check.h"
 #include "support/text.h"
 #include "tool_files.h"
+#include "xml/document.h"
 
 namespace velloro_config {
 
@@ -137,8 +137,8 @@ std::string Encode(const std::string& text, Encoding encoding) {
   return mark + support::Utf16Bytes(text, OrderOf(encoding));
 }
 
-std::optional<platform::XmlDocument> LoadDocument(const std::string& path) {
-  std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
+std::optional<xml::Document> LoadDocument(const std::string& path) {
+  std::optional<xml::Document> document = xml::Document::Create();
   if (!document || !document->Load(path))
     return std::nullopt;
   return document;
@@ -146,25 +146,24 @@ std::optional<platform::XmlDocument> LoadDocument(const std::string& path) {
 
 // The code the clients derive from the document in `path`, read back by the same parser.
 std::optional<uint32_t> DerivedCode(const std::string& path) {
-  const std::optional<platform::XmlDocument> document = LoadDocument(path);
+  const std::optional<xml::Document> document = LoadDocument(path);
   if (!document)
     return std::nullopt;
-  const std::optional<platform::XmlNode> root = document->DocumentElement();
+  const std::optional<xml::Node> root = document->DocumentElement();
   return root ? session::DerivedSecureCode(*root) : std::nullopt;
 }
 
 // Whether the SecureCode of `document` is right for `base`.
-bool HasSecureCode(const platform::XmlDocument& document, uint32_t base) {
-  const std::optional<platform::XmlNode> element =
-      document.SelectSingleNode(session::kSecureCodePath);
-  const std::optional<platform::XmlNode> root = document.DocumentElement();
+bool HasSecureCode(const xml::Document& document, uint32_t base) {
+  const std::optional<xml::Node> element = document.SelectSingleNode(session::kSecureCodePath);
+  const std::optional<xml::Node> root = document.DocumentElement();
   const std::optional<uint32_t> derived = root ? session::DerivedSecureCode(*root) : std::nullopt;
   return element && derived &&
          session::ReadHexNumber(element->Text()) == static_cast<uint32_t>(base + *derived);
 }
 
 bool CheckSigned(const std::string& path, uint32_t base) {
-  const std::optional<platform::XmlDocument> document = LoadDocument(path);
+  const std::optional<xml::Document> document = LoadDocument(path);
   return document && HasSecureCode(*document, base);
 }
 
@@ -184,15 +183,14 @@ bool ReplaceFile(const std::string& path, const std::string& bytes) {
 }
 
 // What clients with a key refuse, found before anything is written.
-bool CheckSignable(const platform::XmlDocument& document, const std::string& name,
-                   std::ostream& errors) {
+bool CheckSignable(const xml::Document& document, const std::string& name, std::ostream& errors) {
   if (const std::optional<std::string> file = session::FileWithoutSha256(document)) {
     errors << "velloro-config: sign: the File \"" << *file << "\" of \"" << name
            << "\" has no SHA256, which clients with a key demand of every file (make the file "
               "list with \"velloro-config filelist\")\n";
     return false;
   }
-  const std::optional<platform::XmlNode> expires = document.SelectSingleNode(session::kExpiresPath);
+  const std::optional<xml::Node> expires = document.SelectSingleNode(session::kExpiresPath);
   if (!expires)
     return true;
   const std::optional<int64_t> moment = session::ParseUtcTime(expires->Text());
@@ -261,7 +259,7 @@ int PlaceProductElement(const SignOptions& options, std::string& bytes, std::ost
     return kExitFailure;
   }
   std::string edited = Encode(*placed, encoding);
-  std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
+  std::optional<xml::Document> document = xml::Document::Create();
   if (!document || !document->LoadBytes(edited)) {
     errors << "velloro-config: sign: \"" << options.document
            << "\" is no longer well-formed with the Product element\n";
@@ -284,7 +282,7 @@ int WriteSignature(const SignOptions& options, const config::SecretKeyFile& key,
                    std::ostream& errors) {
   const std::string signature_path = options.out + config::kSignatureSuffix;
   const std::optional<std::string> bytes = ReadFile(options.out);
-  std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
+  std::optional<xml::Document> document = xml::Document::Create();
   if (!bytes || !document || !document->LoadBytes(*bytes) ||
       (options.base && !HasSecureCode(*document, *options.base))) {
     errors << "velloro-config: sign: \"" << options.out
@@ -303,15 +301,15 @@ int WriteSignature(const SignOptions& options, const config::SecretKeyFile& key,
 
 // The document as it stands, refused (saying why) when it is not a description the tool can
 // finish: with `signing`, also for what clients with a key refuse. Nothing is written yet.
-std::optional<platform::XmlDocument> LoadSignable(const SignOptions& options, bool signing,
-                                                  std::ostream& errors) {
-  std::optional<platform::XmlDocument> document = LoadDocument(options.document);
+std::optional<xml::Document> LoadSignable(const SignOptions& options, bool signing,
+                                          std::ostream& errors) {
+  std::optional<xml::Document> document = LoadDocument(options.document);
   if (!document) {
     errors << "velloro-config: sign: \"" << options.document
            << "\" is not a well-formed XML document\n";
     return std::nullopt;
   }
-  const std::optional<platform::XmlNode> root = document->DocumentElement();
+  const std::optional<xml::Node> root = document->DocumentElement();
   if (!root || root->NodeName() != "Velloro") {
     errors << "velloro-config: sign: the root element of \"" << options.document
            << "\" is not Velloro\n";
@@ -372,7 +370,7 @@ int RunSign(const std::vector<std::string>& arguments, std::ostream& out, std::o
     errors << "velloro-config: sign: cannot read \"" << options->document << "\"\n";
     return kExitBadInput;
   }
-  const std::optional<platform::XmlDocument> document =
+  const std::optional<xml::Document> document =
       LoadSignable(*options, key.file.has_value(), errors);
   if (!document)
     return kExitBadInput;

@@ -1,14 +1,14 @@
 #include "unit/items/item_test_fixture.h"
 
 #include "platform/xml_dom.h"
-#include "platform/xml_markup.h"
 #include "support/captured_log.h"
 #include "support/text.h"
+#include "xml/markup.h"
 
 namespace items_test {
 
 std::string Escaped(const std::string& text) {
-  return platform::EscapeMarkupAttribute(text);
+  return xml::EscapeMarkupAttribute(text);
 }
 
 std::string LogLines(std::initializer_list<std::string> lines) {
@@ -33,16 +33,16 @@ std::string ItemTest::LogSince(size_t mark) {
   return mark <= text.size() ? text.substr(mark) : std::string();
 }
 
-platform::XmlDocument ItemTest::Document(const std::string& xml) {
-  std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
+xml::Document ItemTest::Document(const std::string& xml) {
+  std::optional<xml::Document> document = xml::Document::Create();
   EXPECT_TRUE(document.has_value());
   EXPECT_TRUE(document && document->LoadXml(xml)) << xml;
   return std::move(*document);
 }
 
-platform::XmlNode ItemTest::Root(const std::string& xml) {
+xml::Node ItemTest::Root(const std::string& xml) {
   last_document_ = Document(xml);
-  std::optional<platform::XmlNode> root = last_document_->DocumentElement();
+  std::optional<xml::Node> root = last_document_->DocumentElement();
   EXPECT_TRUE(root.has_value()) << xml;
   return *root;
 }

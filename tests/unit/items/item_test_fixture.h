@@ -15,9 +15,9 @@
 #include "platform/client_paths.h"
 #include "platform/system_facts.h"
 #include "platform/system_info.h"
-#include "platform/xml_document.h"
 #include "support/host_fakes.h"
 #include "support/test_files.h"
+#include "xml/document.h"
 
 namespace items_test {
 
@@ -43,9 +43,9 @@ class ItemTest : public testing::Test {
   [[nodiscard]] std::string LogSince(size_t mark);
 
   // A document of the text; the test fails when it does not load.
-  [[nodiscard]] platform::XmlDocument Document(const std::string& xml);
+  [[nodiscard]] xml::Document Document(const std::string& xml);
   // The document element of a document made of the text.
-  [[nodiscard]] platform::XmlNode Root(const std::string& xml);
+  [[nodiscard]] xml::Node Root(const std::string& xml);
 
   test_support::ScopedTempFolder folder_;
   PermissionManager::FileManagerFactory file_managers_{
@@ -66,7 +66,7 @@ class ItemTest : public testing::Test {
   }
 
   std::string log_path_;
-  std::optional<platform::XmlDocument> last_document_;
+  std::optional<xml::Document> last_document_;
 };
 
 // "\t" + line + "\r\n" for each line: how log lines read back.

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/xml_document.h"
 #include "session_fixture.h"
 #include "support/base64.h"
 #include "support/scoped_environment.h"
 #include "support/test_files.h"
+#include "xml/document.h"
 
 namespace session {
 namespace {
@@ -203,7 +203,7 @@ TEST_F(ClientStatusTest, PostponementTimesStayReadableAfter2038) {
 // A file that is refused says why below the path: too large (and read no further than the
 // limit), or the parser's reason.
 TEST_F(ClientStatusTest, RefusedFileSaysWhy) {
-  test_support::ScopedEnvironment limit(platform::kDocumentSizeLimitVariable, "2000");
+  test_support::ScopedEnvironment limit(xml::kDocumentSizeLimitVariable, "2000");
   const std::string valid = "<Configuration><NumExecutions>2</NumExecutions></Configuration>";
   const struct {
     const char* name;

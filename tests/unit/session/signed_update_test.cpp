@@ -247,7 +247,7 @@ TEST(ProductOfTest, TheRootsOneProductElementNamesTheProduct) {
   };
   platform::EnsureComForThisThread();
   for (const Case& c : cases) {
-    std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
+    std::optional<xml::Document> document = xml::Document::Create();
     ASSERT_TRUE(document && document->LoadBytes(c.document)) << c.document;
     EXPECT_EQ(ProductOf(*document), c.product) << c.document;
   }

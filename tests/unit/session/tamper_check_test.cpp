@@ -28,7 +28,7 @@ class TamperCheckTest : public testing::Test, public session_test::SessionFixtur
   void SetBase(const std::string& hex) { SetSlot(record.security_code_base, hex); }
 
   bool Verify(const std::string& text) {
-    std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
+    std::optional<xml::Document> document = xml::Document::Create();
     EXPECT_TRUE(document && document->LoadXml(text)) << text;
     TamperCheck check(record, log, run_context, [this] { ++notices; });
     return check.VerifySecureCode(*document);

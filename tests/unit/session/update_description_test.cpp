@@ -5,23 +5,23 @@
 #include <optional>
 #include <string>
 
-#include "platform/xml_document.h"
 #include "platform/xml_dom.h"
+#include "xml/document.h"
 
 namespace session {
 namespace {
 
-platform::XmlNode Root(const std::string& xml) {
-  std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
+xml::Node Root(const std::string& xml) {
+  std::optional<xml::Document> document = xml::Document::Create();
   EXPECT_TRUE(document && document->LoadXml(xml)) << xml;
-  std::optional<platform::XmlNode> root = document->DocumentElement();
+  std::optional<xml::Node> root = document->DocumentElement();
   EXPECT_TRUE(root.has_value());
   return *root;
 }
 
 // The description's root with the given UpdateType and Restart children; a null text leaves
 // the child out.
-platform::XmlNode Root(const char* update_type, const char* restart) {
+xml::Node Root(const char* update_type, const char* restart) {
   std::string xml = "<Velloro><UpdateVersion>2.0</UpdateVersion>";
   if (update_type != nullptr)
     xml += std::string("<UpdateType>") + update_type + "</UpdateType>";

@@ -20,10 +20,10 @@
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/system_info.h"
-#include "platform/xml_document.h"
 #include "platform/xml_dom.h"
 #include "support/crc32.h"
 #include "support/test_files.h"
+#include "xml/document.h"
 
 namespace {
 
@@ -90,9 +90,9 @@ class FilelistTest : public testing::Test {
   // `client_folder`.
   std::vector<items::FileEntry> ReadBack(const std::string& section,
                                          const std::string& client_folder) {
-    std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
+    std::optional<xml::Document> document = xml::Document::Create();
     EXPECT_TRUE(document && document->LoadXml(section)) << section;
-    std::optional<platform::XmlNode> root = document ? document->DocumentElement() : std::nullopt;
+    std::optional<xml::Node> root = document ? document->DocumentElement() : std::nullopt;
     if (!root)
       return {};
     EXPECT_EQ(root->NodeName(), "FileList");

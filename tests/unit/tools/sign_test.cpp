@@ -14,7 +14,6 @@
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
 #include "platform/crypto.h"
-#include "platform/xml_document.h"
 #include "platform/xml_dom.h"
 #include "session/run_context.h"
 #include "session/signature_check.h"
@@ -22,6 +21,7 @@
 #include "support/scoped_environment.h"
 #include "support/test_files.h"
 #include "support/text.h"
+#include "xml/document.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ class SignTest : public testing::Test {
         48219, [](const std::string&, uint32_t) { return false; });
     clientlog::ClientLog log(file_managers);
     session::RunContext run_context(record, log);
-    std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
+    std::optional<xml::Document> document = xml::Document::Create();
     if (!document || !document->Load(path))
       return false;
     return session::TamperCheck(record, log, run_context).VerifySecureCode(*document);
@@ -116,7 +116,7 @@ class SignTest : public testing::Test {
 
   // The product the client reads from the file, as the service will.
   static std::optional<std::string> ProductIn(const std::string& path) {
-    std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
+    std::optional<xml::Document> document = xml::Document::Create();
     if (!document || !document->Load(path))
       return std::nullopt;
     return session::ProductOf(*document);

@@ -61,7 +61,7 @@ class ScriptedDownloader final : public IFileDownloader {
         announced_(announced),
         chunks_(std::move(chunks)) {}
 
-  std::optional<platform::XmlDocument> LoadDocument() override { return std::nullopt; }
+  std::optional<xml::Document> LoadDocument() override { return std::nullopt; }
   std::optional<std::string> LoadDocumentBytes() override { return std::nullopt; }
   std::optional<std::string> LoadSignatureBytes() override { return std::nullopt; }
   bool OpenDownloadFile(const std::string&) override { return true; }

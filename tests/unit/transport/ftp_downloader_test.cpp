@@ -56,7 +56,7 @@ TEST_F(FtpDownloaderTest, Utf16DocumentLoadsInBothModesAndTheSameTextInUtf8DoesN
     ASSERT_TRUE(downloader.Connect()) << log_.Entries();
     EXPECT_EQ(log_.Fresh(), c.passive ? kPassiveLine : "");
     for (int call = 0; call < 2; ++call) {
-      std::optional<platform::XmlDocument> document = downloader.LoadDocument();
+      std::optional<xml::Document> document = downloader.LoadDocument();
       EXPECT_EQ(document.has_value(), c.loads) << "call " << call;
       if (document) {
         EXPECT_EQ(document->SelectSingleNode("Velloro/UpdateVersion")->Text(), "2.5");

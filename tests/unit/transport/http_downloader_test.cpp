@@ -31,7 +31,7 @@ TEST_F(HttpDownloaderTest, ConnectsLoadsTheDocumentOnceAndDownloadsWithTimesAndS
   EXPECT_EQ(downloader.GetConfigSource(), host + "/list.xml");
   EXPECT_EQ(downloader.GetFilesSource(), host);
   ASSERT_TRUE(downloader.Connect());
-  std::optional<platform::XmlDocument> document = downloader.LoadDocument();
+  std::optional<xml::Document> document = downloader.LoadDocument();
   ASSERT_TRUE(document.has_value());
   EXPECT_EQ(document->SelectSingleNode("Velloro/UpdateVersion")->Text(), "2.5");
   EXPECT_TRUE(downloader.LoadDocument().has_value());
@@ -128,7 +128,7 @@ TEST_F(HttpDownloaderTest, DocumentThatIsNotThereIsLoggedAndStaysNone) {
 // limit has come when no length is announced (a reply without end would otherwise never
 // finish); a signature is cut at its own limit.
 TEST_F(HttpDownloaderTest, DocumentOverTheSizeLimitIsRefused) {
-  test_support::ScopedEnvironment limit(platform::kDocumentSizeLimitVariable, "1000");
+  test_support::ScopedEnvironment limit(xml::kDocumentSizeLimitVariable, "1000");
   const std::string folder =
       (test_support::IsWindows() ? "Z:" : "") + servers_.Text("www_root") + "/size-limit";
   std::filesystem::create_directories(std::filesystem::u8path(folder));

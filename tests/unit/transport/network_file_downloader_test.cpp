@@ -56,7 +56,7 @@ class NetworkFileDownloaderTest : public testing::Test {
 
 // Read no further than one byte past the limit, whichever way the document is asked for.
 TEST_F(NetworkFileDownloaderTest, DocumentOverTheSizeLimitIsRefused) {
-  test_support::ScopedEnvironment limit(platform::kDocumentSizeLimitVariable, "1000");
+  test_support::ScopedEnvironment limit(xml::kDocumentSizeLimitVariable, "1000");
   WriteWholeFile(share_.File("at.xml"), test_support::DescriptionOfSize(1000));
   WriteWholeFile(share_.File("over.xml"), test_support::DescriptionOfSize(1001));
   NetworkFileDownloader at = MakeDownloader("at.xml");
@@ -76,13 +76,13 @@ TEST_F(NetworkFileDownloaderTest, DocumentOverTheSizeLimitIsRefused) {
 
 TEST_F(NetworkFileDownloaderTest, LoadsTheDocumentAnewOnEveryCall) {
   NetworkFileDownloader downloader = MakeDownloader();
-  std::optional<platform::XmlDocument> first = downloader.LoadDocument();
+  std::optional<xml::Document> first = downloader.LoadDocument();
   ASSERT_TRUE(first);
   EXPECT_EQ(first->SelectSingleNode("Velloro/UpdateVersion")->Text(), "2.0");
 
   WriteWholeFile(share_.File("update.xml"),
                  "<Velloro><UpdateVersion>3.0</UpdateVersion></Velloro>");
-  std::optional<platform::XmlDocument> second = downloader.LoadDocument();
+  std::optional<xml::Document> second = downloader.LoadDocument();
   ASSERT_TRUE(second);
   EXPECT_EQ(second->SelectSingleNode("Velloro/UpdateVersion")->Text(), "3.0");
   EXPECT_EQ(log_.Entries(), "");

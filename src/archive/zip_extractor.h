@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace archive {
 
 struct ZipEntryInfo {
   std::string name;        // UTF-8, every "/" turned into "\"
@@ -102,4 +102,4 @@ class ZipExtractor {
 // (CON, NUL, COM1 ...), which Windows opens in any folder.
 [[nodiscard]] bool IsSafeZipEntryName(std::string_view name);
 
-}  // namespace platform
+}  // namespace archive

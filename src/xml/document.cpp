@@ -1,14 +1,14 @@
-#include "platform/xml_document.h"
+#include "xml/document.h"
 
 #include <charconv>
 
 #include "platform/environment.h"
-#include "platform/xml_markup.h"
+#include "xml/markup.h"
 
-namespace platform {
+namespace xml {
 
 uint64_t DocumentSizeLimit() {
-  const std::optional<std::string> text = EnvironmentValue(kDocumentSizeLimitVariable);
+  const std::optional<std::string> text = platform::EnvironmentValue(kDocumentSizeLimitVariable);
   uint64_t limit = 0;
   if (text &&
       std::from_chars(text->data(), text->data() + text->size(), limit).ptr ==
@@ -51,12 +51,12 @@ bool IsElementName(std::string_view step) {
 }
 
 // Depth first over the steps, so matches come out in document order. Stops at `limit` matches.
-void Match(const XmlDomNode& node, const std::vector<std::string_view>& steps, size_t step,
-           size_t limit, std::vector<XmlNode>& out) {
-  for (const XmlDomNode& child : node.Children()) {
+void Match(const platform::XmlDomNode& node, const std::vector<std::string_view>& steps,
+           size_t step, size_t limit, std::vector<Node>& out) {
+  for (const platform::XmlDomNode& child : node.Children()) {
     if (out.size() >= limit)
       return;
-    if (child.Kind() != XmlNodeKind::kElement || child.Name() != steps[step])
+    if (child.Kind() != platform::XmlNodeKind::kElement || child.Name() != steps[step])
       continue;
     if (step + 1 == steps.size()) {
       out.emplace_back(child);
@@ -67,9 +67,9 @@ void Match(const XmlDomNode& node, const std::vector<std::string_view>& steps, s
 }
 
 // Evaluates the path below `node`; with `from_document` its first step names `node` itself.
-std::vector<XmlNode> Select(const XmlDomNode& node, std::string_view path, bool from_document,
-                            size_t limit) {
-  std::vector<XmlNode> out;
+std::vector<Node> Select(const platform::XmlDomNode& node, std::string_view path,
+                         bool from_document, size_t limit) {
+  std::vector<Node> out;
   std::vector<std::string_view> steps = SplitPath(path);
   for (std::string_view step : steps) {
     if (!IsElementName(step))
@@ -92,71 +92,71 @@ constexpr size_t kAll = static_cast<size_t>(-1);
 
 }  // namespace
 
-std::string XmlNode::Xml() const {
+std::string Node::Xml() const {
   return SerialiseMarkup(node_);
 }
 
-std::optional<XmlNode> XmlNode::SelectSingleNode(std::string_view path) const {
-  std::vector<XmlNode> found = Select(node_, path, false, 1);
+std::optional<Node> Node::SelectSingleNode(std::string_view path) const {
+  std::vector<Node> found = Select(node_, path, false, 1);
   if (found.empty())
     return std::nullopt;
   return std::move(found.front());
 }
 
-XmlNodeList XmlNode::SelectNodes(std::string_view path) const {
-  return XmlNodeList(Select(node_, path, false, kAll));
+NodeList Node::SelectNodes(std::string_view path) const {
+  return NodeList(Select(node_, path, false, kAll));
 }
 
-std::optional<XmlAttribute> XmlNode::AttributeAt(size_t index) const {
-  std::vector<XmlAttributeValue> attributes = node_.Attributes();
+std::optional<AttributeEntry> Node::AttributeAt(size_t index) const {
+  std::vector<platform::XmlAttributeValue> attributes = node_.Attributes();
   if (index >= attributes.size())
     return std::nullopt;
-  return XmlAttribute{std::move(attributes[index].name), std::move(attributes[index].text)};
+  return AttributeEntry{std::move(attributes[index].name), std::move(attributes[index].text)};
 }
 
-std::optional<std::string> XmlNode::Attribute(std::string_view name) const {
-  for (XmlAttributeValue& attribute : node_.Attributes()) {
+std::optional<std::string> Node::Attribute(std::string_view name) const {
+  for (platform::XmlAttributeValue& attribute : node_.Attributes()) {
     if (attribute.name == name)
       return std::move(attribute.text);
   }
   return std::nullopt;
 }
 
-std::optional<XmlNode> XmlNodeList::NextNode() {
+std::optional<Node> NodeList::NextNode() {
   if (next_ >= nodes_.size())
     return std::nullopt;
   return nodes_[next_++];
 }
 
-std::optional<XmlDocument> XmlDocument::Create(const std::vector<std::string>& class_names) {
-  std::optional<XmlDomDocument> dom = XmlDomDocument::Create(class_names);
+std::optional<Document> Document::Create(const std::vector<std::string>& class_names) {
+  std::optional<platform::XmlDomDocument> dom = platform::XmlDomDocument::Create(class_names);
   if (!dom)
     return std::nullopt;
-  return XmlDocument(std::move(*dom));
+  return Document(std::move(*dom));
 }
 
-std::optional<XmlNode> XmlDocument::DocumentElement() const {
-  std::optional<XmlDomNode> root = dom_.DocumentElement();
+std::optional<Node> Document::DocumentElement() const {
+  std::optional<platform::XmlDomNode> root = dom_.DocumentElement();
   if (!root)
     return std::nullopt;
-  return XmlNode(std::move(*root));
+  return Node(std::move(*root));
 }
 
-std::optional<XmlNode> XmlDocument::SelectSingleNode(std::string_view path) const {
-  std::optional<XmlDomNode> root = dom_.DocumentElement();
+std::optional<Node> Document::SelectSingleNode(std::string_view path) const {
+  std::optional<platform::XmlDomNode> root = dom_.DocumentElement();
   if (!root)
     return std::nullopt;
-  std::vector<XmlNode> found = Select(*root, path, true, 1);
+  std::vector<Node> found = Select(*root, path, true, 1);
   if (found.empty())
     return std::nullopt;
   return std::move(found.front());
 }
 
-XmlNodeList XmlDocument::SelectNodes(std::string_view path) const {
-  std::optional<XmlDomNode> root = dom_.DocumentElement();
+NodeList Document::SelectNodes(std::string_view path) const {
+  std::optional<platform::XmlDomNode> root = dom_.DocumentElement();
   if (!root)
-    return XmlNodeList();
-  return XmlNodeList(Select(*root, path, true, kAll));
+    return NodeList();
+  return NodeList(Select(*root, path, true, kAll));
 }
 
-}  // namespace platform
+}  // namespace xml

@@ -1,4 +1,4 @@
-#include "platform/zip_extractor.h"
+#include "archive/zip_extractor.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@
 #include "support/path_split.h"
 #include "support/text.h"
 
-namespace platform {
+namespace archive {
 namespace {
 
 constexpr uint16_t kFlagEncrypted = 0x0001;
@@ -57,9 +57,9 @@ std::string WithoutExtension(const std::string& path) {
 std::string Joined(const std::string& folder, const std::string& name) {
   std::string path = folder;
   if (path.empty() || !support::IsPathSeparator(path.back()))
-    path += PreferredSeparator();
+    path += platform::PreferredSeparator();
   std::string tail = name;
-  std::replace(tail.begin(), tail.end(), '\\', PreferredSeparator());
+  std::replace(tail.begin(), tail.end(), '\\', platform::PreferredSeparator());
   return path + tail;
 }
 
@@ -79,7 +79,7 @@ ZipExtractor::~ZipExtractor() = default;
 
 bool ZipExtractor::Open(const std::string& path) {
   Close();
-  unzFile archive = OpenZipArchive(path);
+  unzFile archive = platform::OpenZipArchive(path);
   if (archive == nullptr)
     return false;
   archive_.reset(archive);
@@ -143,7 +143,7 @@ std::optional<ZipEntryInfo> ZipExtractor::GetCurrentInfo() const {
   if (bytes.find('\0') != std::string::npos)
     return std::nullopt;
   ZipEntryInfo info;
-  info.name = (facts.flag & kFlagUtf8Name) != 0 ? bytes : AnsiToUtf8(bytes);
+  info.name = (facts.flag & kFlagUtf8Name) != 0 ? bytes : platform::AnsiToUtf8(bytes);
   if (!IsValidUtf8(info.name) || support::Utf16Length(info.name) > kMaxPathUnits)
     return std::nullopt;
   std::replace(info.name.begin(), info.name.end(), '/', '\\');
@@ -217,7 +217,8 @@ bool ZipExtractor::WriteCurrentData(const std::string& path, const ZipEntryInfo&
   // The entry is opened first: an entry whose data cannot be read leaves an existing file alone.
   if (unzOpenCurrentFile(archive_.get()) != UNZ_OK)
     return false;
-  File file = File::Open(path, kGenericWrite, kCreateAlways, kFileAttributeNormal);
+  platform::File file = platform::File::Open(path, platform::kGenericWrite, platform::kCreateAlways,
+                                             platform::kFileAttributeNormal);
   if (!file.IsOpen()) {
     unzCloseCurrentFile(archive_.get());
     return false;
@@ -244,13 +245,13 @@ bool ZipExtractor::WriteCurrentData(const std::string& path, const ZipEntryInfo&
   // caught by the count.
   const bool checked = unzCloseCurrentFile(archive_.get()) == UNZ_OK;
   if (!clean || !checked || total != info.uncompressed_size) {
-    (void)RemoveFile(path);
+    (void)platform::RemoveFile(path);
     return false;
   }
   SetFileDate(path, info.dos_date_time);
   // A program that cannot be started would be no update of it; a mode that cannot be set leaves
   // the file as written, as downloads are.
-  (void)MakeProgramExecutable(path, info.unix_executable);
+  (void)platform::MakeProgramExecutable(path, info.unix_executable);
   return true;
 }
 
@@ -261,15 +262,15 @@ bool ZipExtractor::EnsureDirectory(const std::string& path) {
   // A root ("/", "C:") is there or nothing can be made in it anyway.
   if (folder.empty() || (folder.size() == 2 && folder[1] == ':'))
     return true;
-  const uint32_t attributes = ReadAttributes(folder);
-  if (attributes != kInvalidFileAttributes)
-    return (attributes & kFileAttributeDirectory) != 0;
+  const uint32_t attributes = platform::ReadAttributes(folder);
+  if (attributes != platform::kInvalidFileAttributes)
+    return (attributes & platform::kFileAttributeDirectory) != 0;
   const size_t separator = folder.find_last_of("\\/");
   if (separator == std::string::npos)
     return true;
   if (separator > 0 && !EnsureDirectory(folder.substr(0, separator)))
     return false;
-  return MakeDirectory(folder) != MakeDirectoryResult::kFailed;
+  return platform::MakeDirectory(folder) != platform::MakeDirectoryResult::kFailed;
 }
 
 bool ZipExtractor::EnsureParentDirectory(const std::string& file_path) {
@@ -281,10 +282,11 @@ bool ZipExtractor::EnsureParentDirectory(const std::string& file_path) {
 }
 
 bool ZipExtractor::SetFileDate(const std::string& path, uint32_t dos_date_time) {
-  const std::optional<FileTime> time = LocalDosTimeToFileTime(dos_date_time);
+  const std::optional<platform::FileTime> time = platform::LocalDosTimeToFileTime(dos_date_time);
   if (!time)
     return false;
-  File file = File::Open(path, kGenericRead | kGenericWrite, kOpenExisting, 0);
+  platform::File file = platform::File::Open(path, platform::kGenericRead | platform::kGenericWrite,
+                                             platform::kOpenExisting, 0);
   // A last-access time of 0 keeps the one the file has.
   return file.IsOpen() && file.SetTimes(*time, 0, *time);
 }
@@ -307,4 +309,4 @@ bool IsSafeZipEntryName(std::string_view name) {
   return true;
 }
 
-}  // namespace platform
+}  // namespace archive

@@ -15,12 +15,12 @@
 
 #include "platform/xml_dom.h"
 
-namespace platform {
+namespace xml {
 
 [[nodiscard]] std::string EscapeMarkupText(std::string_view text);
 [[nodiscard]] std::string EscapeMarkupAttribute(std::string_view text);
 
 // The node and its descendants as markup; empty for an empty node.
-[[nodiscard]] std::string SerialiseMarkup(const XmlDomNode& node);
+[[nodiscard]] std::string SerialiseMarkup(const platform::XmlDomNode& node);
 
-}  // namespace platform
+}  // namespace xml

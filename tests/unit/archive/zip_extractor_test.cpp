@@ -1,7 +1,7 @@
 // The zip extractor's own parts: which names it takes, names in the code page, the variant
 // that drops folder names, the default target folder, and reading MS-DOS times.
 
-#include "platform/zip_extractor.h"
+#include "archive/zip_extractor.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@
 
 namespace {
 
-using platform::ZipExtractor;
+using archive::ZipExtractor;
 using test_support::DosDateTime;
 using test_support::JoinPath;
 using test_support::ReadWholeFile;
@@ -43,14 +43,14 @@ ZipEntry File(const std::string& name, const std::string& data, uint16_t flags =
 TEST(ZipEntryNames, WhichNamesStayInsideTheTarget) {
   for (const char* name : {"a.txt", "bin\\a.dll", "a\\.\\b", ".hidden", "a..b", "x\\..y\\z",
                            "console.txt", "com10", "lpt", "nul_file", "dir\\"}) {
-    EXPECT_TRUE(platform::IsSafeZipEntryName(name)) << name;
+    EXPECT_TRUE(archive::IsSafeZipEntryName(name)) << name;
   }
   for (const char* name : {"",         "\\a",    "/a",       "\\\\server\\share\\a",
                            "C:a",      "C:\\a",  "..",       "a\\..",
                            "a\\..\\b", "a/../b", "...\\a",   ". .\\a",
                            "a\\.. ",   "NUL",    "nul.txt",  "a\\Con",
                            "aux .txt", "COM1",   "lpt9.log", "CONOUT$"}) {
-    EXPECT_FALSE(platform::IsSafeZipEntryName(name)) << name;
+    EXPECT_FALSE(archive::IsSafeZipEntryName(name)) << name;
   }
 }
 
@@ -72,22 +72,22 @@ TEST_F(ZipExtractorTest, NamesAreUtf8WhenFlaggedElseInTheCodePage) {
   ASSERT_TRUE(Open({File("caf\xE9.txt", "ansi"),
                     File("caf\xC3\xA9-utf8.txt", "utf-8", test_support::kZipUtf8Name),
                     File("bad\xE9.txt", "never", test_support::kZipUtf8Name)}));
-  ASSERT_EQ(extractor_.GoToFirst(), platform::ZipMove::kEntry);
+  ASSERT_EQ(extractor_.GoToFirst(), archive::ZipMove::kEntry);
   const std::string ansi = platform::AnsiToUtf8("caf\xE9.txt");
   // A UTF-8 code page (Linux here) cannot hold the Latin-1 byte: that entry fails.
   const bool representable = ansi == support::Utf16ToUtf8(support::Utf8ToUtf16(ansi));
-  const std::optional<platform::ZipEntryInfo> first = extractor_.GetCurrentInfo();
+  const std::optional<archive::ZipEntryInfo> first = extractor_.GetCurrentInfo();
   EXPECT_EQ(first.has_value(), representable);
   if (first) {
     EXPECT_EQ(first->name, ansi);
   }
-  ASSERT_EQ(extractor_.GoToNext(), platform::ZipMove::kEntry);
+  ASSERT_EQ(extractor_.GoToNext(), archive::ZipMove::kEntry);
   EXPECT_TRUE(extractor_.ExtractCurrent(folder_.path(), false));
   EXPECT_EQ(ReadUtf8Path(folder_.File("caf\xC3\xA9-utf8.txt")), "utf-8");
-  ASSERT_EQ(extractor_.GoToNext(), platform::ZipMove::kEntry);
+  ASSERT_EQ(extractor_.GoToNext(), archive::ZipMove::kEntry);
   EXPECT_FALSE(extractor_.GetCurrentInfo().has_value());
   EXPECT_FALSE(extractor_.ExtractCurrent(folder_.path(), false));
-  EXPECT_EQ(extractor_.GoToNext(), platform::ZipMove::kEnd);
+  EXPECT_EQ(extractor_.GoToNext(), archive::ZipMove::kEnd);
 }
 
 TEST_F(ZipExtractorTest, IgnoringFolderNamesPutsEveryFileInTheTargetItself) {
@@ -103,7 +103,7 @@ TEST_F(ZipExtractorTest, IgnoringFolderNamesPutsEveryFileInTheTargetItself) {
 TEST_F(ZipExtractorTest, WithoutAFolderTheArchivesOwnPathWithoutExtensionIsTheTarget) {
   ASSERT_TRUE(Open({File("a.txt", "A")}));
   EXPECT_EQ(extractor_.BasePath(), folder_.File("bundle.v2"));
-  ASSERT_EQ(extractor_.GoToFirst(), platform::ZipMove::kEntry);
+  ASSERT_EQ(extractor_.GoToFirst(), archive::ZipMove::kEntry);
   EXPECT_TRUE(extractor_.ExtractCurrent("", false));
   EXPECT_EQ(ReadWholeFile(JoinPath(folder_.File("bundle.v2"), "a.txt")), "A");
 
@@ -118,14 +118,14 @@ TEST_F(ZipExtractorTest, WithoutAFolderTheArchivesOwnPathWithoutExtensionIsTheTa
 TEST_F(ZipExtractorTest, PathsLongerThanTheLimitFail) {
   const std::string name(ZipExtractor::kMaxPathUnits - folder_.path().size(), 'n');
   ASSERT_TRUE(Open({File(name, "too long with the separator")}));
-  ASSERT_EQ(extractor_.GoToFirst(), platform::ZipMove::kEntry);
+  ASSERT_EQ(extractor_.GoToFirst(), archive::ZipMove::kEntry);
   EXPECT_TRUE(extractor_.GetCurrentInfo().has_value());
   EXPECT_FALSE(extractor_.ExtractCurrent(folder_.path(), false));
   EXPECT_FALSE(extractor_.ExtractCurrent(folder_.path(), true));
   EXPECT_EQ(platform::LookUpPath(folder_.File(name)), platform::PathKind::kMissing);
 
   ASSERT_TRUE(Open({File(std::string(ZipExtractor::kMaxPathUnits + 1, 'n'), "x")}));
-  ASSERT_EQ(extractor_.GoToFirst(), platform::ZipMove::kEntry);
+  ASSERT_EQ(extractor_.GoToFirst(), archive::ZipMove::kEntry);
   EXPECT_FALSE(extractor_.GetCurrentInfo().has_value()) << "a name over the limit";
 }
 

@@ -1,4 +1,4 @@
-#include "platform/xml_document.h"
+#include "xml/document.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +15,16 @@ class XmlDocumentTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(platform::EnsureComForThisThread()); }
 
-  static platform::XmlDocument Parsed(const std::string& text) {
-    std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
+  static xml::Document Parsed(const std::string& text) {
+    std::optional<xml::Document> document = xml::Document::Create();
     EXPECT_TRUE(document);
     EXPECT_TRUE(document->LoadXml(text)) << text;
     return *document;
   }
 
-  static std::vector<std::string> Names(platform::XmlNodeList list, const char* attribute) {
+  static std::vector<std::string> Names(xml::NodeList list, const char* attribute) {
     std::vector<std::string> names;
-    while (std::optional<platform::XmlNode> node = list.NextNode()) {
+    while (std::optional<xml::Node> node = list.NextNode()) {
       names.push_back(node->Attribute(attribute).value_or("?"));
     }
     return names;
@@ -38,12 +38,12 @@ const char kItems[] =
     "<Items><File n=\"3\"><File n=\"nested\"/></File></Items></Velloro>";
 
 TEST_F(XmlDocumentTest, SelectNodesGivesDocumentOrder) {
-  platform::XmlDocument document = Parsed(kItems);
-  platform::XmlNodeList files = document.SelectNodes("Velloro/Items/File");
+  xml::Document document = Parsed(kItems);
+  xml::NodeList files = document.SelectNodes("Velloro/Items/File");
   EXPECT_EQ(files.Length(), 3u);
   EXPECT_EQ(Names(files, "n"), (std::vector<std::string>{"1", "2", "3"}));
 
-  std::optional<platform::XmlNode> items = document.SelectSingleNode("Velloro/Items");
+  std::optional<xml::Node> items = document.SelectSingleNode("Velloro/Items");
   ASSERT_TRUE(items);
   EXPECT_EQ(Names(items->SelectNodes("File"), "n"), (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(Names(document.SelectNodes("Velloro/Items/File/File"), "n"),
@@ -52,8 +52,8 @@ TEST_F(XmlDocumentTest, SelectNodesGivesDocumentOrder) {
 }
 
 TEST_F(XmlDocumentTest, SelectSingleNodeTakesTheFirstMatchOrNone) {
-  platform::XmlDocument document = Parsed(kItems);
-  std::optional<platform::XmlNode> first = document.SelectSingleNode("Velloro/Items/File");
+  xml::Document document = Parsed(kItems);
+  std::optional<xml::Node> first = document.SelectSingleNode("Velloro/Items/File");
   ASSERT_TRUE(first);
   EXPECT_EQ(first->NodeName(), "File");
   EXPECT_EQ(first->Attribute("n"), "1");
@@ -70,9 +70,8 @@ TEST_F(XmlDocumentTest, SelectSingleNodeTakesTheFirstMatchOrNone) {
 }
 
 TEST_F(XmlDocumentTest, AttributesInDocumentOrderWithReferencesExpanded) {
-  platform::XmlDocument document =
-      Parsed("<R z=\"last letter\" a=\"x &amp; &lt;y&gt; &#65;\" e=\"\"/>");
-  std::optional<platform::XmlNode> root = document.DocumentElement();
+  xml::Document document = Parsed("<R z=\"last letter\" a=\"x &amp; &lt;y&gt; &#65;\" e=\"\"/>");
+  std::optional<xml::Node> root = document.DocumentElement();
   ASSERT_TRUE(root);
   ASSERT_EQ(root->AttributeCount(), 3u);
   EXPECT_EQ(root->AttributeAt(0)->name, "z");
@@ -100,7 +99,7 @@ TEST_F(XmlDocumentTest, TextOfNestedNodes) {
       {"<A><B/></A>", ""},
   };
   for (const Case& c : cases) {
-    platform::XmlDocument document = Parsed(c.document);
+    xml::Document document = Parsed(c.document);
     ASSERT_TRUE(document.DocumentElement()) << c.document;
     EXPECT_EQ(document.DocumentElement()->Text(), c.text) << c.document;
   }
@@ -136,10 +135,10 @@ TEST_F(XmlDocumentTest, LoadsFilesInTheirOwnEncoding) {
   for (const Case& c : cases) {
     const std::string path = folder_.File(c.name);
     test_support::WriteWholeFile(path, c.bytes);
-    std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
+    std::optional<xml::Document> document = xml::Document::Create();
     ASSERT_TRUE(document);
     ASSERT_TRUE(document->Load(path)) << c.name;
-    std::optional<platform::XmlNode> value = document->SelectSingleNode("R/V");
+    std::optional<xml::Node> value = document->SelectSingleNode("R/V");
     ASSERT_TRUE(value) << c.name;
     EXPECT_EQ(value->Text(), c.value) << c.name;
 
@@ -149,7 +148,7 @@ TEST_F(XmlDocumentTest, LoadsFilesInTheirOwnEncoding) {
     EXPECT_EQ(value->Text(), c.value) << c.name;
   }
   // Without a mark or a declaration the bytes are UTF-8; what is not well-formed loads nothing.
-  std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
+  std::optional<xml::Document> document = xml::Document::Create();
   ASSERT_TRUE(document);
   ASSERT_TRUE(document->LoadBytes(text));
   EXPECT_EQ(document->SelectSingleNode("R/V")->Text(), "Gr\u00FC\u00DFe \u263A");
@@ -163,15 +162,15 @@ TEST_F(XmlDocumentTest, LoadsFilesInTheirOwnEncoding) {
 // A text is already decoded: a declaration naming another encoding must not re-decode it.
 TEST_F(XmlDocumentTest, LoadXmlIgnoresTheDeclaredEncoding) {
   for (const char* encoding : {"ISO-8859-1", "UTF-16", "UTF-8"}) {
-    platform::XmlDocument document = Parsed(std::string("<?xml version=\"1.0\" encoding=\"") +
-                                            encoding + "\"?><R>Gr\u00FC\u00DFe</R>");
+    xml::Document document = Parsed(std::string("<?xml version=\"1.0\" encoding=\"") + encoding +
+                                    "\"?><R>Gr\u00FC\u00DFe</R>");
     ASSERT_TRUE(document.DocumentElement()) << encoding;
     EXPECT_EQ(document.DocumentElement()->Text(), "Gr\u00FC\u00DFe") << encoding;
   }
 }
 
 TEST_F(XmlDocumentTest, FailedLoadsLeaveNoDocument) {
-  std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
+  std::optional<xml::Document> document = xml::Document::Create();
   ASSERT_TRUE(document);
   EXPECT_FALSE(document->DocumentElement());
 
@@ -193,9 +192,9 @@ TEST_F(XmlDocumentTest, FailedLoadsLeaveNoDocument) {
 }
 
 TEST_F(XmlDocumentTest, NodesOutliveTheirDocumentObject) {
-  std::optional<platform::XmlNode> value;
+  std::optional<xml::Node> value;
   {
-    platform::XmlDocument document = Parsed("<R><V>kept</V></R>");
+    xml::Document document = Parsed("<R><V>kept</V></R>");
     value = document.SelectSingleNode("R/V");
   }
   ASSERT_TRUE(value);
@@ -209,7 +208,7 @@ TEST_F(XmlDocumentTest, ExternalEntitiesAreNotRead) {
   const std::string path = folder_.File("doc.xml");
   test_support::WriteWholeFile(
       path, "<!DOCTYPE R SYSTEM \"outside.dtd\" [<!ENTITY x SYSTEM \"secret.txt\">]><R>a&x;b</R>");
-  std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
+  std::optional<xml::Document> document = xml::Document::Create();
   ASSERT_TRUE(document);
   if (document->Load(path)) {
     ASSERT_TRUE(document->DocumentElement());
@@ -226,7 +225,7 @@ TEST_F(XmlDocumentTest, LongTextsLoadAndEntityBlowUpsDoNot) {
   const std::string document = "<R><V>" + long_text + "</V></R>";
   const std::string path = folder_.File("long.xml");
   test_support::WriteWholeFile(path, document);
-  std::optional<platform::XmlDocument> loaded = platform::XmlDocument::Create();
+  std::optional<xml::Document> loaded = xml::Document::Create();
   ASSERT_TRUE(loaded);
   ASSERT_TRUE(loaded->Load(path));
   EXPECT_EQ(loaded->SelectSingleNode("R/V")->Text().size(), long_text.size());
@@ -257,7 +256,7 @@ TEST_F(XmlDocumentTest, RefusedLoadsSayWhy) {
       {"nesting", deep},
       {"broken", "<R>\n<A></R>"},
   };
-  std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
+  std::optional<xml::Document> document = xml::Document::Create();
   ASSERT_TRUE(document);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -275,8 +274,8 @@ TEST_F(XmlDocumentTest, RefusedLoadsSayWhy) {
 }
 
 TEST_F(XmlDocumentTest, CreateNeedsAClassName) {
-  EXPECT_FALSE(platform::XmlDocument::Create({}));
-  EXPECT_TRUE(platform::XmlDocument::Create({"No.Such.Class", "Microsoft.XMLDOM"}));
+  EXPECT_FALSE(xml::Document::Create({}));
+  EXPECT_TRUE(xml::Document::Create({"No.Such.Class", "Microsoft.XMLDOM"}));
 }
 
 }  // namespace

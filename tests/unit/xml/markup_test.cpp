@@ -1,13 +1,13 @@
-#include "platform/xml_markup.h"
+#include "xml/markup.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "platform/xml_document.h"
 #include "support/crc32.h"
 #include "support/text.h"
+#include "xml/document.h"
 
 namespace {
 
@@ -100,10 +100,10 @@ class XmlMarkupCorpusTest : public testing::TestWithParam<CorpusCase> {
 // everywhere.
 TEST_P(XmlMarkupCorpusTest, MatchesExpectedAndPlatformMarkup) {
   const CorpusCase& c = GetParam();
-  std::optional<platform::XmlDocument> document = platform::XmlDocument::Create();
+  std::optional<xml::Document> document = xml::Document::Create();
   ASSERT_TRUE(document);
   ASSERT_TRUE(document->LoadXml(c.document));
-  std::optional<platform::XmlNode> root = document->DocumentElement();
+  std::optional<xml::Node> root = document->DocumentElement();
   ASSERT_TRUE(root);
   const std::string ours = root->Xml();
   EXPECT_EQ(WithoutWhiteSpace(ours), WithoutWhiteSpace(c.expected));
@@ -123,8 +123,8 @@ INSTANTIATE_TEST_SUITE_P(Corpus, XmlMarkupCorpusTest, testing::ValuesIn(kCorpus)
                          });
 
 TEST(XmlMarkupTest, EscapesMarkupCharacters) {
-  EXPECT_EQ(platform::EscapeMarkupText("a<b>&'\""), "a&lt;b&gt;&amp;'\"");
-  EXPECT_EQ(platform::EscapeMarkupAttribute("a<b>&'\""), "a&lt;b&gt;&amp;'&quot;");
+  EXPECT_EQ(xml::EscapeMarkupText("a<b>&'\""), "a&lt;b&gt;&amp;'\"");
+  EXPECT_EQ(xml::EscapeMarkupAttribute("a<b>&'\""), "a&lt;b&gt;&amp;'&quot;");
 }
 
 }  // namespace

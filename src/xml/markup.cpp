@@ -1,6 +1,6 @@
-#include "platform/xml_markup.h"
+#include "xml/markup.h"
 
-namespace platform {
+namespace xml {
 
 namespace {
 
@@ -28,50 +28,50 @@ std::string Escape(std::string_view text, bool quote) {
   return out;
 }
 
-void AppendNode(const XmlDomNode& node, std::string& out) {
+void AppendNode(const platform::XmlDomNode& node, std::string& out) {
   switch (node.Kind()) {
-    case XmlNodeKind::kElement: {
+    case platform::XmlNodeKind::kElement: {
       const std::string name = node.Name();
       out += '<';
       out += name;
-      for (const XmlAttributeValue& attribute : node.Attributes()) {
+      for (const platform::XmlAttributeValue& attribute : node.Attributes()) {
         out += ' ';
         out += attribute.name;
         out += "=\"";
         out += EscapeMarkupAttribute(attribute.text);
         out += '"';
       }
-      const std::vector<XmlDomNode> children = node.Children();
+      const std::vector<platform::XmlDomNode> children = node.Children();
       if (children.empty()) {
         out += "/>";
         return;
       }
       out += '>';
-      for (const XmlDomNode& child : children)
+      for (const platform::XmlDomNode& child : children)
         AppendNode(child, out);
       out += "</";
       out += name;
       out += '>';
       return;
     }
-    case XmlNodeKind::kText:
+    case platform::XmlNodeKind::kText:
       out += EscapeMarkupText(node.Value());
       return;
-    case XmlNodeKind::kCData:
+    case platform::XmlNodeKind::kCData:
       out += "<![CDATA[" + node.Value() + "]]>";
       return;
-    case XmlNodeKind::kComment:
+    case platform::XmlNodeKind::kComment:
       out += "<!--" + node.Value() + "-->";
       return;
-    case XmlNodeKind::kProcessingInstruction: {
+    case platform::XmlNodeKind::kProcessingInstruction: {
       const std::string data = node.Value();
       out += "<?" + node.Name() + (data.empty() ? "" : " " + data) + "?>";
       return;
     }
-    case XmlNodeKind::kEntityReference:
+    case platform::XmlNodeKind::kEntityReference:
       out += "&" + node.Name() + ";";
       return;
-    case XmlNodeKind::kOther:
+    case platform::XmlNodeKind::kOther:
       return;
   }
 }
@@ -86,10 +86,10 @@ std::string EscapeMarkupAttribute(std::string_view text) {
   return Escape(text, true);
 }
 
-std::string SerialiseMarkup(const XmlDomNode& node) {
+std::string SerialiseMarkup(const platform::XmlDomNode& node) {
   std::string out;
   AppendNode(node, out);
   return out;
 }
 
-}  // namespace platform
+}  // namespace xml

@@ -18,7 +18,7 @@
 
 #include "platform/xml_dom.h"
 
-namespace platform {
+namespace xml {
 
 // The COM classes tried in order for documents read from servers.
 inline const std::vector<std::string> kDomDocumentClassNames = {
@@ -36,17 +36,17 @@ inline constexpr uint64_t kDefaultDocumentSizeLimit = uint64_t{64} * 1024 * 1024
 // Why the parser refused a document whose LoadError is `load_error`, for the log.
 [[nodiscard]] std::string DocumentParseRefusalText(const std::string& load_error);
 
-struct XmlAttribute {
+struct AttributeEntry {
   std::string name;
   std::string text;
 };
 
-class XmlNodeList;
+class NodeList;
 
 // An element of a loaded document. Keeps its document alive.
-class XmlNode {
+class Node {
  public:
-  explicit XmlNode(XmlDomNode node) : node_(std::move(node)) {}
+  explicit Node(platform::XmlDomNode node) : node_(std::move(node)) {}
 
   [[nodiscard]] std::string NodeName() const { return node_.Name(); }
   // get_text: the text of the node and its descendants, trimmed at both ends.
@@ -54,42 +54,42 @@ class XmlNode {
   // get_xml as the tamper check hashes it (platform/xml_markup.h).
   [[nodiscard]] std::string Xml() const;
 
-  [[nodiscard]] std::optional<XmlNode> SelectSingleNode(std::string_view path) const;
-  [[nodiscard]] XmlNodeList SelectNodes(std::string_view path) const;
+  [[nodiscard]] std::optional<Node> SelectSingleNode(std::string_view path) const;
+  [[nodiscard]] NodeList SelectNodes(std::string_view path) const;
 
   // The attribute list in document order: its count and the attribute at an index.
   [[nodiscard]] size_t AttributeCount() const { return node_.Attributes().size(); }
-  [[nodiscard]] std::optional<XmlAttribute> AttributeAt(size_t index) const;
+  [[nodiscard]] std::optional<AttributeEntry> AttributeAt(size_t index) const;
   // The text of the attribute with this name, if the element has it.
   [[nodiscard]] std::optional<std::string> Attribute(std::string_view name) const;
 
-  [[nodiscard]] const XmlDomNode& dom() const { return node_; }
+  [[nodiscard]] const platform::XmlDomNode& dom() const { return node_; }
 
  private:
-  XmlDomNode node_;
+  platform::XmlDomNode node_;
 };
 
 // The nodes a path matched, in document order, walked with NextNode until it gives none.
-class XmlNodeList {
+class NodeList {
  public:
-  XmlNodeList() = default;
-  explicit XmlNodeList(std::vector<XmlNode> nodes) : nodes_(std::move(nodes)) {}
+  NodeList() = default;
+  explicit NodeList(std::vector<Node> nodes) : nodes_(std::move(nodes)) {}
 
   [[nodiscard]] size_t Length() const { return nodes_.size(); }
-  [[nodiscard]] std::optional<XmlNode> NextNode();
+  [[nodiscard]] std::optional<Node> NextNode();
   void Reset() { next_ = 0; }
 
  private:
-  std::vector<XmlNode> nodes_;
+  std::vector<Node> nodes_;
   size_t next_ = 0;
 };
 
 // A document, created empty and filled by Load or LoadXml; loads are synchronous. A failed
 // load leaves the document empty, so every selection then finds nothing.
-class XmlDocument {
+class Document {
  public:
   // Tries the class names in order; none when no class could be created.
-  [[nodiscard]] static std::optional<XmlDocument> Create(
+  [[nodiscard]] static std::optional<Document> Create(
       const std::vector<std::string>& class_names = kDomDocumentClassNames);
 
   // A local or network file path or, on Windows, an http/https URL. Linux has no URL loading
@@ -97,19 +97,19 @@ class XmlDocument {
   [[nodiscard]] bool Load(const std::string& location) { return dom_.Load(location); }
   // The whole document as text.
   [[nodiscard]] bool LoadXml(const std::string& text) { return dom_.LoadXml(text); }
-  // The document's bytes, in the encoding they declare (XmlDomDocument::LoadBytes).
+  // The document's bytes, in the encoding they declare (platform::XmlDomDocument::LoadBytes).
   [[nodiscard]] bool LoadBytes(std::string_view bytes) { return dom_.LoadBytes(bytes); }
-  // Why the last load failed (XmlDomDocument::LoadError).
+  // Why the last load failed (platform::XmlDomDocument::LoadError).
   [[nodiscard]] const std::string& LoadError() const { return dom_.LoadError(); }
 
-  [[nodiscard]] std::optional<XmlNode> DocumentElement() const;
-  [[nodiscard]] std::optional<XmlNode> SelectSingleNode(std::string_view path) const;
-  [[nodiscard]] XmlNodeList SelectNodes(std::string_view path) const;
+  [[nodiscard]] std::optional<Node> DocumentElement() const;
+  [[nodiscard]] std::optional<Node> SelectSingleNode(std::string_view path) const;
+  [[nodiscard]] NodeList SelectNodes(std::string_view path) const;
 
  private:
-  explicit XmlDocument(XmlDomDocument dom) : dom_(std::move(dom)) {}
+  explicit Document(platform::XmlDomDocument dom) : dom_(std::move(dom)) {}
 
-  XmlDomDocument dom_;
+  platform::XmlDomDocument dom_;
 };
 
-}  // namespace platform
+}  // namespace xml
