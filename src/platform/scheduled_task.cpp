@@ -29,26 +29,4 @@ SystemTime SystemTimeOf(int64_t seconds_since_1970) {
   return time;
 }
 
-void CScheduledTask::SetStartDateTime(const SystemTime& start) {
-  definition_.start = start;
-  definition_.start.second = 0;
-  definition_.start.milliseconds = 0;
-}
-
-bool CScheduledTask::TaskExists(const std::string& name) const {
-  return !name.empty() && scheduler_.Exists(name);
-}
-
-TaskResult CScheduledTask::DeleteTask(const std::string& name) const {
-  if (name.empty())
-    return {kTaskFail, {}};
-  return scheduler_.Delete(name);
-}
-
-TaskResult CScheduledTask::SaveTask(const std::string& name, bool fail_if_exists) const {
-  if (definition_.start.year == 0 || name.empty() || definition_.program.empty())
-    return {kTaskFail, "Missing parameters"};
-  return scheduler_.Save(name, definition_, fail_if_exists);
-}
-
 }  // namespace platform

@@ -87,34 +87,4 @@ class ITaskScheduler {
 // The system's scheduler; usable from any thread.
 [[nodiscard]] std::unique_ptr<ITaskScheduler> CreateSystemTaskScheduler();
 
-// Gathers what the work item is to contain, then writes, looks up or deletes it.
-class CScheduledTask {
- public:
-  explicit CScheduledTask(ITaskScheduler& scheduler) : scheduler_(scheduler) {}
-  virtual ~CScheduledTask() = default;
-
-  void SetProgram(std::string program) { definition_.program = std::move(program); }
-  void SetParameters(std::string parameters) { definition_.parameters = std::move(parameters); }
-  void SetStartingDirectory(std::string folder) {
-    definition_.starting_directory = std::move(folder);
-  }
-  void SetAccountName(std::string account) { definition_.account = std::move(account); }
-  void SetComment(std::string comment) { definition_.comment = std::move(comment); }
-  void SetFrequency(int32_t frequency) { definition_.frequency = frequency; }
-  // The seconds and milliseconds are dropped.
-  void SetStartDateTime(const SystemTime& start);
-
-  [[nodiscard]] bool TaskExists(const std::string& name) const;
-  // An empty name fails without asking the scheduler.
-  [[nodiscard]] TaskResult DeleteTask(const std::string& name) const;
-  // Fails with "Missing parameters" without a start, a name or a program.
-  [[nodiscard]] TaskResult SaveTask(const std::string& name, bool fail_if_exists) const;
-
-  [[nodiscard]] const ScheduledTaskDefinition& definition() const { return definition_; }
-
- private:
-  ITaskScheduler& scheduler_;
-  ScheduledTaskDefinition definition_;
-};
-
 }  // namespace platform

@@ -16,6 +16,7 @@
 #include "platform/runtime_folder.h"
 #include "platform/system_facts.h"
 #include "platform/window_host.h"
+#include "scheduler/scheduled_check.h"
 #include "startup/client_process.h"
 #include "startup/instance_mutex.h"
 #include "support/text.h"
@@ -46,7 +47,9 @@ bool RunPermissionManagerTask(ClientProcess& process, const std::string& command
     return false;
   process.log.LogSection("Permission manager tasks invoked");
   if (command.action == PermissionManagerAction::kUninstall)
-    ui::RemoveScheduledCheck(process.wizard_parts, process.schedule_parts);
+    scheduler::RemoveScheduledCheck(
+        process.schedule_parts.scheduler,
+        scheduler::ScheduledCheckName(config::SlotText(process.configuration.application_name)));
   return true;
 }
 

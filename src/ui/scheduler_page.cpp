@@ -23,8 +23,8 @@ constexpr size_t kLabelsLimit = 255;
 SchedulerPage::SchedulerPage(const WizardParts& parts, const ScheduleParts& schedule)
     : GeneralPage(parts, platform::kTemplateScheduler, platform::kPspHideHeader),
       schedule_(schedule),
-      check_name_("Automatic Updates Checking for " +
-                  config::SlotText(parts.configuration.application_name)) {}
+      check_name_(
+          scheduler::ScheduledCheckName(config::SlotText(parts.configuration.application_name))) {}
 
 void SchedulerPage::Initialize() {
   platform::IWindowHost& view = parts_.view;
@@ -47,7 +47,7 @@ void SchedulerPage::Initialize() {
     SetText(choice, limited.substr(start, comma - start));
     start = comma + 1;
   }
-  platform::CScheduledTask task(schedule_.scheduler);
+  scheduler::CScheduledTask task(schedule_.scheduler);
   if (!task.TaskExists(check_name_))
     view.SetEnabled(window(), platform::kIdScheduleNever, false);
   for (size_t i = 0; i < kChoices.size(); ++i)
@@ -66,7 +66,7 @@ void SchedulerPage::OnCommand(int32_t control) {
 
 bool SchedulerPage::ApplySchedule() {
   const config::ClientConfiguration& record = parts_.configuration;
-  platform::CScheduledTask task(schedule_.scheduler);
+  scheduler::CScheduledTask task(schedule_.scheduler);
   task.SetComment("Automatic update checks for " + config::SlotText(record.main_executable) + ".");
   task.SetProgram(schedule_.client_path);
   task.SetStartDateTime(platform::SystemTimeOf(parts_.clock.SecondsSince1970()));
@@ -101,12 +101,6 @@ bool SchedulerPage::ApplySchedule() {
   return result.Succeeded();
 }
 
-void SchedulerPage::RemoveScheduledCheck() {
-  const platform::CScheduledTask task(schedule_.scheduler);
-  if (task.TaskExists(check_name_))
-    (void)task.DeleteTask(check_name_);
-}
-
 PageSchedulerOnly::PageSchedulerOnly(const WizardParts& parts, const ScheduleParts& schedule)
     : PageManagerLayout(parts), page_(parts, schedule) {}
 
@@ -118,11 +112,6 @@ void PageSchedulerOnly::Run() {
   }
   if (parts_.view.RunWizard({page_.Page()}, *this) == 1)
     (void)page_.ApplySchedule();
-}
-
-void RemoveScheduledCheck(const WizardParts& parts, const ScheduleParts& schedule) {
-  SchedulerPage page(parts, schedule);
-  page.RemoveScheduledCheck();
 }
 
 }  // namespace ui

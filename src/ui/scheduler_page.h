@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/scheduled_task.h"
+#include "scheduler/scheduled_check.h"
 #include "ui/general_page.h"
 #include "ui/page_manager_layout.h"
 
@@ -42,9 +43,6 @@ class SchedulerPage final : public GeneralPage {
   // Saves or deletes the scheduled check as the selection says; false when that failed (the
   // window closes either way).
   bool ApplySchedule();
-  // Deletes the scheduled check when it exists (the permission manager's uninstall).
-  void RemoveScheduledCheck();
-
   // "Automatic Updates Checking for " and the application's name.
   [[nodiscard]] const std::string& check_name() const { return check_name_; }
   [[nodiscard]] int32_t selection() const { return selection_; }
@@ -70,8 +68,5 @@ class PageSchedulerOnly final : public PageManagerLayout {
 
   SchedulerPage page_;
 };
-
-// The scheduled check's removal without a window.
-void RemoveScheduledCheck(const WizardParts& parts, const ScheduleParts& schedule);
 
 }  // namespace ui

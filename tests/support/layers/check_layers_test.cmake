@@ -1,5 +1,5 @@
-# Runs the layer check on a small tree with one include of every refused kind and expects each
-# to be named with its file and line, and nothing else.
+# Runs the layer check on a small tree with one include of every refused kind and a layer with
+# no folder, and expects each to be named with its file and line, and nothing else.
 #   cmake -DCHECKER=... -DTREE=... -P check_layers_test.cmake
 execute_process(COMMAND "${CHECKER}" "${TREE}" OUTPUT_VARIABLE output RESULT_VARIABLE result)
 set(expected
@@ -9,6 +9,7 @@ set(expected
   "src/mid1/sideways.cpp:1: includes \"mid2/other.h\": mid2 is beside mid1 (a sideways include)"
   "src/platform/portable.cpp:1: includes \"platform/posix/backend.h\": only platform/posix/ itself may include its files"
   "src/platform/win32/other_backend.cpp:1: includes \"platform/posix/backend.h\": only platform/posix/ itself may include its files"
+  "src/layers.txt: planned/ has no folder under src/"
   "6 include(s) against the layers of src/layers.txt")
 if(NOT result EQUAL 1)
   message(FATAL_ERROR "the check exited with ${result}, not 1:\n${output}")

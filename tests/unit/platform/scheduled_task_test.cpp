@@ -1,5 +1,5 @@
-// The scheduled check's work item: the portable gathering of its fields, and the system's
-// scheduler (the Task Scheduler of the test prefix on Windows, stand-ins on Linux) read back.
+// The system's scheduler (the Task Scheduler of the test prefix on Windows, stand-ins on Linux)
+// read back, and the times it keeps.
 
 #include "platform/scheduled_task.h"
 
@@ -7,31 +7,18 @@
 
 #include <filesystem>
 
+#include "scheduler/scheduled_check.h"
 #include "support/scheduler_stand_ins.h"
 #include "support/scoped_environment.h"
 #include "support/test_files.h"
 
 namespace {
 
-using platform::CScheduledTask;
 using platform::ScheduledTaskDefinition;
 using platform::StoredTask;
 using platform::SystemTime;
 using platform::TaskResult;
-
-// Counts the calls that reach the scheduler.
-class CountingScheduler final : public platform::ITaskScheduler {
- public:
-  bool Exists(const std::string&) override { return ++calls, false; }
-  TaskResult Delete(const std::string&) override { return ++calls, TaskResult{}; }
-  TaskResult Save(const std::string&, const ScheduledTaskDefinition& definition, bool) override {
-    saved = definition;
-    return ++calls, TaskResult{};
-  }
-  std::optional<StoredTask> Read(const std::string&) override { return ++calls, std::nullopt; }
-  int calls = 0;
-  ScheduledTaskDefinition saved;
-};
+using scheduler::CScheduledTask;
 
 TEST(SystemTimeTest, DatesAndDaysOfTheWeek) {
   const struct {
@@ -46,24 +33,6 @@ TEST(SystemTimeTest, DatesAndDaysOfTheWeek) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(platform::SystemTimeOf(c.seconds), c.expected) << c.seconds;
-}
-
-TEST(CScheduledTaskTest, MissingPartsFailBeforeTheScheduler) {
-  CountingScheduler scheduler;
-  CScheduledTask task(scheduler);
-  EXPECT_EQ(task.SaveTask("name", false).error, "Missing parameters");  // no start, no program
-  task.SetStartDateTime({2024, 5, 3, 1, 10, 20, 30, 400});
-  EXPECT_EQ(task.SaveTask("name", false).error, "Missing parameters");  // no program
-  task.SetProgram("/opt/app/client");
-  EXPECT_EQ(task.SaveTask("", false).error, "Missing parameters");
-  const TaskResult deleted = task.DeleteTask("");
-  EXPECT_FALSE(deleted.Succeeded());
-  EXPECT_FALSE(task.TaskExists(""));
-  EXPECT_EQ(scheduler.calls, 0);
-
-  ASSERT_TRUE(task.SaveTask("name", false).Succeeded());
-  // Seconds and milliseconds are dropped from the start.
-  EXPECT_EQ(scheduler.saved.start, (SystemTime{2024, 5, 3, 1, 10, 20, 0, 0}));
 }
 
 class SystemSchedulerTest : public testing::Test {

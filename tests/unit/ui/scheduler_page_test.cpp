@@ -4,6 +4,8 @@
 
 #include "ui/scheduler_page.h"
 
+#include "scheduler/scheduled_check.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -142,11 +144,17 @@ TEST_F(SchedulerPageTest, DailyThenWeeklyReplacesThenNeverRemoves) {
   Join();
 }
 
-TEST_F(SchedulerPageTest, RemoveScheduledCheckTakesAnExistingCheckAway) {
-  RemoveScheduledCheck(process_->wizard_parts, process_->schedule_parts);  // none: nothing to do
+TEST_F(SchedulerPageTest, TheUninstallsRemovalTakesAwayTheCheckThePageMade) {
+  // As the permission manager's uninstall names it.
+  const auto remove = [this] {
+    scheduler::RemoveScheduledCheck(
+        process_->schedule_parts.scheduler,
+        scheduler::ScheduledCheckName(config::SlotText(process_->configuration.application_name)));
+  };
+  remove();  // none: nothing to do
   Choose(kIdScheduleMonthly);
   ASSERT_EQ(Stored()->definition.frequency, platform::kScheduleMonthly);
-  RemoveScheduledCheck(process_->wizard_parts, process_->schedule_parts);
+  remove();
   EXPECT_FALSE(Stored().has_value());
 }
 
