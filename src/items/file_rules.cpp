@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "items/dos_date_time.h"
-#include "items/file_version.h"
+#include "items/version_rules.h"
 #include "items/item_text.h"
 #include "platform/file_find.h"
 #include "platform/file_system.h"

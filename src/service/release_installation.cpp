@@ -6,7 +6,7 @@
 #include "items/download_file.h"
 #include "items/download_registry.h"
 #include "items/file_installation.h"
-#include "items/file_version.h"
+#include "items/version_rules.h"
 #include "items/install_journal.h"
 #include "items/install_lock.h"
 #include "platform/file_system.h"

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "config/client_configuration.h"
-#include "items/file_version.h"
+#include "items/version_rules.h"
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
 #include "platform/clock.h"

@@ -1,7 +1,7 @@
 #include "session/update_session.h"
 
 #include "items/download_items.h"
-#include "items/file_version.h"
+#include "items/version_rules.h"
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
 #include "session/client_status.h"

@@ -7,7 +7,7 @@
 #include "platform/clock.h"
 #include "session/client_status.h"
 #include "session/main_application.h"
-#include "session/message_window.h"
+#include "session/message_display.h"
 #include "session/screen_texts.h"
 #include "session/update_session.h"
 

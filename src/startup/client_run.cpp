@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "items/file_installation.h"
-#include "items/file_version.h"
+#include "items/version_rules.h"
 #include "items/install_journal.h"
 #include "items/install_lock.h"
 #include "permission_manager/permission_manager_command.h"

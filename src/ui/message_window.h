@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "session/message_window.h"
+#include "session/message_display.h"
 #include "ui/message_page.h"
 #include "ui/page_manager_layout.h"
 

@@ -11,7 +11,7 @@
 
 #include "commands.h"
 #include "items/dos_date_time.h"
-#include "items/file_version.h"
+#include "items/version_rules.h"
 #include "permission_manager/standard_file_management.h"
 #include "platform/file_find.h"
 #include "platform/paths.h"

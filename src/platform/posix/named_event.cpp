@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/posix/runtime_folder.h"
+#include "platform/posix/runtime_files.h"
 #include "platform/posix/service_folder.h"
 #include "platform/posix/unique_fd.h"
 

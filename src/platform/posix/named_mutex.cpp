@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "platform/posix/runtime_folder.h"
+#include "platform/posix/runtime_files.h"
 #include "platform/posix/unique_fd.h"
 
 namespace platform {

@@ -12,7 +12,7 @@
 
 #include "items/directory_tags.h"
 #include "items/download_file.h"
-#include "items/file_version.h"
+#include "items/version_rules.h"
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
 #include "platform/client_paths.h"

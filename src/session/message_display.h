@@ -1,7 +1,7 @@
 #pragma once
 
-// The stand-alone message window: one text and a Finish button, which the entry point and the
-// finishing step show outside the wizard.
+// How the session shows a message outside the wizard: the stand-alone message window of ui/
+// (one text and a Finish button), which the entry point and the finishing step use.
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "items/file_version.h"
+#include "items/version_rules.h"
 
 #include <gtest/gtest.h>
 
