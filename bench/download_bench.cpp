@@ -72,7 +72,7 @@ int RunFetch(const std::vector<std::string>& args) {
   options.pause = [](uint32_t) {};
   transport::HTTPFileDownloader downloader(
       servers, {log, [](const std::string& text) { return text; }}, std::move(options));
-  const std::unique_ptr<platform::Clock> clock = platform::CreateSystemClock();
+  const std::unique_ptr<support::Clock> clock = platform::CreateSystemClock();
   transport::TransferRateMeter meter(*clock);
   platform::SilentMessageBoxHost message_boxes;
   transport::CFileTransfer transfer(

@@ -15,16 +15,16 @@
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
 #include "session/client_status.h"
-#include "platform/clock.h"
 #include "session/run_context.h"
+#include "support/clock.h"
 
 namespace {
 
-class FixedClock final : public platform::Clock {
+class FixedClock final : public support::Clock {
  public:
   [[nodiscard]] std::optional<uint32_t> NowMs() const override { return 0; }
   [[nodiscard]] int64_t SecondsSince1970() const override { return 1'700'000'000; }
-  [[nodiscard]] platform::LocalTime LocalNow() const override { return {}; }
+  [[nodiscard]] support::LocalTime LocalNow() const override { return {}; }
   void Sleep(uint32_t) const override {}
 };
 

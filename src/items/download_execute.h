@@ -11,8 +11,8 @@
 #include "items/directory_tags.h"
 #include "items/download_base.h"
 #include "log/client_log.h"
-#include "platform/clock.h"
 #include "platform/system_info.h"
+#include "support/clock.h"
 
 namespace items {
 
@@ -44,7 +44,7 @@ class DownloadExecute : public DownloadBase {
  public:
   // Programs are located with `translate_tag`; every wait is taken on `clock`.
   DownloadExecute(platform::SystemInfo& system_info, clientlog::ClientLog& log,
-                  DirTagTranslator translate_tag, const platform::Clock& clock)
+                  DirTagTranslator translate_tag, const support::Clock& clock)
       : system_info_(system_info),
         log_(log),
         translate_tag_(std::move(translate_tag)),
@@ -73,7 +73,7 @@ class DownloadExecute : public DownloadBase {
   platform::SystemInfo& system_info_;
   clientlog::ClientLog& log_;
   DirTagTranslator translate_tag_;
-  const platform::Clock& clock_;
+  const support::Clock& clock_;
   std::vector<ExecEntry> entries_;
 };
 

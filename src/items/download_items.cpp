@@ -12,7 +12,7 @@ namespace items {
 
 DownloadItems::DownloadItems(platform::SystemInfo& system_info, clientlog::ClientLog& log,
                              PermissionManager::FileManagerFactory& file_managers,
-                             const platform::ClientPaths& paths, const platform::Clock& clock,
+                             const platform::ClientPaths& paths, const support::Clock& clock,
                              PermissionManager::IPermissionManagerActivation* permission_manager)
     : DownloadItems(
           system_info, log, file_managers,
@@ -21,7 +21,7 @@ DownloadItems::DownloadItems(platform::SystemInfo& system_info, clientlog::Clien
 
 DownloadItems::DownloadItems(platform::SystemInfo& system_info, clientlog::ClientLog& log,
                              PermissionManager::FileManagerFactory& file_managers,
-                             const DirTagTranslator& translate_tag, const platform::Clock& clock,
+                             const DirTagTranslator& translate_tag, const support::Clock& clock,
                              platform::ServiceManagerFactory open_service_manager,
                              PermissionManager::IPermissionManagerActivation* permission_manager)
     : log_(log),

@@ -24,9 +24,9 @@
 #include "permission_manager/file_manager_factory.h"
 #include "permission_manager/permission_manager_service.h"
 #include "platform/client_paths.h"
-#include "platform/clock.h"
 #include "platform/service_control.h"
 #include "platform/system_info.h"
+#include "support/clock.h"
 #include "xml/document.h"
 
 namespace items {
@@ -38,12 +38,12 @@ class DownloadItems {
   // `permission_manager` is activated around each installation; without one nothing is.
   DownloadItems(platform::SystemInfo& system_info, clientlog::ClientLog& log,
                 PermissionManager::FileManagerFactory& file_managers,
-                const platform::ClientPaths& paths, const platform::Clock& clock,
+                const platform::ClientPaths& paths, const support::Clock& clock,
                 PermissionManager::IPermissionManagerActivation* permission_manager = nullptr);
   // The same with a translation and a service manager of our own (tests).
   DownloadItems(platform::SystemInfo& system_info, clientlog::ClientLog& log,
                 PermissionManager::FileManagerFactory& file_managers,
-                const DirTagTranslator& translate_tag, const platform::Clock& clock,
+                const DirTagTranslator& translate_tag, const support::Clock& clock,
                 platform::ServiceManagerFactory open_service_manager,
                 PermissionManager::IPermissionManagerActivation* permission_manager = nullptr);
   DownloadItems(const DownloadItems&) = delete;
@@ -110,7 +110,7 @@ class DownloadItems {
   PermissionManager::SignedRelease signed_release_;
   std::unique_ptr<PermissionManager::IServiceInstaller> service_installer_;
   PermissionManager::IPermissionManagerActivation* permission_manager_;
-  const platform::Clock& clock_;
+  const support::Clock& clock_;
   std::string application_folder_;
   uint32_t install_lock_wait_ms_;
   DownloadFile file_;

@@ -11,9 +11,9 @@
 
 #include "items/download_base.h"
 #include "log/client_log.h"
-#include "platform/clock.h"
 #include "platform/service_control.h"
 #include "platform/system_info.h"
+#include "support/clock.h"
 
 namespace items {
 
@@ -40,7 +40,7 @@ class DownloadService : public DownloadBase {
   // The service manager comes from `open_manager` on the first action and is kept; the restart
   // waits on `clock`.
   DownloadService(platform::SystemInfo& system_info, clientlog::ClientLog& log,
-                  const platform::Clock& clock, platform::ServiceManagerFactory open_manager)
+                  const support::Clock& clock, platform::ServiceManagerFactory open_manager)
       : system_info_(system_info),
         log_(log),
         clock_(clock),
@@ -69,7 +69,7 @@ class DownloadService : public DownloadBase {
 
   platform::SystemInfo& system_info_;
   clientlog::ClientLog& log_;
-  const platform::Clock& clock_;
+  const support::Clock& clock_;
   platform::ServiceManagerFactory open_manager_;
   std::unique_ptr<platform::IServiceManager> manager_;
   std::vector<ServiceEntry> entries_;

@@ -13,7 +13,7 @@ std::string InstallLockPath(const std::string& application_folder) {
 
 std::optional<platform::FileLock> LockForInstallation(const std::string& application_folder,
                                                       clientlog::ClientLog& log,
-                                                      const platform::Clock& clock,
+                                                      const support::Clock& clock,
                                                       uint32_t wait_ms) {
   const std::string path = InstallLockPath(application_folder);
   uint32_t waited = 0;

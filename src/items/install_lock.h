@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/clock.h"
 #include "platform/file_lock.h"
+#include "support/clock.h"
 
 namespace clientlog {
 class ClientLog;
@@ -32,7 +32,7 @@ inline constexpr uint32_t kInstallLockPollMs = 500;
 // log says so: refusing would stop every update of such a folder before the file manager that
 // can write it is asked.
 [[nodiscard]] std::optional<platform::FileLock> LockForInstallation(
-    const std::string& application_folder, clientlog::ClientLog& log, const platform::Clock& clock,
+    const std::string& application_folder, clientlog::ClientLog& log, const support::Clock& clock,
     uint32_t wait_ms = kInstallLockWaitMs);
 
 }  // namespace items

@@ -177,7 +177,7 @@ void ClientLog::LogLastError(const std::string& label) {
 }
 
 void ClientLog::LogHeader(const std::string& version, const std::string& os_name,
-                          const platform::LocalTime& time) {
+                          const support::LocalTime& time) {
   const std::string date =
       TwoDigits(time.month) + "/" + TwoDigits(time.day) + "/" + TwoDigits(time.year % 100);
   const std::string clock =

@@ -16,8 +16,8 @@
 
 #include "permission_manager/client_file_manager.h"
 #include "permission_manager/file_manager_factory.h"
-#include "platform/clock.h"
 #include "platform/harness_window.h"
+#include "support/clock.h"
 
 namespace clientlog {
 
@@ -89,7 +89,7 @@ class ClientLog {
   // "Date" (MM/DD/YY, HH:MM:SS of `time`, the local time), "Client" and "OS"; then, when the
   // log went to its fallback, the path it could not open and the one it writes.
   void LogHeader(const std::string& version, const std::string& os_name,
-                 const platform::LocalTime& time);
+                 const support::LocalTime& time);
 
  private:
   void Write(const std::string& text);

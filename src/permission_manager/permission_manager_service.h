@@ -27,7 +27,6 @@
 #include "permission_manager/permission_manager_command.h"
 #include "permission_manager/release_requests.h"
 #include "platform/client_paths.h"
-#include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/named_pipe.h"
 #include "platform/process.h"
@@ -35,6 +34,7 @@
 #include "platform/service_control.h"
 #include "platform/service_host.h"
 #include "platform/system_info.h"
+#include "support/clock.h"
 
 namespace PermissionManager {
 
@@ -81,7 +81,7 @@ struct PermissionManagerHost {
   const platform::ClientPaths& paths;
   platform::SystemInfo& system_info;
   platform::IMessageBoxHost& message_boxes;
-  const platform::Clock& clock;
+  const support::Clock& clock;
   // Holds the pipe-reachable flag that activation and release change.
   FileManagerFactory& file_managers;
   // The vendor's key this executable carries: a permission manager is installed, and serves,

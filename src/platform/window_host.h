@@ -34,9 +34,11 @@
 #include <utility>
 #include <vector>
 
-namespace platform {
-
+namespace support {
 class Clock;
+}
+
+namespace platform {
 
 // The window's HWND on Windows; a number of the host's elsewhere. 0 is no window.
 using WindowId = intptr_t;
@@ -305,6 +307,6 @@ class NoWindowHost final : public IWindowHost {
 };
 
 // The system's host: property sheets and dialogs on Windows, the terminal on Linux.
-[[nodiscard]] std::unique_ptr<IWindowHost> CreateSystemWindowHost(const Clock& clock);
+[[nodiscard]] std::unique_ptr<IWindowHost> CreateSystemWindowHost(const support::Clock& clock);
 
 }  // namespace platform

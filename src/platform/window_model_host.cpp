@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/clock.h"
+#include "support/clock.h"
 
 namespace platform {
 namespace {
@@ -37,7 +37,7 @@ bool Due(uint32_t now, uint32_t due) {
 
 }  // namespace
 
-ModelWindowHost::ModelWindowHost(const Clock& clock) : clock_(clock) {}
+ModelWindowHost::ModelWindowHost(const support::Clock& clock) : clock_(clock) {}
 
 ModelWindowHost::~ModelWindowHost() = default;
 

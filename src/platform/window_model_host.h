@@ -24,9 +24,11 @@
 #include "platform/window_host.h"
 #include "platform/window_templates.h"
 
-namespace platform {
-
+namespace support {
 class Clock;
+}
+
+namespace platform {
 
 struct ModelControl {
   ControlTemplate source;  // kind, identifier, place
@@ -72,7 +74,7 @@ struct ModelScreen {
 
 class ModelWindowHost : public IWindowHost {
  public:
-  explicit ModelWindowHost(const Clock& clock);
+  explicit ModelWindowHost(const support::Clock& clock);
   ~ModelWindowHost() override;
   ModelWindowHost(const ModelWindowHost&) = delete;
   ModelWindowHost& operator=(const ModelWindowHost&) = delete;
@@ -168,7 +170,7 @@ class ModelWindowHost : public IWindowHost {
   // Whether timers fire when the clock says they are due; a scripted host fires them itself.
   [[nodiscard]] virtual bool FiresTimersByClock() const { return true; }
 
-  [[nodiscard]] const Clock& clock() const { return clock_; }
+  [[nodiscard]] const support::Clock& clock() const { return clock_; }
 
  private:
   enum class Kind { kSheet, kPage, kDialog };
@@ -237,7 +239,7 @@ class ModelWindowHost : public IWindowHost {
   intptr_t Dispatch(WindowId window, uint32_t message, uintptr_t wparam, intptr_t lparam);
   void Changed();
 
-  const Clock& clock_;
+  const support::Clock& clock_;
   mutable std::recursive_mutex mutex_;
   mutable std::condition_variable_any changed_;
   std::map<WindowId, Window> windows_;

@@ -25,10 +25,10 @@
 #include "permission_manager/file_manager_factory.h"
 #include "permission_manager/release_requests.h"
 #include "platform/client_paths.h"
-#include "platform/clock.h"
 #include "platform/system_info.h"
 #include "service/service_folders.h"
 #include "service/staging_ahead.h"
+#include "support/clock.h"
 #include "xml/document.h"
 
 namespace service {
@@ -40,7 +40,7 @@ struct ServiceContext {
   // Of the service's own executable: its folder is the application's.
   const platform::ClientPaths& paths;
   platform::SystemInfo& system_info;
-  const platform::Clock& clock;
+  const support::Clock& clock;
   // Where the service keeps its folders (platform::DefaultServiceStateRoot()).
   std::string state_root;
   // How long an installation waits for another one in the application's folder.

@@ -7,12 +7,12 @@
 #include "items/version_rules.h"
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
-#include "platform/clock.h"
 #include "platform/data_protection.h"
 #include "platform/file_times.h"
 #include "session/run_context.h"
 #include "session/xml_file.h"
 #include "support/base64.h"
+#include "support/clock.h"
 #include "support/text.h"
 
 namespace session {
@@ -60,7 +60,7 @@ ClientStatus::ClientStatus(const config::ClientConfiguration& configuration,
                            clientlog::ClientLog& log,
                            PermissionManager::FileManagerFactory& file_managers,
                            const RunContext& run_context, std::string client_folder,
-                           const platform::Clock& clock)
+                           const support::Clock& clock)
     : configuration_(configuration),
       log_(log),
       file_managers_(file_managers),

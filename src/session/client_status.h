@@ -30,7 +30,7 @@ class ClientLog;
 namespace PermissionManager {
 class FileManagerFactory;
 }
-namespace platform {
+namespace support {
 class Clock;
 }
 
@@ -50,7 +50,7 @@ class ClientStatus final : public VersionTexts, public transport::IRememberedCre
   // Postponements are measured on `clock`.
   ClientStatus(const config::ClientConfiguration& configuration, clientlog::ClientLog& log,
                PermissionManager::FileManagerFactory& file_managers, const RunContext& run_context,
-               std::string client_folder, const platform::Clock& clock);
+               std::string client_folder, const support::Clock& clock);
   // Writes the file (SaveStatus) unless that was done already.
   ~ClientStatus() override;
   ClientStatus(const ClientStatus&) = delete;
@@ -124,7 +124,7 @@ class ClientStatus final : public VersionTexts, public transport::IRememberedCre
   clientlog::ClientLog& log_;
   PermissionManager::FileManagerFactory& file_managers_;
   const RunContext& run_context_;
-  const platform::Clock& clock_;
+  const support::Clock& clock_;
   std::string client_folder_;
 
   std::string path_;

@@ -1,9 +1,9 @@
 #include "session/signature_check.h"
 
 #include "log/client_log.h"
-#include "platform/clock.h"
 #include "platform/crypto.h"
 #include "support/civil_date.h"
+#include "support/clock.h"
 
 namespace session {
 namespace {
@@ -73,7 +73,7 @@ std::optional<std::string> ProductOf(const xml::Document& document) {
 }
 
 SignatureCheck::SignatureCheck(const config::ReleaseKey& release_key, clientlog::ClientLog& log,
-                               const platform::Clock& clock)
+                               const support::Clock& clock)
     : release_key_(release_key), log_(log), clock_(clock) {}
 
 void SignatureCheck::Refuse(const std::string& section) const {

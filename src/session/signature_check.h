@@ -20,7 +20,7 @@
 namespace clientlog {
 class ClientLog;
 }
-namespace platform {
+namespace support {
 class Clock;
 }
 
@@ -49,7 +49,7 @@ class SignatureCheck {
  public:
   // `clock` tells when a description expires.
   SignatureCheck(const config::ReleaseKey& release_key, clientlog::ClientLog& log,
-                 const platform::Clock& clock);
+                 const support::Clock& clock);
 
   // Whether descriptions must be signed: the client carries a key (or a key slot that cannot
   // be read, which makes every description fail).
@@ -71,7 +71,7 @@ class SignatureCheck {
 
   const config::ReleaseKey& release_key_;
   clientlog::ClientLog& log_;
-  const platform::Clock& clock_;
+  const support::Clock& clock_;
 };
 
 }  // namespace session

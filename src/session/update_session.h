@@ -29,8 +29,10 @@ class ClientLog;
 namespace PermissionManager {
 class FileManagerFactory;
 }
-namespace platform {
+namespace support {
 class Clock;
+}
+namespace platform {
 class IMessageBoxHost;
 }  // namespace platform
 namespace transport {
@@ -66,7 +68,7 @@ struct VelloroParts {
   // The transfers' error messages, unless the update is silent.
   platform::IMessageBoxHost& message_boxes;
   // The waits between the files of the download run and before the restart.
-  const platform::Clock& clock;
+  const support::Clock& clock;
   // Closed before the installation, restarted after it.
   MainApplication& main_application;
   // What the finishing step tells the user.

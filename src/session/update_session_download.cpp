@@ -3,9 +3,9 @@
 
 #include "items/download_items.h"
 #include "log/client_log.h"
-#include "platform/clock.h"
 #include "session/notify_window.h"
 #include "session/update_session.h"
+#include "support/clock.h"
 #include "support/text.h"
 #include "transport/file_transfer.h"
 #include "transport/server_selection.h"

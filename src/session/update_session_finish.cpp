@@ -4,12 +4,12 @@
 #include "items/download_items.h"
 #include "items/phases.h"
 #include "log/client_log.h"
-#include "platform/clock.h"
 #include "session/client_status.h"
 #include "session/main_application.h"
 #include "session/message_display.h"
 #include "session/screen_texts.h"
 #include "session/update_session.h"
+#include "support/clock.h"
 
 namespace session {
 namespace {

@@ -16,7 +16,7 @@ namespace platform {
 
 int RunClientProgram(const std::string& command_line, int32_t show_command) {
   const std::unique_ptr<HostApplication> application = CreateSystemHostApplication();
-  const std::unique_ptr<Clock> clock = CreateSystemClock();
+  const std::unique_ptr<support::Clock> clock = CreateSystemClock();
   SystemMessageBoxHost message_boxes;
   const std::unique_ptr<IWindowHost> windows = CreateSystemWindowHost(*clock);
   startup::ClientProcess process(config::LoadClientConfiguration(), ClientPaths::OfThisProcess(),

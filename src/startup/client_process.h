@@ -30,8 +30,10 @@
 #include "ui/scheduler_page.h"
 #include "ui/wizard_parts.h"
 
-namespace platform {
+namespace support {
 class Clock;
+}
+namespace platform {
 class HostApplication;
 class IMessageBoxHost;
 class ITaskScheduler;
@@ -44,7 +46,7 @@ namespace startup {
 // tests. They outlive the process object.
 struct HostServices {
   platform::HostApplication& application;
-  const platform::Clock& clock;
+  const support::Clock& clock;
   platform::IMessageBoxHost& message_boxes;
   // Where the wizard and the message window are shown (property sheets, a terminal, a script).
   platform::IWindowHost& windows;

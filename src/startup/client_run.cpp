@@ -3,11 +3,10 @@
 #include <optional>
 
 #include "items/file_installation.h"
-#include "items/version_rules.h"
 #include "items/install_journal.h"
 #include "items/install_lock.h"
+#include "items/version_rules.h"
 #include "permission_manager/permission_manager_command.h"
-#include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -19,6 +18,7 @@
 #include "scheduler/scheduled_check.h"
 #include "startup/client_process.h"
 #include "startup/instance_mutex.h"
+#include "support/clock.h"
 #include "support/text.h"
 #include "ui/page_manager.h"
 #include "ui/page_manager_layout.h"

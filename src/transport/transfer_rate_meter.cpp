@@ -5,7 +5,7 @@
 
 namespace transport {
 
-TransferRateMeter::TransferRateMeter(const platform::Clock& clock) : clock_(clock) {}
+TransferRateMeter::TransferRateMeter(const support::Clock& clock) : clock_(clock) {}
 
 void TransferRateMeter::Start() {
   std::lock_guard lock(mutex_);

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "platform/clock.h"
+#include "support/clock.h"
 
 namespace transport {
 
@@ -28,7 +28,7 @@ class TransferRateMeter {
   static constexpr uint32_t kNoEstimate = 0xFFFFFFFFu;
 
   // Reset: no estimate yet, everything else 0. The clock must outlive the meter.
-  explicit TransferRateMeter(const platform::Clock& clock);
+  explicit TransferRateMeter(const support::Clock& clock);
   TransferRateMeter(const TransferRateMeter&) = delete;
   TransferRateMeter& operator=(const TransferRateMeter&) = delete;
 
@@ -56,7 +56,7 @@ class TransferRateMeter {
   void EstimateLocked();
   void AdoptEstimateLocked(uint32_t new_estimate);
 
-  const platform::Clock& clock_;
+  const support::Clock& clock_;
   // The download thread and the page's timer both write; one lock keeps each step whole.
   mutable std::mutex mutex_;
   uint32_t total_bytes_ = 0;

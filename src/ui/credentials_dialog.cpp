@@ -2,8 +2,8 @@
 
 #include "config/client_configuration.h"
 #include "log/client_log.h"
-#include "platform/clock.h"
 #include "platform/window_templates.h"
+#include "support/clock.h"
 #include "ui/wizard_messages.h"
 
 namespace ui {

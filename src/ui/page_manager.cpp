@@ -5,12 +5,12 @@
 #include "config/client_configuration.h"
 #include "items/phases.h"
 #include "log/client_log.h"
-#include "platform/clock.h"
 #include "platform/xml_dom.h"
 #include "session/client_status.h"
 #include "session/run_context.h"
 #include "session/screen_texts.h"
 #include "session/update_session.h"
+#include "support/clock.h"
 #include "ui/user_exit_page.h"
 
 namespace ui {
@@ -93,7 +93,7 @@ void PageManager::OnCreated(platform::WindowId sheet) {
 
 void PageManager::CheckThread() {
   (void)platform::EnsureComForThisThread();
-  const platform::Clock& clock = parts_.clock;
+  const support::Clock& clock = parts_.clock;
   const int64_t started = clock.SecondsSince1970();
   bool update_needed = false;
   if (session_.FindServers() || parts_.run_context.run_mode == session::RunMode::kTest)

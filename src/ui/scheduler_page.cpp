@@ -4,9 +4,9 @@
 
 #include "config/client_configuration.h"
 #include "log/client_log.h"
-#include "platform/clock.h"
 #include "platform/window_templates.h"
 #include "session/screen_texts.h"
+#include "support/clock.h"
 #include "support/text.h"
 
 namespace ui {

@@ -15,8 +15,10 @@ class ClientLog;
 namespace items {
 class DownloadItems;
 }
-namespace platform {
+namespace support {
 class Clock;
+}
+namespace platform {
 class IWindowHost;
 }  // namespace platform
 namespace session {
@@ -51,7 +53,7 @@ struct WizardParts {
   // Written by the download run, read by the download page's timer.
   transport::TransferRateMeter& rate_meter;
   // The check's least time on screen.
-  const platform::Clock& clock;
+  const support::Clock& clock;
   WindowsShared& shared;
 };
 

@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   clientlog::ClientLog log(file_managers);
   log.Open(folder + "client.log", false);
   session::RunContext run_context(record, log);
-  const std::unique_ptr<platform::Clock> clock = platform::CreateSystemClock();
+  const std::unique_ptr<support::Clock> clock = platform::CreateSystemClock();
   auto status = std::make_unique<session::ClientStatus>(record, log, file_managers, run_context,
                                                         folder, *clock);
   if (values.count("remembered_website")) {

@@ -30,7 +30,7 @@ class ScriptedView final : public platform::ModelWindowHost {
  public:
   static constexpr uint32_t kWaitMs = 20000;
 
-  explicit ScriptedView(const platform::Clock& clock) : ModelWindowHost(clock) {}
+  explicit ScriptedView(const support::Clock& clock) : ModelWindowHost(clock) {}
 
   [[nodiscard]] bool CanShowWindows() const override { return true; }
   [[nodiscard]] std::string NoWindowsReason() const override { return {}; }

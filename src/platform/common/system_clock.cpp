@@ -8,7 +8,7 @@
 namespace platform {
 namespace {
 
-class SystemClock final : public Clock {
+class SystemClock final : public support::Clock {
  public:
   [[nodiscard]] std::optional<uint32_t> NowMs() const override { return TickCountMs(); }
   [[nodiscard]] int64_t SecondsSince1970() const override {
@@ -17,7 +17,7 @@ class SystemClock final : public Clock {
                std::chrono::system_clock::now().time_since_epoch())
         .count();
   }
-  [[nodiscard]] LocalTime LocalNow() const override { return CurrentLocalTime(); }
+  [[nodiscard]] support::LocalTime LocalNow() const override { return CurrentLocalTime(); }
   void Sleep(uint32_t milliseconds) const override {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
   }
@@ -25,7 +25,7 @@ class SystemClock final : public Clock {
 
 }  // namespace
 
-std::unique_ptr<Clock> CreateSystemClock() {
+std::unique_ptr<support::Clock> CreateSystemClock() {
   return std::make_unique<SystemClock>();
 }
 

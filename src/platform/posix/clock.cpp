@@ -4,12 +4,12 @@
 
 namespace platform {
 
-LocalTime CurrentLocalTime() {
+support::LocalTime CurrentLocalTime() {
   const time_t now = time(nullptr);
   struct tm parts = {};
   localtime_r(&now, &parts);
-  return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-                   parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+  return support::LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+                            parts.tm_hour,        parts.tm_min,     parts.tm_sec};
 }
 
 }  // namespace platform

@@ -24,12 +24,12 @@
 #include <set>
 #include <utility>
 
-#include "platform/clock.h"
 #include "platform/posix/desktop_notification.h"
 #include "platform/posix/terminal_keys.h"
 #include "platform/posix/terminal_layout.h"
 #include "platform/system_facts.h"
 #include "platform/window_model_host.h"
+#include "support/clock.h"
 
 namespace platform {
 namespace {
@@ -91,7 +91,7 @@ constexpr SheetCaptions kSheetCaptions[] = {
 
 class TerminalWindowHost final : public ModelWindowHost {
  public:
-  explicit TerminalWindowHost(const Clock& clock) : ModelWindowHost(clock) {
+  explicit TerminalWindowHost(const support::Clock& clock) : ModelWindowHost(clock) {
     if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
       wake_[0] = wake_[1] = -1;
   }
@@ -393,7 +393,7 @@ class TerminalWindowHost final : public ModelWindowHost {
 
 }  // namespace
 
-std::unique_ptr<IWindowHost> CreateSystemWindowHost(const Clock& clock) {
+std::unique_ptr<IWindowHost> CreateSystemWindowHost(const support::Clock& clock) {
   return std::make_unique<TerminalWindowHost>(clock);
 }
 

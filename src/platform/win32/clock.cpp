@@ -4,10 +4,10 @@
 
 namespace platform {
 
-LocalTime CurrentLocalTime() {
+support::LocalTime CurrentLocalTime() {
   SYSTEMTIME now = {};
   GetLocalTime(&now);
-  return LocalTime{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+  return support::LocalTime{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
 }
 
 }  // namespace platform

@@ -246,7 +246,7 @@ class SystemWindowHost final : public IWindowHost {
 
 }  // namespace
 
-std::unique_ptr<IWindowHost> CreateSystemWindowHost(const Clock& clock) {
+std::unique_ptr<IWindowHost> CreateSystemWindowHost(const support::Clock& clock) {
   return std::make_unique<SystemWindowHost>();
 }
 

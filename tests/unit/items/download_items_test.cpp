@@ -312,16 +312,16 @@ class InstallTest : public items_test::ItemTest {
   static constexpr uint32_t kLockWaitMs = 3 * kInstallLockPollMs;
   test_support::ScopedRegistry registry_;
   std::string lock_folder_ = folder_.path();
-  const platform::Clock* clock_in_use_ = &clock_;
+  const support::Clock* clock_in_use_ = &clock_;
 };
 
 // The other installation ends while this one waits: its second wait releases the lock.
-class ReleasingClock final : public platform::Clock {
+class ReleasingClock final : public support::Clock {
  public:
   explicit ReleasingClock(platform::FileLock& held) : held_(held) {}
   [[nodiscard]] std::optional<uint32_t> NowMs() const override { return 0; }
   [[nodiscard]] int64_t SecondsSince1970() const override { return 0; }
-  [[nodiscard]] platform::LocalTime LocalNow() const override { return {}; }
+  [[nodiscard]] support::LocalTime LocalNow() const override { return {}; }
   void Sleep(uint32_t) const override {
     if (++sleeps == 2)
       held_.Release();

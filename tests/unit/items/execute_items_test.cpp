@@ -18,8 +18,8 @@
 #include "items/download_execute.h"
 #include "items/download_items.h"
 #include "items/phases.h"
-#include "platform/clock.h"
 #include "platform/process_finder.h"
+#include "support/clock.h"
 #include "support/close_probes.h"
 #include "support/scoped_environment.h"
 #include "support/test_files.h"
@@ -33,11 +33,11 @@ using items_test::LogLines;
 using Record = std::vector<std::string>;
 
 // Records every wait and the number of each; sleeps for real only when asked to.
-class TestClock final : public platform::Clock {
+class TestClock final : public support::Clock {
  public:
   [[nodiscard]] std::optional<uint32_t> NowMs() const override { return 0; }
   [[nodiscard]] int64_t SecondsSince1970() const override { return 1'700'000'000; }
-  [[nodiscard]] platform::LocalTime LocalNow() const override { return {}; }
+  [[nodiscard]] support::LocalTime LocalNow() const override { return {}; }
   void Sleep(uint32_t milliseconds) const override {
     sleeps.push_back(milliseconds);
     if (on_sleep)
@@ -74,7 +74,7 @@ class ExecuteItemsTest : public items_test::ItemTest {
   }
 
   // Reads the Execute section and fires `phase` once.
-  void Fire(const std::string& section, const platform::Clock& clock,
+  void Fire(const std::string& section, const support::Clock& clock,
             const std::string& phase = kOnWelcomeScreen) {
     DownloadItems items(system_info_, log_, file_managers_, client_paths_, clock);
     items.ReadAll(Document("<Velloro><Execute>" + section + "</Execute></Velloro>"));

@@ -15,8 +15,8 @@
 #include "items/download_items.h"
 #include "items/download_service.h"
 #include "log/system_error_text.h"
-#include "platform/clock.h"
 #include "platform/service_control.h"
+#include "support/clock.h"
 #include "support/host_fakes.h"
 #include "support/scoped_environment.h"
 #include "support/test_service.h"
@@ -38,12 +38,12 @@ std::string NoTranslation(std::string_view) {
 }
 
 // Waits are recorded; they last for real on Windows, where a real service takes its time.
-class RecordingClock final : public platform::Clock {
+class RecordingClock final : public support::Clock {
  public:
   explicit RecordingClock(bool real) : real_(real) {}
   [[nodiscard]] std::optional<uint32_t> NowMs() const override { return 0; }
   [[nodiscard]] int64_t SecondsSince1970() const override { return 1'700'000'000; }
-  [[nodiscard]] platform::LocalTime LocalNow() const override { return {}; }
+  [[nodiscard]] support::LocalTime LocalNow() const override { return {}; }
   void Sleep(uint32_t milliseconds) const override {
     sleeps.push_back(milliseconds);
     if (real_)

@@ -67,7 +67,7 @@ TEST_F(ClientLogTest, WholeFileBytes) {
   {
     ClientLog log(factory_);
     log.Open(path_, false);
-    log.LogHeader("2.4.1.7", "Windows XP", platform::LocalTime{2006, 3, 7, 9, 5, 2});
+    log.LogHeader("2.4.1.7", "Windows XP", support::LocalTime{2006, 3, 7, 9, 5, 2});
     log.LogSection("Ü");
     log.LogPair("Name", "");
   }
@@ -100,7 +100,7 @@ TEST_F(ClientLogTest, EntryKinds) {
       {[&] { log.LogError("Done", 0); }, "\tDone\r\n"},
       {[&] { log.LogError("Open", 5); }, "\tOpen:\t" + SystemErrorText(5) + "\r\n"},
       {[&] {
-         log.LogHeader("1.0", "unknown", platform::LocalTime{2000, 12, 31, 23, 59, 58});
+         log.LogHeader("1.0", "unknown", support::LocalTime{2000, 12, 31, 23, 59, 58});
        },
        "\tDate:\t12/31/00, 23:59:58\r\n\tClient:\t1.0\r\n\tOS:\tunknown\r\n"},
   };
@@ -218,7 +218,7 @@ TEST_F(ClientLogTest, AnUnwritableClientFolderSendsTheLogToTheFallback) {
     {
       ClientLog log(factory_);
       log.Open(unwritable, false, start, fallback);
-      log.LogHeader("2.4.1.7", "Windows XP", platform::LocalTime{2006, 3, 7, 9, 5, 2});
+      log.LogHeader("2.4.1.7", "Windows XP", support::LocalTime{2006, 3, 7, 9, 5, 2});
       log.LogLine("kept");
     }
     EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::u8path(unwritable)));

@@ -19,10 +19,10 @@
 #include "config/client_configuration.h"
 #include "config/record_fields.h"
 #include "platform/client_paths.h"
-#include "platform/clock.h"
 #include "platform/xml_dom.h"
 #include "startup/client_process.h"
 #include "support/captured_log.h"
+#include "support/clock.h"
 #include "support/host_fakes.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_view.h"
@@ -32,11 +32,11 @@
 namespace ui_test {
 
 // Safe to read and wait on from the wizard's threads; the test moves it.
-class ThreadClock final : public platform::Clock {
+class ThreadClock final : public support::Clock {
  public:
   [[nodiscard]] std::optional<uint32_t> NowMs() const override { return now_ms.load(); }
   [[nodiscard]] int64_t SecondsSince1970() const override { return seconds.load(); }
-  [[nodiscard]] platform::LocalTime LocalNow() const override { return {2026, 12, 18, 9, 30, 0}; }
+  [[nodiscard]] support::LocalTime LocalNow() const override { return {2026, 12, 18, 9, 30, 0}; }
   void Sleep(uint32_t milliseconds) const override {
     const std::lock_guard<std::mutex> lock(mutex_);
     sleeps_.push_back(milliseconds);
