@@ -8,7 +8,7 @@
 #include "platform/host_application.h"
 #include "platform/message_box.h"
 #include "platform/program_entry.h"
-#include "platform/window_host.h"
+#include "platform/system_window_host.h"
 #include "startup/client_process.h"
 #include "startup/client_run.h"
 
@@ -18,7 +18,7 @@ int RunClientProgram(const std::string& command_line, int32_t show_command) {
   const std::unique_ptr<HostApplication> application = CreateSystemHostApplication();
   const std::unique_ptr<support::Clock> clock = CreateSystemClock();
   SystemMessageBoxHost message_boxes;
-  const std::unique_ptr<IWindowHost> windows = CreateSystemWindowHost(*clock);
+  const std::unique_ptr<window_model::IWindowHost> windows = CreateSystemWindowHost(*clock);
   startup::ClientProcess process(config::LoadClientConfiguration(), ClientPaths::OfThisProcess(),
                                  {*application, *clock, message_boxes, *windows},
                                  config::LoadReleaseKey());

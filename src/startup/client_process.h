@@ -37,8 +37,10 @@ namespace platform {
 class HostApplication;
 class IMessageBoxHost;
 class ITaskScheduler;
-class IWindowHost;
 }  // namespace platform
+namespace window_model {
+class IWindowHost;
+}
 
 namespace startup {
 
@@ -49,7 +51,7 @@ struct HostServices {
   const support::Clock& clock;
   platform::IMessageBoxHost& message_boxes;
   // Where the wizard and the message window are shown (property sheets, a terminal, a script).
-  platform::IWindowHost& windows;
+  window_model::IWindowHost& windows;
   // Where the scheduled check is kept; null for the system's scheduler.
   platform::ITaskScheduler* scheduler = nullptr;
 };

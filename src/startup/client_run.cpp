@@ -14,7 +14,6 @@
 #include "platform/private_folder.h"
 #include "platform/runtime_folder.h"
 #include "platform/system_facts.h"
-#include "platform/window_host.h"
 #include "scheduler/scheduled_check.h"
 #include "startup/client_process.h"
 #include "startup/instance_mutex.h"
@@ -23,6 +22,7 @@
 #include "ui/page_manager.h"
 #include "ui/page_manager_layout.h"
 #include "ui/scheduler_page.h"
+#include "view/window_host.h"
 
 namespace startup {
 namespace {
@@ -140,7 +140,7 @@ bool RepairStoppedInstallation(ClientProcess& process) {
 // the update run restarts the main application itself.
 bool RunUpdate(ClientProcess& process) {
   const session::RunContext& context = process.run_context;
-  const platform::IWindowHost& windows = process.host.windows;
+  const window_model::IWindowHost& windows = process.host.windows;
   const bool can_show = windows.CanShowWindows();
   bool silent_check =
       context.run_mode == RunMode::kCheckBackground ||

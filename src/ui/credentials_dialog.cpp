@@ -2,9 +2,9 @@
 
 #include "config/client_configuration.h"
 #include "log/client_log.h"
-#include "platform/window_templates.h"
 #include "support/clock.h"
 #include "ui/wizard_messages.h"
+#include "view/window_templates.h"
 
 namespace ui {
 namespace {
@@ -15,49 +15,49 @@ constexpr uint32_t kBalloonTimeout = 10;
 
 }  // namespace
 
-int32_t Credentials::Run(platform::WindowId owner) {
+int32_t Credentials::Run(window_model::WindowId owner) {
   owner_ = owner;
-  return parts_.view.RunDialog(owner, platform::kTemplateCredentials, *this);
+  return parts_.view.RunDialog(owner, window_model::kTemplateCredentials, *this);
 }
 
-void Credentials::OnInitDialog(platform::WindowId dialog) {
+void Credentials::OnInitDialog(window_model::WindowId dialog) {
   dialog_ = dialog;
-  platform::IWindowHost& view = parts_.view;
+  window_model::IWindowHost& view = parts_.view;
   const bool proxy = kind_ == transport::CredentialsKind::kProxy;
-  view.SetText(dialog_, platform::kWindowItself,
+  view.SetText(dialog_, window_model::kWindowItself,
                proxy ? "Proxy username/password" : "Website username/password");
   view.SetText(
-      dialog_, platform::kIdCredentialsPrompt,
+      dialog_, window_model::kIdCredentialsPrompt,
       proxy ? "Enter your proxy logon credentials:" : "Enter your website logon credentials:");
-  view.SetText(dialog_, platform::kIdCredentialsUser, user_name_);
-  view.SetText(dialog_, platform::kIdCredentialsPassword, password_);
-  view.SetChecked(dialog_, platform::kIdCredentialsRemember, remember_ != 0);
+  view.SetText(dialog_, window_model::kIdCredentialsUser, user_name_);
+  view.SetText(dialog_, window_model::kIdCredentialsPassword, password_);
+  view.SetChecked(dialog_, window_model::kIdCredentialsRemember, remember_ != 0);
   if (owner_ == 0) {
     const config::ClientConfiguration& record = parts_.configuration;
     const std::string application = config::SlotText(record.application_name);
-    platform::TrayIcon icon;
-    icon.icon_id = platform::kIconWindow;
+    window_model::TrayIcon icon;
+    icon.icon_id = window_model::kIconWindow;
     icon.tooltip = config::SlotText(record.company_name) + " " + application;
     icon.balloon = {"You need to enter your credentials to check for application updates",
-                    application, platform::BalloonIcon::kInformation, kBalloonTimeout, true};
+                    application, window_model::BalloonIcon::kInformation, kBalloonTimeout, true};
     icon.callback_message = kWmuTrayNotify;
-    icon.menu_id = platform::kIconTray;
+    icon.menu_id = window_model::kIconTray;
     (void)view.AddTrayIcon(dialog_, icon);
     started_hidden_ = 1;
     // Nobody asked for this window: it waits behind the tray until the user opens it.
-    view.ShowWindow(dialog_, platform::kSwHide);
+    view.ShowWindow(dialog_, window_model::kSwHide);
   }
   view.SetTimer(dialog_, kIdtCredentials, kCredentialsTimeoutMs);
 }
 
 void Credentials::OnCommand(int32_t control) {
-  platform::IWindowHost& view = parts_.view;
-  if (control == platform::kIdOk) {
-    user_name_ = view.GetText(dialog_, platform::kIdCredentialsUser);
-    password_ = view.GetText(dialog_, platform::kIdCredentialsPassword);
-    remember_ = view.IsChecked(dialog_, platform::kIdCredentialsRemember) ? 1 : 0;
+  window_model::IWindowHost& view = parts_.view;
+  if (control == window_model::kIdOk) {
+    user_name_ = view.GetText(dialog_, window_model::kIdCredentialsUser);
+    password_ = view.GetText(dialog_, window_model::kIdCredentialsPassword);
+    remember_ = view.IsChecked(dialog_, window_model::kIdCredentialsRemember) ? 1 : 0;
     view.EndDialog(dialog_, 1);
-  } else if (control == platform::kIdCancel) {
+  } else if (control == window_model::kIdCancel) {
     view.EndDialog(dialog_, 2);
   } else if (control == kIdTrayOpen) {
     Open();
@@ -72,19 +72,19 @@ void Credentials::OnTimer(uint32_t timer_id) {
 }
 
 bool Credentials::OnSysCommand(uint32_t command) {
-  if (command != platform::kScMinimize)
+  if (command != window_model::kScMinimize)
     return false;
   // Reachable from the tray; the next timer tick gives up while it stays hidden.
-  parts_.view.ShowWindow(dialog_, platform::kSwHide);
+  parts_.view.ShowWindow(dialog_, window_model::kSwHide);
   return true;
 }
 
 void Credentials::Open() {
-  platform::IWindowHost& view = parts_.view;
+  window_model::IWindowHost& view = parts_.view;
   if (!view.IsVisible(dialog_))
-    view.ShowWindow(dialog_, platform::kSwShow);
+    view.ShowWindow(dialog_, window_model::kSwShow);
   else if (view.IsMinimized(dialog_))
-    view.ShowWindow(dialog_, platform::kSwRestore);
+    view.ShowWindow(dialog_, window_model::kSwRestore);
   view.BringToForeground(dialog_);
 }
 
@@ -93,7 +93,7 @@ transport::CredentialsAnswer CredentialsPrompt::Show(transport::CredentialsKind 
     parts_.log.LogLine("The credentials dialog cannot be shown: " + parts_.view.NoWindowsReason());
     return {transport::CredentialsDialogResult::kFailed, {}, {}, false};
   }
-  platform::WindowId owner = parts_.shared.main_window.load();
+  window_model::WindowId owner = parts_.shared.main_window.load();
   for (int look = 0; owner == 0 && look < kOwnerLooks; ++look) {
     parts_.clock.Sleep(kOwnerWaitMs);
     owner = parts_.shared.main_window.load();

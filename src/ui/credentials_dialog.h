@@ -9,25 +9,25 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/window_host.h"
 #include "transport/credentials_prompt.h"
 #include "ui/wizard_parts.h"
+#include "view/window_host.h"
 
 namespace ui {
 
 inline constexpr uint32_t kIdtCredentials = 345;
 inline constexpr uint32_t kCredentialsTimeoutMs = 20000;
 
-class Credentials final : public platform::IDialogHandler {
+class Credentials final : public window_model::IDialogHandler {
  public:
   Credentials(const WizardParts& parts, transport::CredentialsKind kind)
       : parts_(parts), kind_(kind) {}
 
   // Runs the dialog modally over `owner` (0: none): 1 after OK, 2 after a cancel, -1 when it
   // could not be shown.
-  int32_t Run(platform::WindowId owner);
+  int32_t Run(window_model::WindowId owner);
 
-  void OnInitDialog(platform::WindowId dialog) override;
+  void OnInitDialog(window_model::WindowId dialog) override;
   void OnCommand(int32_t control) override;
   void OnTimer(uint32_t timer_id) override;
   bool OnSysCommand(uint32_t command) override;
@@ -43,8 +43,8 @@ class Credentials final : public platform::IDialogHandler {
 
   const WizardParts& parts_;
   transport::CredentialsKind kind_;
-  platform::WindowId owner_ = 0;
-  platform::WindowId dialog_ = 0;
+  window_model::WindowId owner_ = 0;
+  window_model::WindowId dialog_ = 0;
   std::string user_name_;
   std::string password_;
   int32_t remember_ = 0;

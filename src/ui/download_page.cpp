@@ -3,12 +3,12 @@
 #include <cstdio>
 
 #include "items/phases.h"
-#include "platform/window_templates.h"
 #include "session/string_table.h"
 #include "session/update_session.h"
 #include "support/text.h"
 #include "transport/transfer_rate_meter.h"
 #include "ui/wizard_messages.h"
+#include "view/window_templates.h"
 
 namespace ui {
 namespace {
@@ -26,13 +26,13 @@ std::string FileNameOf(const std::string& path) {
 }  // namespace
 
 DownloadPage::DownloadPage(const WizardParts& parts, session::Velloro& session)
-    : GeneralPage(parts, platform::kTemplateDownload, 0), session_(session) {}
+    : GeneralPage(parts, window_model::kTemplateDownload, 0), session_(session) {}
 
 void DownloadPage::Initialize() {
   FirePhase(items::kOnFilesDownloadingScreen);
-  SetText(platform::kIdDownloadFileLine, String(session::kIdsDownloadingFile));
-  SetText(platform::kIdDownloadFileLabel, String(session::kIdsCurrentFile));
-  SetText(platform::kIdDownloadIntro, String(session::kIdsFilesTransferring));
+  SetText(window_model::kIdDownloadFileLine, String(session::kIdsDownloadingFile));
+  SetText(window_model::kIdDownloadFileLabel, String(session::kIdsCurrentFile));
+  SetText(window_model::kIdDownloadIntro, String(session::kIdsFilesTransferring));
   SendPageReady();
   parts_.view.Post(window(), kWmuStartDownload, 0, 0);
 }
@@ -65,7 +65,7 @@ intptr_t DownloadPage::OnMessage(uint32_t message, uintptr_t wparam, intptr_t lp
 
 void DownloadPage::OnTotals(uint32_t file_count, uint32_t total_bytes) {
   file_count_ = file_count;
-  parts_.view.SetProgressRange(window(), platform::kIdDownloadProgress, total_bytes);
+  parts_.view.SetProgressRange(window(), window_model::kIdDownloadProgress, total_bytes);
   parts_.rate_meter.set_total_bytes(total_bytes);
   parts_.view.SetTimer(window(), kIdtDownloadProgress, kDownloadProgressMs);
 }
@@ -77,17 +77,17 @@ void DownloadPage::OnFile(const char16_t* local_path, uint64_t size) {
     line.append(" ").append(std::to_string(files_started_));
     line.append(" / ").append(std::to_string(file_count_));
   }
-  SetText(platform::kIdDownloadFileLine, line);
-  SetText(platform::kIdDownloadKilobytes, std::string(" ").append(std::to_string(size >> 10)));
+  SetText(window_model::kIdDownloadFileLine, line);
+  SetText(window_model::kIdDownloadKilobytes, std::string(" ").append(std::to_string(size >> 10)));
   const std::string path = local_path == nullptr ? std::string() : support::Utf16ToUtf8(local_path);
-  SetText(platform::kIdDownloadFileName, std::string(" ").append(FileNameOf(path)));
+  SetText(window_model::kIdDownloadFileName, std::string(" ").append(FileNameOf(path)));
 }
 
 void DownloadPage::OnTimer(uint32_t timer_id) {
   if (timer_id != kIdtDownloadProgress)
     return;
   transport::TransferRateMeter& meter = parts_.rate_meter;
-  parts_.view.SetProgressPos(window(), platform::kIdDownloadProgress, meter.done_bytes());
+  parts_.view.SetProgressPos(window(), window_model::kIdDownloadProgress, meter.done_bytes());
   if (!meter.Tick())
     return;
   const uint32_t seconds = meter.SecondsRemaining();
@@ -100,22 +100,22 @@ void DownloadPage::OnTimer(uint32_t timer_id) {
     const uint32_t left = total > done ? total - done : 0;
     show_time_ = !(seconds <= kShortWaitSeconds && left < kShortWaitBytes);
     if (show_time_) {
-      parts_.view.SetVisible(window(), platform::kIdDownloadTime, true);
-      parts_.view.SetVisible(window(), platform::kIdDownloadClock, true);
+      parts_.view.SetVisible(window(), window_model::kIdDownloadTime, true);
+      parts_.view.SetVisible(window(), window_model::kIdDownloadClock, true);
     }
   }
   char time[16];
   std::snprintf(time, sizeof time, "%02u:%02u", seconds / 60, seconds % 60);
-  SetText(platform::kIdDownloadTime, time);
+  SetText(window_model::kIdDownloadTime, time);
 }
 
 void DownloadPage::OnDone() {
   parts_.view.KillTimer(window(), kIdtDownloadProgress);
   const bool test_document = session_.test_document() != 0;
-  parts_.view.SetEnabled(sheet(), platform::kIdCancel, test_document);
-  parts_.view.SetWizardButtons(sheet(), platform::kPswizbNext);
+  parts_.view.SetEnabled(sheet(), window_model::kIdCancel, test_document);
+  parts_.view.SetWizardButtons(sheet(), window_model::kPswizbNext);
   if (!test_document)
-    parts_.view.PressButton(sheet(), platform::kPsbtnNext);
+    parts_.view.PressButton(sheet(), window_model::kPsbtnNext);
 }
 
 intptr_t DownloadPage::Send(uint32_t message, uintptr_t wparam, intptr_t lparam) {

@@ -1,10 +1,10 @@
 #include "ui/final_page.h"
 
 #include "config/client_configuration.h"
-#include "platform/window_templates.h"
 #include "session/screen_texts.h"
 #include "session/update_session.h"
 #include "support/text.h"
+#include "view/window_templates.h"
 
 namespace ui {
 namespace {
@@ -22,7 +22,7 @@ std::string FirstUnits(const std::string& text, size_t units) {
 
 FinalPage::FinalPage(const WizardParts& parts, session::Velloro& session, std::string phase,
                      bool last)
-    : GeneralPage(parts, platform::kTemplateFinal, platform::kPspHideHeader),
+    : GeneralPage(parts, window_model::kTemplateFinal, window_model::kPspHideHeader),
       session_(session),
       phase_(std::move(phase)),
       last_(last ? 1 : 0) {}
@@ -33,35 +33,35 @@ void FinalPage::Initialize() {
 }
 
 void FinalPage::OnSetActive() {
-  platform::IWindowHost& view = parts_.view;
-  SetText(platform::kIdFinalRestart, String(session::kIdsRestartAutomatically));
+  window_model::IWindowHost& view = parts_.view;
+  SetText(window_model::kIdFinalRestart, String(session::kIdsRestartAutomatically));
   const bool ask = session_.description().restart_type == session::RestartType::kAsk &&
                    last_ == 0 && !config::SlotText(parts_.configuration.main_executable).empty();
-  view.SetVisible(window(), platform::kIdFinalRestart, ask);
+  view.SetVisible(window(), window_model::kIdFinalRestart, ask);
   if (ask) {
-    view.SetChecked(window(), platform::kIdFinalRestart, true);
+    view.SetChecked(window(), window_model::kIdFinalRestart, true);
     session_.SetRestartType(session::RestartType::kAutomatic);
   }
-  view.SetWizardButtons(sheet(), platform::kPswizbNext);
-  view.SetText(sheet(), platform::kIdNext,
-               FirstUnits(view.GetText(sheet(), platform::kIdFinish), kCaptionUnits));
-  view.SetEnabled(sheet(), platform::kIdCancel, false);
-  view.SetVisible(sheet(), platform::kIdCancel, false);
-  view.MoveToControl(sheet(), platform::kIdNext, platform::kIdCancel);
+  view.SetWizardButtons(sheet(), window_model::kPswizbNext);
+  view.SetText(sheet(), window_model::kIdNext,
+               FirstUnits(view.GetText(sheet(), window_model::kIdFinish), kCaptionUnits));
+  view.SetEnabled(sheet(), window_model::kIdCancel, false);
+  view.SetVisible(sheet(), window_model::kIdCancel, false);
+  view.MoveToControl(sheet(), window_model::kIdNext, window_model::kIdCancel);
   std::string text = parts_.screen_texts.InstallComplete();
   if (last_ != 0) {
     text += "\r\n\r\n" + String(session::kIdsUpdating);
-    view.MoveOutOfSight(sheet(), platform::kIdNext);
+    view.MoveOutOfSight(sheet(), window_model::kIdNext);
   }
   view.ResetWindowMenu(sheet());
-  view.EnableWindowMenuItem(sheet(), platform::kScClose, false);
-  SetText(platform::kIdFinalText, text);
+  view.EnableWindowMenuItem(sheet(), window_model::kScClose, false);
+  SetText(window_model::kIdFinalText, text);
 }
 
 void FinalPage::OnCommand(int32_t control) {
-  if (control != platform::kIdFinalRestart)
+  if (control != window_model::kIdFinalRestart)
     return;
-  session_.SetRestartType(parts_.view.IsChecked(window(), platform::kIdFinalRestart)
+  session_.SetRestartType(parts_.view.IsChecked(window(), window_model::kIdFinalRestart)
                               ? session::RestartType::kAutomatic
                               : session::RestartType::kNoRestart);
 }

@@ -9,12 +9,12 @@ namespace ui {
 GeneralPage::GeneralPage(const WizardParts& parts, uint32_t template_id, uint32_t flags)
     : parts_(parts), template_id_(template_id), flags_(flags) {}
 
-platform::WizardPage GeneralPage::Page(const std::string& header_title,
-                                       const std::string& header_subtitle) {
+window_model::WizardPage GeneralPage::Page(const std::string& header_title,
+                                           const std::string& header_subtitle) {
   return {template_id_, flags_, header_title, header_subtitle, this};
 }
 
-void GeneralPage::OnInitDialog(platform::WindowId page, platform::WindowId sheet) {
+void GeneralPage::OnInitDialog(window_model::WindowId page, window_model::WindowId sheet) {
   window_ = page;
   sheet_ = sheet;
   Initialize();

@@ -1,7 +1,7 @@
 #include "ui/message_window.h"
 
 #include "log/client_log.h"
-#include "platform/window_host.h"
+#include "view/window_host.h"
 
 namespace ui {
 

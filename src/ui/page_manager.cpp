@@ -66,7 +66,7 @@ PageManager::~PageManager() {
 
 void PageManager::Run() {
   const session::ScreenTexts& texts = parts_.screen_texts;
-  const std::vector<platform::WizardPage> pages = {
+  const std::vector<window_model::WizardPage> pages = {
       checking_.Page(),
       message_.Page(),
       welcome_.Page(),
@@ -85,7 +85,7 @@ void PageManager::Run() {
     finishing_thread_.join();
 }
 
-void PageManager::OnCreated(platform::WindowId sheet) {
+void PageManager::OnCreated(window_model::WindowId sheet) {
   PageManagerLayout::OnCreated(sheet);
   // Started with the window, so that its messages always find it.
   check_thread_ = std::thread([this] { CheckThread(); });
@@ -110,7 +110,7 @@ void PageManager::OnCheckDone(bool update_needed) {
   const session::ScreenTexts& texts = parts_.screen_texts;
   switch (RouteAfterCheck(outcome, parts_.run_context.run_mode)) {
     case CheckRoute::kClose:
-      parts_.view.Post(sheet(), platform::kWmQuit, 0, 0);
+      parts_.view.Post(sheet(), window_model::kWmQuit, 0, 0);
       break;
     case CheckRoute::kNoInternet:
       ShowMessage(texts.GetString(session::kIdsNoInternetConnection));
@@ -144,11 +144,11 @@ intptr_t PageManager::OnMessage(uint32_t message, uintptr_t wparam, intptr_t lpa
   return PageManagerLayout::OnMessage(message, wparam, lparam);
 }
 
-void PageManager::OnPageReady(platform::WindowId page) {
+void PageManager::OnPageReady(window_model::WindowId page) {
   PageManagerLayout::OnPageReady(page);
   if (page == files_ready_page_.window()) {
     files_ready_ = 1;
-    parts_.view.ShowWindow(sheet(), platform::kSwRestore);
+    parts_.view.ShowWindow(sheet(), window_model::kSwRestore);
   } else if (page == updating_.window()) {
     parts_.status.SetFinalStepReached(true);
     finishing_thread_ = std::thread([this] { FinishingThread(); });
@@ -160,13 +160,13 @@ void PageManager::FinishingThread() {
   // A test run installs nothing.
   if (parts_.run_context.run_mode != session::RunMode::kTest)
     (void)session_.CompleteUpdate();
-  (void)parts_.view.Send(sheet(), platform::kWmCommand, platform::kIdClose, 0);
+  (void)parts_.view.Send(sheet(), window_model::kWmCommand, window_model::kIdClose, 0);
 }
 
 bool PageManager::OnCommand(int32_t command) {
-  if (command == platform::kIdCancel)
+  if (command == window_model::kIdCancel)
     return !CancelConfirmed();
-  if (command == platform::kIdClose) {
+  if (command == window_model::kIdClose) {
     parts_.view.EndWizard(sheet(), 1);
     return true;
   }

@@ -64,12 +64,12 @@ class PageManager final : public PageManagerLayout {
   // restarts the main application itself.
   [[nodiscard]] int32_t files_ready() const { return files_ready_; }
 
-  void OnCreated(platform::WindowId sheet) override;
+  void OnCreated(window_model::WindowId sheet) override;
   bool OnCommand(int32_t command) override;
   intptr_t OnMessage(uint32_t message, uintptr_t wparam, intptr_t lparam) override;
 
  private:
-  void OnPageReady(platform::WindowId page) override;
+  void OnPageReady(window_model::WindowId page) override;
   [[nodiscard]] bool CriticalAtCreation() const override { return critical_at_creation_; }
   void CheckThread();
   void OnCheckDone(bool update_needed);

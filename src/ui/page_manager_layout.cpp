@@ -2,10 +2,10 @@
 
 #include "config/client_configuration.h"
 #include "log/client_log.h"
-#include "platform/window_templates.h"
 #include "session/run_context.h"
 #include "session/screen_texts.h"
 #include "ui/wizard_messages.h"
+#include "view/window_templates.h"
 
 namespace ui {
 namespace {
@@ -16,13 +16,13 @@ std::string Tooltip(const config::ClientConfiguration& record) {
   return config::SlotText(record.company_name) + " " + config::SlotText(record.application_name);
 }
 
-void LogBalloon(clientlog::ClientLog& log, const platform::Balloon& balloon) {
+void LogBalloon(clientlog::ClientLog& log, const window_model::Balloon& balloon) {
   log.LogPair("Tray balloon", balloon.title + ": " + balloon.text);
 }
 
-platform::Balloon UpdateAvailableBalloon(const WizardParts& parts) {
+window_model::Balloon UpdateAvailableBalloon(const WizardParts& parts) {
   return {parts.screen_texts.GetString(session::kIdsUpdateAvailableBalloon),
-          config::SlotText(parts.configuration.application_name), platform::BalloonIcon::kUser,
+          config::SlotText(parts.configuration.application_name), window_model::BalloonIcon::kUser,
           kBalloonTimeoutMs, false};
 }
 
@@ -30,7 +30,7 @@ platform::Balloon UpdateAvailableBalloon(const WizardParts& parts) {
 
 void AnnounceUpdateWithoutWindow(const WizardParts& parts) {
   parts.log.LogPair("No tray icon; its tooltip", Tooltip(parts.configuration));
-  const platform::Balloon balloon = UpdateAvailableBalloon(parts);
+  const window_model::Balloon balloon = UpdateAvailableBalloon(parts);
   LogBalloon(parts.log, balloon);
   (void)parts.view.ShowNotification(balloon);
 }
@@ -52,35 +52,35 @@ bool PageManagerLayout::SchedulerAfterwards() const {
   return parts_.run_context.scheduler_afterwards != 0;
 }
 
-void PageManagerLayout::OnCreated(platform::WindowId sheet) {
+void PageManagerLayout::OnCreated(window_model::WindowId sheet) {
   sheet_ = sheet;
-  parts_.view.SetText(sheet_, platform::kWindowItself,
+  parts_.view.SetText(sheet_, window_model::kWindowItself,
                       parts_.screen_texts.GetString(session::kIdsApplicationName));
   if (CriticalAtCreation()) {
     parts_.log.LogLine("Critical update: disabling close buttons");
-    parts_.view.EnableWindowMenuItem(sheet_, platform::kScClose, false);
-    parts_.view.SetEnabled(sheet_, platform::kIdCancel, false);
+    parts_.view.EnableWindowMenuItem(sheet_, window_model::kScClose, false);
+    parts_.view.SetEnabled(sheet_, window_model::kIdCancel, false);
   }
   parts_.view.SetTimer(sheet_, kIdtShowWizard, kShowWizardMs);
 }
 
-void PageManagerLayout::OnPageReady(platform::WindowId page) {
+void PageManagerLayout::OnPageReady(window_model::WindowId page) {
   const config::ClientConfiguration& record = parts_.configuration;
   const std::string application = config::SlotText(record.application_name);
   if (icons_set_ == 0 && !SchedulerAfterwards()) {
     icons_set_ = 1;
-    parts_.view.SetIcons(sheet_, platform::kIconWindow);
-    platform::TrayIcon icon;
-    icon.icon_id = platform::kIconTray;
+    parts_.view.SetIcons(sheet_, window_model::kIconWindow);
+    window_model::TrayIcon icon;
+    icon.icon_id = window_model::kIconTray;
     icon.tooltip = Tooltip(record);
-    icon.balloon = {{}, {}, platform::BalloonIcon::kNone, kBalloonTimeoutMs, true};
+    icon.balloon = {{}, {}, window_model::BalloonIcon::kNone, kBalloonTimeoutMs, true};
     icon.callback_message = kWmuTrayNotify;
-    icon.menu_id = platform::kIconTray;
+    icon.menu_id = window_model::kIconTray;
     tray_added_ = parts_.view.AddTrayIcon(sheet_, icon);
     if (!tray_added_)
       parts_.log.LogPair("No tray icon; its tooltip", icon.tooltip);
     if (parts_.run_context.run_mode == session::RunMode::kCheckBackground) {
-      const platform::Balloon balloon = UpdateAvailableBalloon(parts_);
+      const window_model::Balloon balloon = UpdateAvailableBalloon(parts_);
       TrayBalloon(balloon.text, balloon.timeout_ms, balloon.no_sound);
     }
   }
@@ -94,8 +94,9 @@ void PageManagerLayout::OnPageReady(platform::WindowId page) {
 }
 
 void PageManagerLayout::TrayBalloon(const std::string& text, uint32_t timeout_ms, bool no_sound) {
-  const platform::Balloon balloon = {text, config::SlotText(parts_.configuration.application_name),
-                                     platform::BalloonIcon::kUser, timeout_ms, no_sound};
+  const window_model::Balloon balloon = {text,
+                                         config::SlotText(parts_.configuration.application_name),
+                                         window_model::BalloonIcon::kUser, timeout_ms, no_sound};
   if (!tray_added_)
     LogBalloon(parts_.log, balloon);
   parts_.view.ShowBalloon(sheet_, balloon);
@@ -117,13 +118,13 @@ bool PageManagerLayout::OnCommand(int32_t command) {
 }
 
 bool PageManagerLayout::OnSysCommand(uint32_t command) {
-  if (command != platform::kScMinimize)
+  if (command != window_model::kScMinimize)
     return false;
   if (parts_.shared.minimize_balloon_shown.exchange(1) == 0) {
     TrayBalloon(config::SlotText(parts_.configuration.application_name) + " update manager", 0,
                 false);
   }
-  parts_.view.ShowWindow(sheet_, platform::kSwHide);
+  parts_.view.ShowWindow(sheet_, window_model::kSwHide);
   return true;
 }
 
@@ -137,17 +138,17 @@ void PageManagerLayout::OnTimer(uint32_t timer_id) {
 void PageManagerLayout::Open() {
   keep_hidden_ = 0;
   if (!parts_.view.IsVisible(sheet_))
-    parts_.view.ShowWindow(sheet_, platform::kSwShow);
+    parts_.view.ShowWindow(sheet_, window_model::kSwShow);
   else if (parts_.view.IsMinimized(sheet_))
-    parts_.view.ShowWindow(sheet_, platform::kSwRestore);
+    parts_.view.ShowWindow(sheet_, window_model::kSwRestore);
   parts_.view.BringToForeground(sheet_);
 }
 
 intptr_t PageManagerLayout::OnMessage(uint32_t message, uintptr_t wparam, intptr_t lparam) {
   if (message == kWmuPageReady)
-    OnPageReady(static_cast<platform::WindowId>(wparam));
+    OnPageReady(static_cast<window_model::WindowId>(wparam));
   else if (message == kWmuQuit)
-    parts_.view.Post(sheet_, platform::kWmQuit, 0, 0);
+    parts_.view.Post(sheet_, window_model::kWmQuit, 0, 0);
   return 0;
 }
 

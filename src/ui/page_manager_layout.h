@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "platform/window_host.h"
 #include "ui/wizard_parts.h"
+#include "view/window_host.h"
 
 namespace ui {
 
@@ -17,7 +17,7 @@ namespace ui {
 // one (the Linux desktop's).
 void AnnounceUpdateWithoutWindow(const WizardParts& parts);
 
-class PageManagerLayout : public platform::ISheetHandler {
+class PageManagerLayout : public window_model::ISheetHandler {
  public:
   // A background run (without the scheduler to follow) keeps the window hidden until the user
   // opens it from the tray or 30 minutes have passed.
@@ -26,19 +26,19 @@ class PageManagerLayout : public platform::ISheetHandler {
   PageManagerLayout(const PageManagerLayout&) = delete;
   PageManagerLayout& operator=(const PageManagerLayout&) = delete;
 
-  void OnCreated(platform::WindowId sheet) override;
+  void OnCreated(window_model::WindowId sheet) override;
   bool OnCommand(int32_t command) override;
   bool OnSysCommand(uint32_t command) override;
   void OnTimer(uint32_t timer_id) override;
   intptr_t OnMessage(uint32_t message, uintptr_t wparam, intptr_t lparam) override;
   [[nodiscard]] bool MayShow() override;
 
-  [[nodiscard]] platform::WindowId sheet() const { return sheet_; }
+  [[nodiscard]] window_model::WindowId sheet() const { return sheet_; }
   [[nodiscard]] int32_t keep_hidden() const { return keep_hidden_; }
 
  protected:
   // A page has been initialised for the first time (WMU_PAGE_READY).
-  virtual void OnPageReady(platform::WindowId page);
+  virtual void OnPageReady(window_model::WindowId page);
   // Whether the update is known to be critical as the window is created: then it cannot be
   // closed nor cancelled.
   [[nodiscard]] virtual bool CriticalAtCreation() const = 0;
@@ -51,7 +51,7 @@ class PageManagerLayout : public platform::ISheetHandler {
   void TrayBalloon(const std::string& text, uint32_t timeout_ms, bool no_sound);
   [[nodiscard]] bool SchedulerAfterwards() const;
 
-  platform::WindowId sheet_ = 0;
+  window_model::WindowId sheet_ = 0;
   int32_t icons_set_ = 0;
   int32_t keep_hidden_ = 0;
   int32_t placed_ = 0;

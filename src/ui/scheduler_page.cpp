@@ -4,35 +4,35 @@
 
 #include "config/client_configuration.h"
 #include "log/client_log.h"
-#include "platform/window_templates.h"
 #include "session/screen_texts.h"
 #include "support/clock.h"
 #include "support/text.h"
+#include "view/window_templates.h"
 
 namespace ui {
 namespace {
 
 constexpr std::array<int32_t, 4> kChoices = {
-    platform::kIdScheduleDaily, platform::kIdScheduleWeekly, platform::kIdScheduleMonthly,
-    platform::kIdScheduleNever};
+    window_model::kIdScheduleDaily, window_model::kIdScheduleWeekly,
+    window_model::kIdScheduleMonthly, window_model::kIdScheduleNever};
 // Of the labels' text only this much is split.
 constexpr size_t kLabelsLimit = 255;
 
 }  // namespace
 
 SchedulerPage::SchedulerPage(const WizardParts& parts, const ScheduleParts& schedule)
-    : GeneralPage(parts, platform::kTemplateScheduler, platform::kPspHideHeader),
+    : GeneralPage(parts, window_model::kTemplateScheduler, window_model::kPspHideHeader),
       schedule_(schedule),
       check_name_(
           scheduler::ScheduledCheckName(config::SlotText(parts.configuration.application_name))) {}
 
 void SchedulerPage::Initialize() {
-  platform::IWindowHost& view = parts_.view;
-  view.SetTitleFont(window(), platform::kIdSchedulerTitle);
-  SetText(platform::kIdSchedulerTitle, String(session::kIdsApplicationName));
+  window_model::IWindowHost& view = parts_.view;
+  view.SetTitleFont(window(), window_model::kIdSchedulerTitle);
+  SetText(window_model::kIdSchedulerTitle, String(session::kIdsApplicationName));
   SendPageReady();
-  view.SetWizardButtons(sheet(), platform::kPswizbDisabledFinish);
-  SetText(platform::kIdSchedulerIntro,
+  view.SetWizardButtons(sheet(), window_model::kPswizbDisabledFinish);
+  SetText(window_model::kIdSchedulerIntro,
           session::UniformLineBreaks(String(session::kIdsScheduleIntro)));
   const std::u16string labels = support::Utf8ToUtf16(String(session::kIdsScheduleChoices));
   const std::string limited = support::Utf16ToUtf8(labels.substr(0, kLabelsLimit));
@@ -49,7 +49,7 @@ void SchedulerPage::Initialize() {
   }
   scheduler::CScheduledTask task(schedule_.scheduler);
   if (!task.TaskExists(check_name_))
-    view.SetEnabled(window(), platform::kIdScheduleNever, false);
+    view.SetEnabled(window(), window_model::kIdScheduleNever, false);
   for (size_t i = 0; i < kChoices.size(); ++i)
     view.SetChecked(window(), kChoices[i], static_cast<int32_t>(i) == selection_);
 }
@@ -59,7 +59,7 @@ void SchedulerPage::OnCommand(int32_t control) {
     if (control == kChoices[i]) {
       // The window's controls go with its run, so the choice is kept as it is made.
       selection_ = static_cast<int32_t>(i);
-      parts_.view.SetWizardButtons(sheet(), platform::kPswizbFinish);
+      parts_.view.SetWizardButtons(sheet(), window_model::kPswizbFinish);
     }
   }
 }

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "platform/window_host.h"
 #include "ui/wizard_parts.h"
+#include "view/window_host.h"
 
 namespace ui {
 
@@ -15,15 +15,15 @@ namespace ui {
 inline constexpr int32_t kUserExitConfirmed = 1;
 inline constexpr int32_t kUserExitContinue = 2;
 
-class UserExitPage final : public platform::IDialogHandler {
+class UserExitPage final : public window_model::IDialogHandler {
  public:
   explicit UserExitPage(const WizardParts& parts) : parts_(parts) {}
 
   // Runs the dialog over `owner`: kUserExitConfirmed after OK, kUserExitContinue after Cancel or
   // the close box.
-  int32_t Run(platform::WindowId owner);
+  int32_t Run(window_model::WindowId owner);
 
-  void OnInitDialog(platform::WindowId dialog) override;
+  void OnInitDialog(window_model::WindowId dialog) override;
   void OnCommand(int32_t control) override;
 
   // The postpone box: 1 ticked, 0 not.
@@ -31,7 +31,7 @@ class UserExitPage final : public platform::IDialogHandler {
 
  private:
   const WizardParts& parts_;
-  platform::WindowId dialog_ = 0;
+  window_model::WindowId dialog_ = 0;
   int32_t postpone_ = 1;
 };
 

@@ -6,21 +6,21 @@
 
 #include <cstdint>
 
-#include "platform/window_host.h"
-#include "platform/window_templates.h"
+#include "view/window_host.h"
+#include "view/window_templates.h"
 
 namespace ui {
 
 // Page to sheet, sent once from the page's first OnInitDialog; wParam: the page's window.
-inline constexpr uint32_t kWmuPageReady = platform::kWmApp;
+inline constexpr uint32_t kWmuPageReady = window_model::kWmApp;
 // Posted by the download page to itself: start the download run.
-inline constexpr uint32_t kWmuStartDownload = platform::kWmApp + 1;
+inline constexpr uint32_t kWmuStartDownload = window_model::kWmApp + 1;
 // Sheet to page: the page answers its page flags (kPspHideHeader), for the header painting.
-inline constexpr uint32_t kWmuPageFlags = platform::kWmApp + 6;
+inline constexpr uint32_t kWmuPageFlags = window_model::kWmApp + 6;
 // Check thread to sheet, sent: the check is over; wParam: 1 when an update is needed.
-inline constexpr uint32_t kWmuCheckDone = platform::kWmApp + 7;
+inline constexpr uint32_t kWmuCheckDone = window_model::kWmApp + 7;
 // To the sheet: ends its run, as WM_QUIT would; nothing inside the client sends it.
-inline constexpr uint32_t kWmuQuit = platform::kWmApp + 100;
+inline constexpr uint32_t kWmuQuit = window_model::kWmApp + 100;
 // The tray icon's notifications to the sheet; wParam: the icon, lParam: the mouse event.
 inline constexpr uint32_t kWmuTrayNotify = 0x0400 + 100;
 
@@ -31,8 +31,8 @@ inline constexpr uint32_t kIdtDownloadProgress = 42346;
 inline constexpr uint32_t kDownloadProgressMs = 500;
 
 // Tray menu commands.
-inline constexpr int32_t kIdTrayOpen = platform::kIdTrayOpen;
-inline constexpr int32_t kIdTraySchedule = platform::kIdTraySchedule;
+inline constexpr int32_t kIdTrayOpen = window_model::kIdTrayOpen;
+inline constexpr int32_t kIdTraySchedule = window_model::kIdTraySchedule;
 
 // The wizard's pages by their index in the sheet as it is built (the licence page may be removed
 // later, which moves the two after it forward).

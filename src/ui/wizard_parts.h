@@ -18,9 +18,9 @@ class DownloadItems;
 namespace support {
 class Clock;
 }
-namespace platform {
+namespace window_model {
 class IWindowHost;
-}  // namespace platform
+}
 namespace session {
 class ClientStatus;
 class RunContext;
@@ -42,7 +42,7 @@ struct WindowsShared {
 };
 
 struct WizardParts {
-  platform::IWindowHost& view;
+  window_model::IWindowHost& view;
   const config::ClientConfiguration& configuration;
   clientlog::ClientLog& log;
   session::RunContext& run_context;

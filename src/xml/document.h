@@ -51,7 +51,7 @@ class Node {
   [[nodiscard]] std::string NodeName() const { return node_.Name(); }
   // get_text: the text of the node and its descendants, trimmed at both ends.
   [[nodiscard]] std::string Text() const { return node_.Text(); }
-  // get_xml as the tamper check hashes it (platform/xml_markup.h).
+  // get_xml as the tamper check hashes it (xml/markup.h).
   [[nodiscard]] std::string Xml() const;
 
   [[nodiscard]] std::optional<Node> SelectSingleNode(std::string_view path) const;

@@ -11,7 +11,6 @@
 
 #include "config/record_fields.h"
 #include "platform/client_paths.h"
-#include "platform/window_host.h"
 #include "platform/xml_dom.h"
 #include "startup/client_process.h"
 #include "support/captured_log.h"
@@ -21,6 +20,7 @@
 #include "support/test_files.h"
 #include "transport/ftp_file_downloader.h"
 #include "transport/server_selection.h"
+#include "view/window_host.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ class FtpSessionTest : public testing::Test {
   test_support::RecordingHostApplication host_;
   test_support::ManualClock clock_;
   test_support::RecordingMessageBoxes message_boxes_;
-  platform::NoWindowHost windows_{"a test without windows"};
+  window_model::NoWindowHost windows_{"a test without windows"};
 };
 
 TEST_F(FtpSessionTest, FileToFetch) {

@@ -2,10 +2,10 @@
 
 namespace test_support {
 
-using platform::ModelControl;
-using platform::ModelScreen;
-using platform::ModelScreenKind;
-using platform::WindowId;
+using window_model::ModelControl;
+using window_model::ModelScreen;
+using window_model::ModelScreenKind;
+using window_model::WindowId;
 
 void ScriptedView::Record(std::string name, WindowId window, int64_t number, std::string text) {
   const std::lock_guard<std::mutex> lock(calls_mutex_);
@@ -49,12 +49,12 @@ bool ScriptedView::WaitFor(const std::function<bool()>& ready) {
 
 bool ScriptedView::WaitForPage(int32_t number) {
   return WaitFor([&] {
-    const platform::IPageHandler* page = Page(number);
+    const window_model::IPageHandler* page = Page(number);
     return page != nullptr && Screen().page_handler == page;
   });
 }
 
-const platform::IPageHandler* ScriptedView::Page(int32_t number) const {
+const window_model::IPageHandler* ScriptedView::Page(int32_t number) const {
   const std::lock_guard<std::mutex> lock(calls_mutex_);
   if (number < 0 || static_cast<size_t>(number) >= first_wizard_.size())
     return nullptr;
@@ -62,7 +62,7 @@ const platform::IPageHandler* ScriptedView::Page(int32_t number) const {
 }
 
 int32_t ScriptedView::PageNumber() const {
-  const platform::IPageHandler* current = Screen().page_handler;
+  const window_model::IPageHandler* current = Screen().page_handler;
   const std::lock_guard<std::mutex> lock(calls_mutex_);
   for (size_t i = 0; i < first_wizard_.size(); ++i) {
     if (current != nullptr && first_wizard_[i] == current)
@@ -105,7 +105,7 @@ bool ScriptedView::Close() {
 bool ScriptedView::Minimize() {
   // A dialog of its own, without a sheet under it, is minimised itself.
   return Act([this] {
-    const platform::ModelScreen screen = Screen();
+    const window_model::ModelScreen screen = Screen();
     UserMinimize(screen.sheet != 0 ? screen.sheet : screen.window);
   });
 }
@@ -168,13 +168,13 @@ bool ScriptedView::Available(int32_t control) const {
   return button && button->Available();
 }
 
-int32_t ScriptedView::RunWizard(const std::vector<platform::WizardPage>& pages,
-                                platform::ISheetHandler& handler) {
+int32_t ScriptedView::RunWizard(const std::vector<window_model::WizardPage>& pages,
+                                window_model::ISheetHandler& handler) {
   Record("RunWizard", 0, static_cast<int64_t>(pages.size()));
   if (!Running()) {
     const std::lock_guard<std::mutex> lock(calls_mutex_);
     first_wizard_.clear();
-    for (const platform::WizardPage& page : pages)
+    for (const window_model::WizardPage& page : pages)
       first_wizard_.push_back(page.handler);
   }
   return ModelWindowHost::RunWizard(pages, handler);
@@ -206,7 +206,7 @@ void ScriptedView::PressButton(WindowId sheet, int32_t button) {
 }
 
 int32_t ScriptedView::RunDialog(WindowId owner, uint32_t template_id,
-                                platform::IDialogHandler& handler) {
+                                window_model::IDialogHandler& handler) {
   Record("RunDialog", owner, template_id);
   return ModelWindowHost::RunDialog(owner, template_id, handler);
 }
@@ -301,12 +301,12 @@ void ScriptedView::SetLink(WindowId sheet, const std::string& label, const std::
   ModelWindowHost::SetLink(sheet, label, target);
 }
 
-bool ScriptedView::AddTrayIcon(WindowId window, const platform::TrayIcon& icon) {
+bool ScriptedView::AddTrayIcon(WindowId window, const window_model::TrayIcon& icon) {
   Record("AddTrayIcon", window, icon.icon_id, icon.tooltip);
   return ModelWindowHost::AddTrayIcon(window, icon);
 }
 
-void ScriptedView::ShowBalloon(WindowId window, const platform::Balloon& balloon) {
+void ScriptedView::ShowBalloon(WindowId window, const window_model::Balloon& balloon) {
   Record("ShowBalloon", window, balloon.timeout_ms, balloon.text);
   ModelWindowHost::ShowBalloon(window, balloon);
 }

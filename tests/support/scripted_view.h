@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window_model_host.h"
+#include "view/window_model_host.h"
 
 namespace test_support {
 
@@ -21,12 +21,12 @@ namespace test_support {
 // message), and a text.
 struct ViewCall {
   std::string name;
-  platform::WindowId window = 0;
+  window_model::WindowId window = 0;
   int64_t number = 0;
   std::string text;
 };
 
-class ScriptedView final : public platform::ModelWindowHost {
+class ScriptedView final : public window_model::ModelWindowHost {
  public:
   static constexpr uint32_t kWaitMs = 20000;
 
@@ -64,52 +64,52 @@ class ScriptedView final : public platform::ModelWindowHost {
 
   // What the topmost window shows: a control of the current page (or dialog), a button of the
   // sheet.
-  [[nodiscard]] std::optional<platform::ModelControl> Shown(int32_t control) const;
-  [[nodiscard]] std::optional<platform::ModelControl> Button(int32_t button_id) const;
+  [[nodiscard]] std::optional<window_model::ModelControl> Shown(int32_t control) const;
+  [[nodiscard]] std::optional<window_model::ModelControl> Button(int32_t button_id) const;
   [[nodiscard]] std::string Text(int32_t control) const;
   // The page at `number` in the list the latest outermost wizard was run with (not one shown
   // over it); null before one runs.
-  [[nodiscard]] const platform::IPageHandler* Page(int32_t number) const;
+  [[nodiscard]] const window_model::IPageHandler* Page(int32_t number) const;
   // The current page's position in that list; -1 when it shows none of them.
   [[nodiscard]] int32_t PageNumber() const;
   // Whether a button or control can be pressed now (visible, enabled, in sight).
   [[nodiscard]] bool Available(int32_t control) const;
 
-  int32_t RunWizard(const std::vector<platform::WizardPage>& pages,
-                    platform::ISheetHandler& handler) override;
-  void EndWizard(platform::WindowId sheet, int32_t result) override;
-  void SelectPage(platform::WindowId sheet, int32_t index) override;
-  void RemovePage(platform::WindowId sheet, int32_t index) override;
-  void SetWizardButtons(platform::WindowId sheet, uint32_t flags) override;
-  void PressButton(platform::WindowId sheet, int32_t button) override;
-  int32_t RunDialog(platform::WindowId owner, uint32_t template_id,
-                    platform::IDialogHandler& handler) override;
-  void EndDialog(platform::WindowId dialog, int32_t result) override;
-  void SetText(platform::WindowId window, int32_t control, const std::string& text) override;
-  void SetVisible(platform::WindowId window, int32_t control, bool visible) override;
-  void SetEnabled(platform::WindowId window, int32_t control, bool enabled) override;
-  void SetChecked(platform::WindowId window, int32_t control, bool checked) override;
-  void SetProgressRange(platform::WindowId window, int32_t control, uint32_t maximum) override;
-  void SetProgressPos(platform::WindowId window, int32_t control, uint32_t position) override;
-  void SetTitleFont(platform::WindowId window, int32_t control) override;
-  void ExtendToBottom(platform::WindowId window, int32_t control) override;
-  void MoveToControl(platform::WindowId window, int32_t control, int32_t other) override;
-  void MoveOutOfSight(platform::WindowId window, int32_t control) override;
-  void ResetWindowMenu(platform::WindowId window) override;
-  void EnableWindowMenuItem(platform::WindowId window, uint32_t command, bool enabled) override;
-  void SetIcons(platform::WindowId window, uint32_t icon_id) override;
-  void PlaceWindow(platform::WindowId window, bool topmost) override;
-  void ShowWindow(platform::WindowId window, int32_t show_command) override;
-  void BringToForeground(platform::WindowId window) override;
-  void SetLink(platform::WindowId sheet, const std::string& label,
+  int32_t RunWizard(const std::vector<window_model::WizardPage>& pages,
+                    window_model::ISheetHandler& handler) override;
+  void EndWizard(window_model::WindowId sheet, int32_t result) override;
+  void SelectPage(window_model::WindowId sheet, int32_t index) override;
+  void RemovePage(window_model::WindowId sheet, int32_t index) override;
+  void SetWizardButtons(window_model::WindowId sheet, uint32_t flags) override;
+  void PressButton(window_model::WindowId sheet, int32_t button) override;
+  int32_t RunDialog(window_model::WindowId owner, uint32_t template_id,
+                    window_model::IDialogHandler& handler) override;
+  void EndDialog(window_model::WindowId dialog, int32_t result) override;
+  void SetText(window_model::WindowId window, int32_t control, const std::string& text) override;
+  void SetVisible(window_model::WindowId window, int32_t control, bool visible) override;
+  void SetEnabled(window_model::WindowId window, int32_t control, bool enabled) override;
+  void SetChecked(window_model::WindowId window, int32_t control, bool checked) override;
+  void SetProgressRange(window_model::WindowId window, int32_t control, uint32_t maximum) override;
+  void SetProgressPos(window_model::WindowId window, int32_t control, uint32_t position) override;
+  void SetTitleFont(window_model::WindowId window, int32_t control) override;
+  void ExtendToBottom(window_model::WindowId window, int32_t control) override;
+  void MoveToControl(window_model::WindowId window, int32_t control, int32_t other) override;
+  void MoveOutOfSight(window_model::WindowId window, int32_t control) override;
+  void ResetWindowMenu(window_model::WindowId window) override;
+  void EnableWindowMenuItem(window_model::WindowId window, uint32_t command, bool enabled) override;
+  void SetIcons(window_model::WindowId window, uint32_t icon_id) override;
+  void PlaceWindow(window_model::WindowId window, bool topmost) override;
+  void ShowWindow(window_model::WindowId window, int32_t show_command) override;
+  void BringToForeground(window_model::WindowId window) override;
+  void SetLink(window_model::WindowId sheet, const std::string& label,
                const std::string& target) override;
-  bool AddTrayIcon(platform::WindowId window, const platform::TrayIcon& icon) override;
-  void ShowBalloon(platform::WindowId window, const platform::Balloon& balloon) override;
-  void SetTimer(platform::WindowId window, uint32_t timer_id, uint32_t interval_ms) override;
-  void KillTimer(platform::WindowId window, uint32_t timer_id) override;
-  intptr_t Send(platform::WindowId window, uint32_t message, uintptr_t wparam,
+  bool AddTrayIcon(window_model::WindowId window, const window_model::TrayIcon& icon) override;
+  void ShowBalloon(window_model::WindowId window, const window_model::Balloon& balloon) override;
+  void SetTimer(window_model::WindowId window, uint32_t timer_id, uint32_t interval_ms) override;
+  void KillTimer(window_model::WindowId window, uint32_t timer_id) override;
+  intptr_t Send(window_model::WindowId window, uint32_t message, uintptr_t wparam,
                 intptr_t lparam) override;
-  void Post(platform::WindowId window, uint32_t message, uintptr_t wparam,
+  void Post(window_model::WindowId window, uint32_t message, uintptr_t wparam,
             intptr_t lparam) override;
 
  protected:
@@ -119,12 +119,12 @@ class ScriptedView final : public platform::ModelWindowHost {
   // Carries out `action` on the UI thread as the user's, without waiting for the modal windows
   // it opens to close.
   bool Act(std::function<void()> action);
-  void Record(std::string name, platform::WindowId window, int64_t number = 0,
+  void Record(std::string name, window_model::WindowId window, int64_t number = 0,
               std::string text = {});
 
   mutable std::mutex calls_mutex_;
   std::vector<ViewCall> calls_;
-  std::vector<const platform::IPageHandler*> first_wizard_;
+  std::vector<const window_model::IPageHandler*> first_wizard_;
 };
 
 }  // namespace test_support

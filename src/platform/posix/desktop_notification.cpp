@@ -25,13 +25,13 @@ bool Set(const char* name) {
 }
 
 // The freedesktop icon names of the balloon's kinds; none for no icon and the program's own.
-const char* IconName(BalloonIcon icon) {
+const char* IconName(window_model::BalloonIcon icon) {
   switch (icon) {
-    case BalloonIcon::kWarning:
+    case window_model::BalloonIcon::kWarning:
       return "dialog-warning";
-    case BalloonIcon::kError:
+    case window_model::BalloonIcon::kError:
       return "dialog-error";
-    case BalloonIcon::kInformation:
+    case window_model::BalloonIcon::kInformation:
       return "dialog-information";
     default:
       return nullptr;
@@ -40,7 +40,7 @@ const char* IconName(BalloonIcon icon) {
 
 }  // namespace
 
-bool ShowDesktopNotification(const Balloon& balloon) {
+bool ShowDesktopNotification(const window_model::Balloon& balloon) {
   if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY"))
     return false;
   const std::string program =

@@ -11,7 +11,7 @@ namespace {
 constexpr wchar_t kDialogProperty[] = L"VelloroDialog";
 
 struct DialogState {
-  IDialogHandler* handler = nullptr;
+  window_model::IDialogHandler* handler = nullptr;
   TrayNotifyIcon tray;
   bool initialising = false;
   // The dialog box shows a dialog once its queue is first empty, whatever the dialog did
@@ -46,7 +46,7 @@ INT_PTR OnInitDialog(HWND dialog, DialogState& state) {
   SetPropW(dialog, kDialogProperty, &state);
   CentreOverOwner(dialog);
   state.initialising = true;
-  state.handler->OnInitDialog(reinterpret_cast<WindowId>(dialog));
+  state.handler->OnInitDialog(reinterpret_cast<window_model::WindowId>(dialog));
   state.initialising = false;
   // The system puts the focus on the first control that takes it.
   return TRUE;
@@ -96,7 +96,7 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
 
 }  // namespace
 
-int32_t RunModalDialog(HWND owner, uint32_t template_id, IDialogHandler& handler) {
+int32_t RunModalDialog(HWND owner, uint32_t template_id, window_model::IDialogHandler& handler) {
   DialogState state;
   state.handler = &handler;
   const INT_PTR result = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(template_id),

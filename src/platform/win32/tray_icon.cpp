@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "platform/win32/wide.h"
-#include "platform/window_templates.h"
+#include "view/window_templates.h"
 
 namespace platform::win32 {
 namespace {
@@ -13,7 +13,7 @@ void CopyText(wchar_t (&field)[N], const std::string& text) {
   lstrcpynW(field, ToWide(text).c_str(), static_cast<int>(N));
 }
 
-DWORD BalloonFlags(const Balloon& balloon) {
+DWORD BalloonFlags(const window_model::Balloon& balloon) {
   constexpr DWORD kFlags[] = {NIIF_WARNING, NIIF_ERROR, NIIF_INFO, NIIF_NONE, NIIF_USER};
   const auto kind = static_cast<size_t>(balloon.icon);
   DWORD flags = kind < std::size(kFlags) ? kFlags[kind] : NIIF_NONE;
@@ -22,13 +22,13 @@ DWORD BalloonFlags(const Balloon& balloon) {
   return flags;
 }
 
-void SetBalloon(NOTIFYICONDATAW& data, const Balloon& balloon, HICON picture) {
+void SetBalloon(NOTIFYICONDATAW& data, const window_model::Balloon& balloon, HICON picture) {
   CopyText(data.szInfo, balloon.text);
   CopyText(data.szInfoTitle, balloon.title);
   data.uTimeout = balloon.timeout_ms;
   data.dwInfoFlags = BalloonFlags(balloon);
   // A user icon is the tray's own picture.
-  data.hBalloonIcon = balloon.icon == BalloonIcon::kUser ? picture : nullptr;
+  data.hBalloonIcon = balloon.icon == window_model::BalloonIcon::kUser ? picture : nullptr;
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ UINT TrayNotifyIcon::TaskbarCreatedMessage() {
   return message;
 }
 
-bool TrayNotifyIcon::Create(HWND owner, const TrayIcon& icon) {
+bool TrayNotifyIcon::Create(HWND owner, const window_model::TrayIcon& icon) {
   if (created_ || owner == nullptr)
     return false;
   HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -57,9 +57,9 @@ bool TrayNotifyIcon::Create(HWND owner, const TrayIcon& icon) {
   }
   if (picture_ == nullptr) {
     // The client's small window icon; a copy of our own, as the shared one is the system's.
-    auto* shared = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconWindow),
-                                                 IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                                 GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    auto* shared = static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(window_model::kIconWindow), IMAGE_ICON,
+                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     picture_ = shared == nullptr ? nullptr : CopyIcon(shared);
   }
   data_ = NOTIFYICONDATAW{};
@@ -91,7 +91,7 @@ bool TrayNotifyIcon::Add() {
   return true;
 }
 
-void TrayNotifyIcon::ShowBalloon(const Balloon& balloon) {
+void TrayNotifyIcon::ShowBalloon(const window_model::Balloon& balloon) {
   if (!added_)
     return;
   NOTIFYICONDATAW data = data_;

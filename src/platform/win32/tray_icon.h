@@ -10,7 +10,7 @@
 
 #include <shellapi.h>
 
-#include "platform/window_host.h"
+#include "view/window_host.h"
 
 namespace platform::win32 {
 
@@ -26,9 +26,9 @@ class TrayNotifyIcon {
   // `icon` when it has a text. False when the window has one already or the shell refused it;
   // then balloons are not shown, and the icon is tried again when the shell says its
   // notification area is (back) there.
-  bool Create(HWND owner, const TrayIcon& icon);
+  bool Create(HWND owner, const window_model::TrayIcon& icon);
   // Nothing when the icon was not added.
-  void ShowBalloon(const Balloon& balloon);
+  void ShowBalloon(const window_model::Balloon& balloon);
   void Delete();
   [[nodiscard]] bool added() const { return added_; }
   [[nodiscard]] UINT callback_message() const { return data_.uCallbackMessage; }

@@ -24,13 +24,13 @@ constexpr int kLinkDrop = 4;
 constexpr int kLinkLeft = 10;
 
 struct PageSlot {
-  IPageHandler* handler = nullptr;
+  window_model::IPageHandler* handler = nullptr;
   std::wstring header_title;
   std::wstring header_subtitle;
 };
 
 struct SheetState {
-  ISheetHandler* handler = nullptr;
+  window_model::ISheetHandler* handler = nullptr;
   HWND window = nullptr;
   WNDPROC original = nullptr;
   int32_t result = 0;
@@ -196,7 +196,7 @@ void AttachSheet(HWND sheet) {
   state->original = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(sheet, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SheetProc)));
   SetWindowLongPtrW(sheet, GWL_STYLE, GetWindowLongPtrW(sheet, GWL_STYLE) | WS_MINIMIZEBOX);
-  state->handler->OnCreated(reinterpret_cast<WindowId>(sheet));
+  state->handler->OnCreated(reinterpret_cast<window_model::WindowId>(sheet));
 }
 
 // Keeps the sheet hidden from the start when its handler says so.
@@ -219,7 +219,7 @@ void SetResult(HWND page, LONG_PTR result) {
   SetWindowLongPtrW(page, DWLP_MSGRESULT, result);
 }
 
-BOOL OnPageNotify(HWND page, IPageHandler& handler, const NMHDR& header) {
+BOOL OnPageNotify(HWND page, window_model::IPageHandler& handler, const NMHDR& header) {
   switch (header.code) {
     case PSN_SETACTIVE:
       handler.OnSetActive();
@@ -241,8 +241,8 @@ INT_PTR CALLBACK PageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam)
     SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<LONG_PTR>(slot));
     HWND sheet = GetParent(page);
     AttachSheet(sheet);
-    slot->handler->OnInitDialog(reinterpret_cast<WindowId>(page),
-                                reinterpret_cast<WindowId>(sheet));
+    slot->handler->OnInitDialog(reinterpret_cast<window_model::WindowId>(page),
+                                reinterpret_cast<window_model::WindowId>(sheet));
     return TRUE;
   }
   auto* slot = reinterpret_cast<PageSlot*>(GetWindowLongPtrW(page, DWLP_USER));
@@ -271,7 +271,7 @@ INT_PTR CALLBACK PageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam)
   }
 }
 
-HPROPSHEETPAGE CreatePage(const WizardPage& page, PageSlot& slot) {
+HPROPSHEETPAGE CreatePage(const window_model::WizardPage& page, PageSlot& slot) {
   PROPSHEETPAGEW sheet_page{};
   sheet_page.dwSize = sizeof(sheet_page);
   sheet_page.hInstance = GetModuleHandleW(nullptr);
@@ -279,7 +279,7 @@ HPROPSHEETPAGE CreatePage(const WizardPage& page, PageSlot& slot) {
   sheet_page.pfnDlgProc = &PageProc;
   sheet_page.lParam = reinterpret_cast<LPARAM>(&slot);
   sheet_page.dwFlags = PSP_DEFAULT;
-  if ((page.flags & kPspHideHeader) != 0) {
+  if ((page.flags & window_model::kPspHideHeader) != 0) {
     sheet_page.dwFlags |= PSP_HIDEHEADER;
   } else {
     slot.header_title = ToWide(page.header_title);
@@ -298,12 +298,13 @@ UINT EndRunMessage() {
   return message;
 }
 
-int32_t RunSheet(const std::vector<WizardPage>& pages, ISheetHandler& handler) {
+int32_t RunSheet(const std::vector<window_model::WizardPage>& pages,
+                 window_model::ISheetHandler& handler) {
   SheetState state;
   state.handler = &handler;
   std::vector<std::unique_ptr<PageSlot>> slots;
   std::vector<HPROPSHEETPAGE> handles;
-  for (const WizardPage& page : pages) {
+  for (const window_model::WizardPage& page : pages) {
     slots.push_back(std::make_unique<PageSlot>());
     slots.back()->handler = page.handler;
     HPROPSHEETPAGE handle = CreatePage(page, *slots.back());
@@ -351,7 +352,7 @@ void EndSheet(HWND window, int32_t result) {
   PostMessageW(sheet, WM_NULL, 0, 0);
 }
 
-ISheetHandler* SheetHandlerOf(HWND window) {
+window_model::ISheetHandler* SheetHandlerOf(HWND window) {
   HWND sheet = SheetWindowOf(window);
   return sheet == nullptr ? nullptr : StateOf(sheet)->handler;
 }
@@ -375,7 +376,7 @@ void SetSheetLink(HWND sheet, const std::string& label, const std::string& targe
   if (state == nullptr)
     return;
   if (state->link == nullptr) {
-    HWND back = GetDlgItem(sheet, kIdBack);
+    HWND back = GetDlgItem(sheet, window_model::kIdBack);
     RECT place{};
     if (back == nullptr || !GetWindowRect(back, &place))
       return;

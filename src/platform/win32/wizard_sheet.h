@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/window_host.h"
+#include "view/window_host.h"
 
 namespace platform::win32 {
 
@@ -17,11 +17,12 @@ class TrayNotifyIcon;
 
 // Runs the sheet modally over the active window. Returns the run's result (1 after Finish or
 // EndSheet with 1, 0 after a cancel or WM_QUIT), -1 when the sheet could not be shown.
-int32_t RunSheet(const std::vector<WizardPage>& pages, ISheetHandler& handler);
+int32_t RunSheet(const std::vector<window_model::WizardPage>& pages,
+                 window_model::ISheetHandler& handler);
 // Ends the run that `window` (the sheet or one of its pages) belongs to, with `result`.
 void EndSheet(HWND window, int32_t result);
 // The handler of the sheet that `window` is or belongs to; null for other windows.
-[[nodiscard]] ISheetHandler* SheetHandlerOf(HWND window);
+[[nodiscard]] window_model::ISheetHandler* SheetHandlerOf(HWND window);
 // Whether `window` is a sheet of RunSheet.
 [[nodiscard]] bool IsSheet(HWND window);
 
@@ -37,7 +38,7 @@ void SetSheetLink(HWND sheet, const std::string& label, const std::string& targe
 // Runs the dialog template modally, centred over `owner` (over the work area without one),
 // the focus on its first control that takes it. Its handler gets its timers, its window menu
 // commands and every command (buttons, Enter, Escape, the close box, its tray menu).
-int32_t RunModalDialog(HWND owner, uint32_t template_id, IDialogHandler& handler);
+int32_t RunModalDialog(HWND owner, uint32_t template_id, window_model::IDialogHandler& handler);
 // For a dialog of RunModalDialog that its handler hides while it is being initialised: the
 // dialog box's first showing then leaves it hidden. False for any other window.
 bool HideDialogAtStart(HWND dialog);

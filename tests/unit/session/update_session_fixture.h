@@ -16,7 +16,6 @@
 #include "config/record_fields.h"
 #include "config/release_key.h"
 #include "platform/client_paths.h"
-#include "platform/window_host.h"
 #include "platform/xml_dom.h"
 #include "session/update_session.h"
 #include "startup/client_process.h"
@@ -25,6 +24,7 @@
 #include "support/scoped_environment.h"
 #include "support/test_files.h"
 #include "transport/file_crc.h"
+#include "view/window_host.h"
 
 namespace session_test {
 
@@ -100,7 +100,7 @@ class VelloroFixture : public testing::Test {
   test_support::ManualClock clock_;
   test_support::RecordingMessageBoxes message_boxes_;
   test_support::RecordingHostApplication host_;
-  platform::NoWindowHost windows_{"a test without windows"};
+  window_model::NoWindowHost windows_{"a test without windows"};
   std::unique_ptr<test_support::ScopedTempFolder> client_folder_;
   std::unique_ptr<startup::ClientProcess> process_;
   test_support::LogFileReader log_;

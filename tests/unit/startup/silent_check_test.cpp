@@ -16,7 +16,6 @@
 #include "platform/process.h"
 #include "platform/process_finder.h"
 #include "platform/scheduled_task.h"
-#include "platform/window_host.h"
 #include "startup/client_process.h"
 #include "startup/client_run.h"
 #include "startup/instance_mutex.h"
@@ -27,6 +26,7 @@
 #include "support/scheduler_stand_ins.h"
 #include "support/scoped_environment.h"
 #include "support/test_files.h"
+#include "view/window_host.h"
 
 namespace startup {
 namespace {
@@ -332,7 +332,7 @@ class InstanceRetryTest : public testing::Test {
       temp_.File(""));
   test_support::RecordingHostApplication host_;
   test_support::RecordingMessageBoxes message_boxes_;
-  platform::NoWindowHost windows_{"a test without windows"};
+  window_model::NoWindowHost windows_{"a test without windows"};
   InstanceMutex held_{InstanceMutexName(paths_.client_base_name)};
   config::ClientConfiguration record_{};
 };

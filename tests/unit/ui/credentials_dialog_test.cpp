@@ -7,7 +7,7 @@
 
 #include <future>
 
-#include "platform/window_templates.h"
+#include "view/window_templates.h"
 #include "wizard_fixture.h"
 
 namespace ui {
@@ -40,7 +40,7 @@ class CredentialsDialogTest : public ui_test::WizardFixture {
     return answer_.get();
   }
 
-  [[nodiscard]] platform::WindowId Dialog() const { return view_.Screen().window; }
+  [[nodiscard]] window_model::WindowId Dialog() const { return view_.Screen().window; }
 
   std::unique_ptr<CredentialsPrompt> prompt_;
   std::future<CredentialsAnswer> answer_;
@@ -61,14 +61,14 @@ TEST_F(CredentialsDialogTest, OkGivesWhatWasTypedAndWhetherToRememberIt) {
   for (const auto& c : cases) {
     Ask(c.kind);
     EXPECT_EQ(view_.Screen().caption, c.caption);
-    EXPECT_EQ(view_.Text(platform::kIdCredentialsPrompt), c.prompt);
-    EXPECT_FALSE(view_.Shown(platform::kIdCredentialsRemember)->checked);
-    view_.SetText(Dialog(), platform::kIdCredentialsUser, "alice");
-    view_.SetText(Dialog(), platform::kIdCredentialsPassword, "s3cret");
+    EXPECT_EQ(view_.Text(window_model::kIdCredentialsPrompt), c.prompt);
+    EXPECT_FALSE(view_.Shown(window_model::kIdCredentialsRemember)->checked);
+    view_.SetText(Dialog(), window_model::kIdCredentialsUser, "alice");
+    view_.SetText(Dialog(), window_model::kIdCredentialsPassword, "s3cret");
     if (c.remember) {
-      ASSERT_TRUE(view_.Click(platform::kIdCredentialsRemember));
+      ASSERT_TRUE(view_.Click(window_model::kIdCredentialsRemember));
     }
-    ASSERT_TRUE(view_.Click(platform::kIdOk));
+    ASSERT_TRUE(view_.Click(window_model::kIdOk));
     const CredentialsAnswer answer = Answer();
     EXPECT_EQ(answer.result, CredentialsDialogResult::kOk);
     EXPECT_EQ(answer.user_name, "alice");
@@ -92,8 +92,8 @@ TEST_F(CredentialsDialogTest, WithoutOwnerItWaitsHiddenBehindTheTrayAndGivesUp) 
 
 TEST_F(CredentialsDialogTest, OpenedFromTheTrayItStaysUntilHiddenAgain) {
   Ask(CredentialsKind::kProxy);
-  const platform::WindowId dialog = Dialog();
-  (void)view_.Send(dialog, platform::kWmCommand, platform::kIdTrayOpen, 0);
+  const window_model::WindowId dialog = Dialog();
+  (void)view_.Send(dialog, window_model::kWmCommand, window_model::kIdTrayOpen, 0);
   EXPECT_TRUE(view_.IsVisible(dialog));
   ASSERT_TRUE(view_.FireTimer(kIdtCredentials));
   ASSERT_TRUE(view_.WaitForDialog()) << "a visible dialog stays";
@@ -105,7 +105,7 @@ TEST_F(CredentialsDialogTest, OpenedFromTheTrayItStaysUntilHiddenAgain) {
 }
 
 TEST_F(CredentialsDialogTest, WhereNoWindowCanBeShownItFailsAtOnceAndSaysWhy) {
-  platform::NoWindowHost no_windows("no display");
+  window_model::NoWindowHost no_windows("no display");
   WizardParts parts = process_->wizard_parts;
   WizardParts without_windows{
       no_windows,   parts.configuration, parts.log,        parts.run_context, parts.screen_texts,

@@ -8,19 +8,19 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/window_templates.h"
 #include "session/notify_window.h"
 #include "session/string_table.h"
 #include "support/text.h"
 #include "transport/transfer_rate_meter.h"
 #include "ui/wizard_messages.h"
+#include "view/window_templates.h"
 #include "wizard_fixture.h"
 
 namespace ui {
 namespace {
 
-using platform::kIdCancel;
-using platform::kIdNext;
+using window_model::kIdCancel;
+using window_model::kIdNext;
 
 class DownloadPageTest : public ui_test::WizardFixture {
  protected:
@@ -65,39 +65,39 @@ class DownloadPageTest : public ui_test::WizardFixture {
   }
 
   [[nodiscard]] bool TimeShown() const {
-    return view_.Shown(platform::kIdDownloadTime)->visible &&
-           view_.Shown(platform::kIdDownloadClock)->visible;
+    return view_.Shown(window_model::kIdDownloadTime)->visible &&
+           view_.Shown(window_model::kIdDownloadClock)->visible;
   }
 
-  platform::WindowId page_ = 0;
+  window_model::WindowId page_ = 0;
   uint32_t second_ = 0;
 };
 
 TEST_F(DownloadPageTest, FileLineKilobytesAndNameFollowTheRun) {
   OpenDownloadPage();
-  EXPECT_EQ(view_.Text(platform::kIdDownloadIntro), String(session::kIdsFilesTransferring));
-  EXPECT_EQ(view_.Text(platform::kIdDownloadFileLabel), String(session::kIdsCurrentFile));
-  EXPECT_EQ(view_.Text(platform::kIdDownloadFileLine), String(session::kIdsDownloadingFile));
+  EXPECT_EQ(view_.Text(window_model::kIdDownloadIntro), String(session::kIdsFilesTransferring));
+  EXPECT_EQ(view_.Text(window_model::kIdDownloadFileLabel), String(session::kIdsCurrentFile));
+  EXPECT_EQ(view_.Text(window_model::kIdDownloadFileLine), String(session::kIdsDownloadingFile));
   EXPECT_FALSE(view_.Available(kIdNext));
 
   Totals(3, 5000);
-  EXPECT_EQ(view_.Shown(platform::kIdDownloadProgress)->range, 5000u);
+  EXPECT_EQ(view_.Shown(window_model::kIdDownloadProgress)->range, 5000u);
   EXPECT_EQ(process_->rate_meter.total_bytes(), 5000u);
   EXPECT_TRUE(view_.HasTimer(page_, kIdtDownloadProgress));
 
   File("C:\\Program Files\\Sample\\a.dll", 1536);
-  EXPECT_EQ(view_.Text(platform::kIdDownloadFileLine), "Downloading file 1 / 3");
-  EXPECT_EQ(view_.Text(platform::kIdDownloadKilobytes), " 1");
-  EXPECT_EQ(view_.Text(platform::kIdDownloadFileName), " a.dll");
+  EXPECT_EQ(view_.Text(window_model::kIdDownloadFileLine), "Downloading file 1 / 3");
+  EXPECT_EQ(view_.Text(window_model::kIdDownloadKilobytes), " 1");
+  EXPECT_EQ(view_.Text(window_model::kIdDownloadFileName), " a.dll");
   File("/opt/sample/lib/b.so", 1023);
-  EXPECT_EQ(view_.Text(platform::kIdDownloadFileLine), "Downloading file 2 / 3");
-  EXPECT_EQ(view_.Text(platform::kIdDownloadKilobytes), " 0");
-  EXPECT_EQ(view_.Text(platform::kIdDownloadFileName), " b.so");
+  EXPECT_EQ(view_.Text(window_model::kIdDownloadFileLine), "Downloading file 2 / 3");
+  EXPECT_EQ(view_.Text(window_model::kIdDownloadKilobytes), " 0");
+  EXPECT_EQ(view_.Text(window_model::kIdDownloadFileName), " b.so");
 
   // The progress shows what the meter counted.
   process_->rate_meter.AddBytes(1200);
   ASSERT_TRUE(view_.FireTimer(kIdtDownloadProgress));
-  EXPECT_EQ(view_.Shown(platform::kIdDownloadProgress)->position, 1200u);
+  EXPECT_EQ(view_.Shown(window_model::kIdDownloadProgress)->position, 1200u);
 
   // All in: a test run lets its user move on, with Cancel enabled.
   (void)view_.Send(page_, session::kWmuDownloadDone, 1, 3);
@@ -111,7 +111,7 @@ TEST_F(DownloadPageTest, OneFileHasNoCount) {
   OpenDownloadPage();
   Totals(1, 10);
   File("C:\\a.dll", 10);
-  EXPECT_EQ(view_.Text(platform::kIdDownloadFileLine), "Downloading file");
+  EXPECT_EQ(view_.Text(window_model::kIdDownloadFileLine), "Downloading file");
 }
 
 TEST_F(DownloadPageTest, TimeLeftShowsOnceTheEstimateIsSteady) {
@@ -126,7 +126,7 @@ TEST_F(DownloadPageTest, TimeLeftShowsOnceTheEstimateIsSteady) {
   EXPECT_GT(seconds, 60u);
   char expected[16];
   std::snprintf(expected, sizeof expected, "%02u:%02u", seconds / 60, seconds % 60);
-  EXPECT_EQ(view_.Text(platform::kIdDownloadTime), expected);
+  EXPECT_EQ(view_.Text(window_model::kIdDownloadTime), expected);
 }
 
 TEST_F(DownloadPageTest, AShortWaitWithLittleLeftNeverShowsTheTime) {
@@ -147,7 +147,7 @@ TEST_F(DownloadPageTest, AShortWaitWithLittleLeftNeverShowsTheTime) {
 TEST_F(DownloadPageTest, AFailedFileClosesTheWizard) {
   OpenDownloadPage();
   Totals(2, 100);
-  view_.Post(page_, platform::kWmQuit, 0, 0);
+  view_.Post(page_, window_model::kWmQuit, 0, 0);
   Join();
   EXPECT_EQ(wizard_->files_ready(), 0);
 }

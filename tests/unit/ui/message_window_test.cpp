@@ -7,20 +7,20 @@
 
 #include <string>
 
-#include "platform/window_host.h"
-#include "platform/window_templates.h"
 #include "ui/message_window.h"
 #include "ui/wizard_messages.h"
+#include "view/window_host.h"
+#include "view/window_templates.h"
 #include "wizard_fixture.h"
 
 namespace ui {
 namespace {
 
-using platform::kIdBack;
-using platform::kIdCancel;
-using platform::kIdFinish;
-using platform::kIdNext;
 using testing::HasSubstr;
+using window_model::kIdBack;
+using window_model::kIdCancel;
+using window_model::kIdFinish;
+using window_model::kIdNext;
 
 class MessageWindowTest : public ui_test::WizardFixture {
  protected:
@@ -33,7 +33,7 @@ TEST_F(MessageWindowTest, ShowsItsTextWithFinishAlone) {
   Build("checknow");
   ShowOnTheRunner("The text.");
   ASSERT_TRUE(view_.WaitForPage(0));
-  EXPECT_EQ(view_.Text(platform::kIdMessageText), "The text.");
+  EXPECT_EQ(view_.Text(window_model::kIdMessageText), "The text.");
   EXPECT_EQ(view_.Screen().caption, "Sample");
   EXPECT_FALSE(view_.Screen().has_header);
   EXPECT_TRUE(view_.Available(kIdFinish));
@@ -48,7 +48,7 @@ TEST_F(MessageWindowTest, AMissingTextNamesTheSupportAddress) {
   Build("checknow");
   ShowOnTheRunner("");
   ASSERT_TRUE(view_.WaitForPage(0));
-  EXPECT_EQ(view_.Text(platform::kIdMessageText),
+  EXPECT_EQ(view_.Text(window_model::kIdMessageText),
             "Error occured.\r\nMessage is missing.\r\nPlease contact developer for immediate "
             "response: support@127.0.0.1");
   ASSERT_TRUE(view_.Press(kIdFinish));
@@ -57,7 +57,7 @@ TEST_F(MessageWindowTest, AMissingTextNamesTheSupportAddress) {
 
 TEST_F(MessageWindowTest, WithoutWindowsTheTextGoesToTheLog) {
   Build("checknow");
-  platform::NoWindowHost no_windows("nobody to show it to");
+  window_model::NoWindowHost no_windows("nobody to show it to");
   const WizardParts& own = process_->wizard_parts;
   const WizardParts parts{no_windows,       own.configuration, own.log,   own.run_context,
                           own.screen_texts, own.status,        own.items, own.rate_meter,
@@ -81,7 +81,7 @@ TEST_F(MessageWindowTest, TheFinishingStepsMessageComesOverTheWizard) {
   ASSERT_TRUE(view_.WaitForPage(kPageFilesReady));
   ASSERT_TRUE(view_.Press(kIdNext));
   ASSERT_TRUE(view_.WaitFor([&] {
-    return view_.Text(platform::kIdMessageText) ==
+    return view_.Text(window_model::kIdMessageText) ==
            "An error occured during the update process. Check the log file for details and "
            "email support for assistance.";
   }));

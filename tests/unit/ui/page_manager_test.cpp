@@ -7,22 +7,22 @@
 
 #include <string>
 
-#include "platform/window_templates.h"
 #include "session/string_table.h"
 #include "ui/wizard_messages.h"
+#include "view/window_templates.h"
 #include "wizard_fixture.h"
 
 namespace ui {
 namespace {
 
-using platform::kIdBack;
-using platform::kIdCancel;
-using platform::kIdFinish;
-using platform::kIdNext;
 using session::RunMode;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Not;
+using window_model::kIdBack;
+using window_model::kIdCancel;
+using window_model::kIdFinish;
+using window_model::kIdNext;
 
 struct RouteCase {
   const char* name;
@@ -79,9 +79,9 @@ TEST_F(PageManagerTest, CheckingPageStaysTwoSecondsThenTellsAServerIsUnreachable
   Set("primary.config.host", share_.File("gone") + "/update.xml");
   Start("checknow");
   ASSERT_TRUE(view_.WaitForPage(kPageMessage));
-  EXPECT_EQ(view_.Text(platform::kIdMessageText), String(session::kIdsServerUnreachable));
+  EXPECT_EQ(view_.Text(window_model::kIdMessageText), String(session::kIdsServerUnreachable));
   // The checking page came first, without Back and Next, and was held up.
-  EXPECT_THAT(view_.TextsOf(platform::kIdIntroBody),
+  EXPECT_THAT(view_.TextsOf(window_model::kIdIntroBody),
               testing::ElementsAre(String(session::kIdsChecking)));
   EXPECT_THAT(clock_.Sleeps(), testing::Contains(2000u));
   // Only Finish, where Cancel was.
@@ -104,7 +104,7 @@ TEST_F(PageManagerTest, NothingNewShowsTheDescriptionsTextOrTheClientsOwn) {
     Serve(Document("1.0", c.more));
     Start("checknow");
     ASSERT_TRUE(view_.WaitForPage(kPageMessage)) << c.more;
-    EXPECT_EQ(view_.Text(platform::kIdMessageText),
+    EXPECT_EQ(view_.Text(window_model::kIdMessageText),
               c.shown.empty() ? String(session::kIdsUpdateNotNeeded) : c.shown);
     ASSERT_TRUE(view_.Press(kIdFinish));
     Join();
@@ -119,7 +119,7 @@ TEST_F(PageManagerTest, StandardRunWithoutUpdateClosesWithoutAWord) {
   EXPECT_THAT(view_.Calls("SelectPage"), IsEmpty());
   bool quit_posted = false;
   for (const test_support::ViewCall& call : view_.Calls("Post"))
-    quit_posted = quit_posted || call.number == platform::kWmQuit;
+    quit_posted = quit_posted || call.number == window_model::kWmQuit;
   EXPECT_TRUE(quit_posted);
   EXPECT_EQ(wizard_->files_ready(), 0);
 }
@@ -130,11 +130,11 @@ TEST_F(PageManagerTest, UpdateWithReasonAndLicenceWaitsForYes) {
       "<License>The terms.</License>");
   Start("checknow");
   ASSERT_TRUE(view_.WaitForPage(kPageWelcome));
-  EXPECT_EQ(view_.Text(platform::kIdIntroTitle), "Sample");
-  EXPECT_EQ(view_.Text(platform::kIdIntroBody), "Version 2.0 of Sample is out.");
-  ASSERT_TRUE(view_.Shown(platform::kIdIntroReason).has_value());
-  EXPECT_TRUE(view_.Shown(platform::kIdIntroReason)->visible);
-  EXPECT_EQ(view_.Text(platform::kIdIntroReason), "Security fixes");
+  EXPECT_EQ(view_.Text(window_model::kIdIntroTitle), "Sample");
+  EXPECT_EQ(view_.Text(window_model::kIdIntroBody), "Version 2.0 of Sample is out.");
+  ASSERT_TRUE(view_.Shown(window_model::kIdIntroReason).has_value());
+  EXPECT_TRUE(view_.Shown(window_model::kIdIntroReason)->visible);
+  EXPECT_EQ(view_.Text(window_model::kIdIntroReason), "Security fixes");
   // Back stays hidden since the checking page; Cancel stays.
   EXPECT_TRUE(view_.Available(kIdNext));
   EXPECT_FALSE(view_.Available(kIdBack));
@@ -142,17 +142,17 @@ TEST_F(PageManagerTest, UpdateWithReasonAndLicenceWaitsForYes) {
 
   ASSERT_TRUE(view_.Press(kIdNext));
   ASSERT_TRUE(view_.WaitForPage(kPageLicense));
-  EXPECT_EQ(view_.Text(platform::kIdLicenseText), "The terms.");
-  EXPECT_EQ(view_.Text(platform::kIdLicenseYes), String(session::kIdsAcceptTerms));
-  EXPECT_TRUE(view_.Shown(platform::kIdLicenseNo)->checked);
+  EXPECT_EQ(view_.Text(window_model::kIdLicenseText), "The terms.");
+  EXPECT_EQ(view_.Text(window_model::kIdLicenseYes), String(session::kIdsAcceptTerms));
+  EXPECT_TRUE(view_.Shown(window_model::kIdLicenseNo)->checked);
   EXPECT_FALSE(view_.Available(kIdNext)) << "NO is chosen at first";
   ASSERT_TRUE(view_.Press(kIdNext));
   EXPECT_EQ(view_.PageNumber(), kPageLicense);
 
-  ASSERT_TRUE(view_.Click(platform::kIdLicenseYes));
+  ASSERT_TRUE(view_.Click(window_model::kIdLicenseYes));
   EXPECT_TRUE(view_.Available(kIdNext));
-  EXPECT_FALSE(view_.Shown(platform::kIdLicenseNo)->checked);
-  ASSERT_TRUE(view_.Click(platform::kIdLicenseNo));
+  EXPECT_FALSE(view_.Shown(window_model::kIdLicenseNo)->checked);
+  ASSERT_TRUE(view_.Click(window_model::kIdLicenseNo));
   EXPECT_FALSE(view_.Available(kIdNext)) << "NO again";
   EXPECT_TRUE(view_.Available(kIdCancel));
 }
@@ -161,8 +161,8 @@ TEST_F(PageManagerTest, UpdateWithoutLicenceOrReasonGoesFromWelcomeToTheDownload
   ServeUpdate("");
   Start("checknow");
   ASSERT_TRUE(view_.WaitForPage(kPageWelcome));
-  EXPECT_EQ(view_.Text(platform::kIdIntroBody), String(session::kIdsWelcome));
-  EXPECT_FALSE(view_.Shown(platform::kIdIntroReason)->visible);
+  EXPECT_EQ(view_.Text(window_model::kIdIntroBody), String(session::kIdsWelcome));
+  EXPECT_FALSE(view_.Shown(window_model::kIdIntroReason)->visible);
   EXPECT_THAT(view_.Calls("ExtendToBottom"), testing::SizeIs(2)) << "checking and welcome page";
   const std::vector<test_support::ViewCall> removed = view_.Calls("RemovePage");
   ASSERT_EQ(removed.size(), 1u);
@@ -178,7 +178,7 @@ TEST_F(PageManagerTest, TestRunGoesOnWithoutAServerAndInstallsNothing) {
                                Document("2.0", "<Welcome>A test.</Welcome>"));
   Start("testMode \"" + share_.File("test.xml") + "\"");
   ASSERT_TRUE(view_.WaitForPage(kPageWelcome));
-  EXPECT_EQ(view_.Text(platform::kIdIntroBody), "A test.");
+  EXPECT_EQ(view_.Text(window_model::kIdIntroBody), "A test.");
   ASSERT_TRUE(view_.Press(kIdNext));
   ASSERT_TRUE(view_.WaitForPage(kPageDownload));
   // Done at once; the user moves on.
@@ -251,8 +251,8 @@ TEST_P(CancelTest, AsksAndPostponesOnlyWhereTheClientChecksByItself) {
   ASSERT_TRUE(view_.Press(kIdCancel));
   ASSERT_TRUE(view_.WaitForDialog());
   EXPECT_EQ(view_.Screen().caption, "Sample");
-  EXPECT_EQ(view_.Text(platform::kIdUserExitText), String(session::kIdsConfirmExit));
-  const platform::ModelControl box = *view_.Shown(platform::kIdUserExitPostpone);
+  EXPECT_EQ(view_.Text(window_model::kIdUserExitText), String(session::kIdsConfirmExit));
+  const window_model::ModelControl box = *view_.Shown(window_model::kIdUserExitPostpone);
   EXPECT_EQ(box.visible, GetParam().postpone_offered);
   EXPECT_EQ(box.checked, GetParam().postpone_offered);
 
@@ -263,7 +263,7 @@ TEST_P(CancelTest, AsksAndPostponesOnlyWhereTheClientChecksByItself) {
 
   ASSERT_TRUE(view_.Press(kIdCancel));
   ASSERT_TRUE(view_.WaitForDialog());
-  ASSERT_TRUE(view_.Click(platform::kIdOk));
+  ASSERT_TRUE(view_.Click(window_model::kIdOk));
   Join();
   if (GetParam().postpone_offered) {
     EXPECT_EQ(process_->status.postponed_until(),
@@ -291,8 +291,8 @@ TEST_F(PageManagerTest, UntickedPostponeClearsAnEarlierPostponement) {
   ASSERT_TRUE(view_.WaitForPage(kPageWelcome));
   ASSERT_TRUE(view_.Press(kIdCancel));
   ASSERT_TRUE(view_.WaitForDialog());
-  ASSERT_TRUE(view_.Click(platform::kIdUserExitPostpone));
-  ASSERT_TRUE(view_.Click(platform::kIdOk));
+  ASSERT_TRUE(view_.Click(window_model::kIdUserExitPostpone));
+  ASSERT_TRUE(view_.Click(window_model::kIdOk));
   Join();
   EXPECT_EQ(process_->status.postponed_until(), "");
   EXPECT_EQ(process_->status.PostponeBoxState(), 0);

@@ -12,22 +12,22 @@
 #include <thread>
 
 #include "platform/scheduled_task.h"
-#include "platform/window_host.h"
-#include "platform/window_templates.h"
 #include "session/string_table.h"
 #include "support/scheduler_stand_ins.h"
+#include "view/window_host.h"
+#include "view/window_templates.h"
 #include "wizard_fixture.h"
 
 namespace ui {
 namespace {
 
-using platform::kIdCancel;
-using platform::kIdFinish;
-using platform::kIdScheduleDaily;
-using platform::kIdScheduleMonthly;
-using platform::kIdScheduleNever;
-using platform::kIdScheduleWeekly;
 using testing::HasSubstr;
+using window_model::kIdCancel;
+using window_model::kIdFinish;
+using window_model::kIdScheduleDaily;
+using window_model::kIdScheduleMonthly;
+using window_model::kIdScheduleNever;
+using window_model::kIdScheduleWeekly;
 
 constexpr char kCheckName[] = "Automatic Updates Checking for Sample";
 
@@ -71,8 +71,8 @@ class SchedulerPageTest : public ui_test::WizardFixture {
 
 TEST_F(SchedulerPageTest, ShowsTheChoicesWithFinishDisabledUntilOneIsMade) {
   Open();
-  EXPECT_EQ(view_.Text(platform::kIdSchedulerTitle), "Sample");
-  EXPECT_EQ(view_.Text(platform::kIdSchedulerIntro),
+  EXPECT_EQ(view_.Text(window_model::kIdSchedulerTitle), "Sample");
+  EXPECT_EQ(view_.Text(window_model::kIdSchedulerIntro),
             session::UniformLineBreaks(String(session::kIdsScheduleIntro)));
   EXPECT_EQ(view_.Text(kIdScheduleDaily), "Daily");
   EXPECT_EQ(view_.Text(kIdScheduleWeekly), "Weekly");

@@ -6,23 +6,23 @@
 
 #include <string>
 
-#include "platform/window_templates.h"
 #include "session/string_table.h"
 #include "startup/client_run.h"
 #include "ui/wizard_messages.h"
+#include "view/window_templates.h"
 #include "wizard_fixture.h"
 
 namespace ui {
 namespace {
 
-using platform::kIdBack;
-using platform::kIdCancel;
-using platform::kIdFinish;
-using platform::kIdNext;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Not;
+using window_model::kIdBack;
+using window_model::kIdCancel;
+using window_model::kIdFinish;
+using window_model::kIdNext;
 
 class WizardWalkTest : public ui_test::WizardFixture {
  protected:
@@ -53,17 +53,17 @@ TEST_F(WizardWalkTest, AWholeUpdateWithLicenceAndTheRestartDeclined) {
 
   ASSERT_TRUE(view_.WaitForPage(kPageLicense));
   EXPECT_EQ(Buttons(), "---C");
-  ASSERT_TRUE(view_.Click(platform::kIdLicenseYes));
+  ASSERT_TRUE(view_.Click(window_model::kIdLicenseYes));
   EXPECT_EQ(Buttons(), "-N-C");
   ASSERT_TRUE(view_.Press(kIdNext));
 
   // The download page moves on by itself once every file is in.
   ASSERT_TRUE(view_.WaitForPage(kPageFilesReady));
-  EXPECT_THAT(view_.TextsOf(platform::kIdDownloadFileLine),
+  EXPECT_THAT(view_.TextsOf(window_model::kIdDownloadFileLine),
               ElementsAre("Downloading file", "Downloading file 1 / 3", "Downloading file 2 / 3",
                           "Downloading file 3 / 3"));
-  EXPECT_THAT(view_.TextsOf(platform::kIdDownloadKilobytes), ElementsAre(" 1", " 0", " 2"));
-  EXPECT_THAT(view_.TextsOf(platform::kIdDownloadFileName),
+  EXPECT_THAT(view_.TextsOf(window_model::kIdDownloadKilobytes), ElementsAre(" 1", " 0", " 2"));
+  EXPECT_THAT(view_.TextsOf(window_model::kIdDownloadFileName),
               ElementsAre(" new.dll", " two.dat", " three.bin"));
   EXPECT_THAT(view_.Calls("SetProgressRange")[0].text, "4546");
   EXPECT_EQ(wizard_->files_ready(), 1);
@@ -72,22 +72,22 @@ TEST_F(WizardWalkTest, AWholeUpdateWithLicenceAndTheRestartDeclined) {
   EXPECT_EQ(Buttons(), "-N--");
   EXPECT_EQ(view_.Button(kIdNext)->text, "Finish");
   EXPECT_FALSE(view_.Screen().close_enabled);
-  EXPECT_EQ(view_.Text(platform::kIdFinalText), String(session::kIdsInstallComplete));
-  const platform::ModelControl restart = *view_.Shown(platform::kIdFinalRestart);
+  EXPECT_EQ(view_.Text(window_model::kIdFinalText), String(session::kIdsInstallComplete));
+  const window_model::ModelControl restart = *view_.Shown(window_model::kIdFinalRestart);
   EXPECT_TRUE(restart.visible);
   EXPECT_TRUE(restart.checked);
   EXPECT_EQ(restart.text, "Restart Sample automatically");
   EXPECT_EQ(process_->Session().description().restart_type, session::RestartType::kAutomatic);
-  ASSERT_TRUE(view_.Click(platform::kIdFinalRestart));
+  ASSERT_TRUE(view_.Click(window_model::kIdFinalRestart));
   EXPECT_EQ(process_->Session().description().restart_type, session::RestartType::kNoRestart);
-  ASSERT_TRUE(view_.Click(platform::kIdFinalRestart));
+  ASSERT_TRUE(view_.Click(window_model::kIdFinalRestart));
   EXPECT_EQ(process_->Session().description().restart_type, session::RestartType::kAutomatic);
-  ASSERT_TRUE(view_.Click(platform::kIdFinalRestart));
+  ASSERT_TRUE(view_.Click(window_model::kIdFinalRestart));
 
   ASSERT_TRUE(view_.Press(kIdNext));
   Join();
   // The updating page showed the install text and its wait, with no button at all.
-  EXPECT_THAT(view_.TextsOf(platform::kIdFinalText),
+  EXPECT_THAT(view_.TextsOf(window_model::kIdFinalText),
               ElementsAre(String(session::kIdsInstallComplete),
                           String(session::kIdsInstallComplete) + "\r\n\r\n" +
                               String(session::kIdsUpdating)));
@@ -116,7 +116,7 @@ TEST_F(WizardWalkTest, RestartAsTheDescriptionSaysOrAsTheUserLeavesIt) {
     ASSERT_TRUE(view_.WaitForPage(kPageWelcome)) << c.restart;
     ASSERT_TRUE(view_.Press(kIdNext));
     ASSERT_TRUE(view_.WaitForPage(kPageFilesReady)) << c.restart;
-    EXPECT_EQ(view_.Shown(platform::kIdFinalRestart)->visible, c.box_shown) << c.restart;
+    EXPECT_EQ(view_.Shown(window_model::kIdFinalRestart)->visible, c.box_shown) << c.restart;
     ASSERT_TRUE(view_.Press(kIdNext));
     Join();
     EXPECT_EQ(host_.relaunches.size(), c.relaunched ? 1u : 0u) << c.restart;

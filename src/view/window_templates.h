@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-namespace platform {
+namespace window_model {
 
 // Templates.
 inline constexpr uint32_t kTemplateIntro = 206;         // checking and welcome pages
@@ -117,4 +117,4 @@ struct WindowTemplate {
 // The template of that number; null when the client has none.
 [[nodiscard]] const WindowTemplate* FindWindowTemplate(uint32_t template_id);
 
-}  // namespace platform
+}  // namespace window_model

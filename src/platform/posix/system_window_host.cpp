@@ -3,7 +3,7 @@
 // not one: started from a desktop, a service or a scheduler) it shows nothing, and the client
 // goes on as a background check does.
 
-#include "platform/window_host.h"
+#include "view/window_host.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -25,11 +25,11 @@
 #include <utility>
 
 #include "platform/posix/desktop_notification.h"
-#include "platform/posix/terminal_keys.h"
-#include "platform/posix/terminal_layout.h"
 #include "platform/system_facts.h"
-#include "platform/window_model_host.h"
 #include "support/clock.h"
+#include "view/terminal/terminal_keys.h"
+#include "view/terminal/terminal_layout.h"
+#include "view/window_model_host.h"
 
 namespace platform {
 namespace {
@@ -89,9 +89,9 @@ constexpr SheetCaptions kSheetCaptions[] = {
     {0x0A, {"< Atrás", "Siguiente >", "Finalizar", "Cancelar"}},
 };
 
-class TerminalWindowHost final : public ModelWindowHost {
+class TerminalWindowHost final : public window_model::ModelWindowHost {
  public:
-  explicit TerminalWindowHost(const support::Clock& clock) : ModelWindowHost(clock) {
+  explicit TerminalWindowHost(const support::Clock& clock) : window_model::ModelWindowHost(clock) {
     if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
       wake_[0] = wake_[1] = -1;
   }
@@ -147,8 +147,8 @@ class TerminalWindowHost final : public ModelWindowHost {
       char bytes[64];
       const ssize_t count = read(kInput, bytes, sizeof bytes);
       if (count > 0) {
-        for (const TerminalKey& key :
-             DecodeKeys(std::string_view(bytes, static_cast<size_t>(count))))
+        for (const window_model::TerminalKey& key :
+             window_model::DecodeKeys(std::string_view(bytes, static_cast<size_t>(count))))
           OnKey(key);
       }
     }
@@ -167,36 +167,36 @@ class TerminalWindowHost final : public ModelWindowHost {
         }
       }
     }
-    return ModelWindowHost::SheetButtonCaptions();
+    return window_model::ModelWindowHost::SheetButtonCaptions();
   }
 
   // A terminal has no notification area: no icon is added (false), though the hidden wizard's
   // screen still shows its balloons. A balloon goes to the desktop's notifications where there
   // are any.
-  bool AddTrayIcon(WindowId window, const TrayIcon& icon) override {
-    (void)ModelWindowHost::AddTrayIcon(window, icon);
+  bool AddTrayIcon(window_model::WindowId window, const window_model::TrayIcon& icon) override {
+    (void)window_model::ModelWindowHost::AddTrayIcon(window, icon);
     if (!icon.balloon.text.empty())
       (void)ShowNotification(icon.balloon);
     return false;
   }
-  void ShowBalloon(WindowId window, const Balloon& balloon) override {
-    ModelWindowHost::ShowBalloon(window, balloon);
+  void ShowBalloon(window_model::WindowId window, const window_model::Balloon& balloon) override {
+    window_model::ModelWindowHost::ShowBalloon(window, balloon);
     (void)ShowNotification(balloon);
   }
-  bool ShowNotification(const Balloon& balloon) override {
+  bool ShowNotification(const window_model::Balloon& balloon) override {
     return posix::ShowDesktopNotification(balloon);
   }
 
   // Nothing brings a dialog hidden behind the tray back here: a dialog stays on the screen,
   // where the user answers it (the credentials dialog of a background check).
-  void ShowWindow(WindowId window, int32_t show_command) override {
-    if (show_command == kSwHide && IsDialogWindow(window))
+  void ShowWindow(window_model::WindowId window, int32_t show_command) override {
+    if (show_command == window_model::kSwHide && IsDialogWindow(window))
       return;
-    ModelWindowHost::ShowWindow(window, show_command);
+    window_model::ModelWindowHost::ShowWindow(window, show_command);
   }
 
   void Wake() override {
-    ModelWindowHost::Wake();
+    window_model::ModelWindowHost::Wake();
     if (wake_[1] >= 0)
       (void)!write(wake_[1], "w", 1);
   }
@@ -232,8 +232,8 @@ class TerminalWindowHost final : public ModelWindowHost {
       columns = size.ws_col;
       rows = size.ws_row;
     }
-    const ModelScreen screen = Screen();
-    view_ = LayOutScreen(screen, columns, rows, {MeasureRate(screen)});
+    const window_model::ModelScreen screen = Screen();
+    view_ = window_model::LayOutScreen(screen, columns, rows, {MeasureRate(screen)});
     if (view_.lines == drawn_ && columns == columns_ && rows == rows_)
       return;
     drawn_ = view_.lines;
@@ -247,10 +247,10 @@ class TerminalWindowHost final : public ModelWindowHost {
   }
 
   // The progress bar's bytes a second over the last few seconds.
-  std::optional<uint64_t> MeasureRate(const ModelScreen& screen) {
-    const ModelControl* bar = nullptr;
-    for (const ModelControl& control : screen.controls) {
-      if (control.source.kind == ControlKind::kProgressBar && control.visible)
+  std::optional<uint64_t> MeasureRate(const window_model::ModelScreen& screen) {
+    const window_model::ModelControl* bar = nullptr;
+    for (const window_model::ModelControl& control : screen.controls) {
+      if (control.source.kind == window_model::ControlKind::kProgressBar && control.visible)
         bar = &control;
     }
     const std::optional<uint32_t> now = clock().NowMs();
@@ -272,43 +272,45 @@ class TerminalWindowHost final : public ModelWindowHost {
     return uint64_t{samples_.back().second - samples_.front().second} * 1000 / span;
   }
 
-  void OnKey(const TerminalKey& key) {
-    const std::optional<TerminalAction> found = KeyAction(view_, key);
+  void OnKey(const window_model::TerminalKey& key) {
+    const std::optional<window_model::TerminalAction> found = window_model::KeyAction(view_, key);
     if (!found)
       return;
-    const TerminalAction& action = *found;
-    if (action.kind == TerminalAction::Kind::kType || action.kind == TerminalAction::Kind::kFocus) {
+    const window_model::TerminalAction& action = *found;
+    if (action.kind == window_model::TerminalAction::Kind::kType ||
+        action.kind == window_model::TerminalAction::Kind::kFocus) {
       // Only the model changes, here on the UI thread; laid out again at once, so that keys
       // that arrived together each build on the one before.
-      if (action.kind == TerminalAction::Kind::kType)
+      if (action.kind == window_model::TerminalAction::Kind::kType)
         UserType(action.window, action.id, action.text);
       else
         UserFocus(action.window, action.id);
-      view_ = LayOutScreen(Screen(), columns_ > 0 ? columns_ : 80, rows_ > 0 ? rows_ : 24, {});
+      view_ = window_model::LayOutScreen(Screen(), columns_ > 0 ? columns_ : 80,
+                                         rows_ > 0 ? rows_ : 24, {});
       return;
     }
-    if (action.kind == TerminalAction::Kind::kPager) {
+    if (action.kind == window_model::TerminalAction::Kind::kPager) {
       if (view_.long_text)
         Page(*view_.long_text);
       return;
     }
     (void)Queue([this, action] {
       switch (action.kind) {
-        case TerminalAction::Kind::kButton:
+        case window_model::TerminalAction::Kind::kButton:
           UserPressButton(action.window, action.id);
           break;
-        case TerminalAction::Kind::kClick:
+        case window_model::TerminalAction::Kind::kClick:
           UserClick(action.window, action.id);
           break;
-        case TerminalAction::Kind::kCommand:
+        case window_model::TerminalAction::Kind::kCommand:
           UserCommand(action.window, action.id);
           break;
-        case TerminalAction::Kind::kClose:
+        case window_model::TerminalAction::Kind::kClose:
           UserClose(action.window);
           break;
-        case TerminalAction::Kind::kType:
-        case TerminalAction::Kind::kFocus:
-        case TerminalAction::Kind::kPager:
+        case window_model::TerminalAction::Kind::kType:
+        case window_model::TerminalAction::Kind::kFocus:
+        case window_model::TerminalAction::Kind::kPager:
           break;
       }
     });
@@ -382,18 +384,18 @@ class TerminalWindowHost final : public ModelWindowHost {
   }
 
   int wake_[2] = {-1, -1};
-  TerminalView view_;
+  window_model::TerminalView view_;
   std::vector<std::string> drawn_;
   int32_t columns_ = 0;
   int32_t rows_ = 0;
-  std::set<std::pair<WindowId, int32_t>> paged_;
+  std::set<std::pair<window_model::WindowId, int32_t>> paged_;
   std::deque<std::pair<uint32_t, uint32_t>> samples_;
-  WindowId rate_window_ = 0;
+  window_model::WindowId rate_window_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<IWindowHost> CreateSystemWindowHost(const support::Clock& clock) {
+std::unique_ptr<window_model::IWindowHost> CreateSystemWindowHost(const support::Clock& clock) {
   return std::make_unique<TerminalWindowHost>(clock);
 }
 

@@ -1,11 +1,11 @@
 // The window model's controls and window states, as the presenters set them and the hosts built
 // on the model read them.
 
-#include "platform/window_model_host.h"
+#include "view/window_model_host.h"
 
 #include <optional>
 
-namespace platform {
+namespace window_model {
 
 void ModelWindowHost::SetText(WindowId window, int32_t control, const std::string& text) {
   if (control == kWindowItself) {
@@ -262,4 +262,4 @@ bool ModelWindowHost::HasTimer(WindowId window, uint32_t timer_id) const {
   return found != nullptr && found->timers.count(timer_id) != 0;
 }
 
-}  // namespace platform
+}  // namespace window_model

@@ -1,11 +1,11 @@
-#include "platform/posix/terminal_layout.h"
+#include "view/terminal/terminal_layout.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/window_templates.h"
+#include "view/window_templates.h"
 
-namespace platform {
+namespace window_model {
 namespace {
 
 constexpr char kBold[] = "\x1b[1m";
@@ -593,4 +593,4 @@ std::string ByteCount(uint64_t bytes) {
   return text;
 }
 
-}  // namespace platform
+}  // namespace window_model

@@ -1,11 +1,11 @@
-#include "platform/window_model_host.h"
+#include "view/window_model_host.h"
 
 #include <algorithm>
 #include <chrono>
 
 #include "support/clock.h"
 
-namespace platform {
+namespace window_model {
 namespace {
 
 ModelControl FromTemplate(const ControlTemplate& source) {
@@ -477,4 +477,4 @@ void ModelWindowHost::Changed() {
   changed_.notify_all();
 }
 
-}  // namespace platform
+}  // namespace window_model

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/window_model_host.h"
+#include "view/window_model_host.h"
 
-namespace platform {
+namespace window_model {
 
 // What a key does.
 struct TerminalAction {
@@ -78,4 +78,4 @@ struct TerminalProgress {
 // "512 B", "1.5 KB", "2.7 MB".
 [[nodiscard]] std::string ByteCount(uint64_t bytes);
 
-}  // namespace platform
+}  // namespace window_model

@@ -38,7 +38,7 @@ namespace support {
 class Clock;
 }
 
-namespace platform {
+namespace window_model {
 
 // The window's HWND on Windows; a number of the host's elsewhere. 0 is no window.
 using WindowId = intptr_t;
@@ -306,7 +306,4 @@ class NoWindowHost final : public IWindowHost {
   std::string reason_;
 };
 
-// The system's host: property sheets and dialogs on Windows, the terminal on Linux.
-[[nodiscard]] std::unique_ptr<IWindowHost> CreateSystemWindowHost(const support::Clock& clock);
-
-}  // namespace platform
+}  // namespace window_model

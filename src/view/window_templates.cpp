@@ -1,8 +1,8 @@
-#include "platform/window_templates.h"
+#include "view/window_templates.h"
 
-#include "platform/window_host.h"
+#include "view/window_host.h"
 
-namespace platform {
+namespace window_model {
 namespace {
 
 // Every field named, so that a table row reads like its line in the resource script.
@@ -153,4 +153,4 @@ const WindowTemplate* FindWindowTemplate(uint32_t template_id) {
   return nullptr;
 }
 
-}  // namespace platform
+}  // namespace window_model

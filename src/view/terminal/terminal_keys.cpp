@@ -1,8 +1,8 @@
-#include "platform/posix/terminal_keys.h"
+#include "view/terminal/terminal_keys.h"
 
 #include <algorithm>
 
-namespace platform {
+namespace window_model {
 namespace {
 
 // The text without its last character.
@@ -140,4 +140,4 @@ std::optional<TerminalAction> KeyAction(const TerminalView& view, const Terminal
   return std::nullopt;
 }
 
-}  // namespace platform
+}  // namespace window_model

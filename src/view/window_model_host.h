@@ -21,14 +21,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/window_host.h"
-#include "platform/window_templates.h"
+#include "view/window_host.h"
+#include "view/window_templates.h"
 
 namespace support {
 class Clock;
 }
 
-namespace platform {
+namespace window_model {
 
 struct ModelControl {
   ControlTemplate source;  // kind, identifier, place
@@ -252,4 +252,4 @@ class ModelWindowHost : public IWindowHost {
   bool woken_ = false;
 };
 
-}  // namespace platform
+}  // namespace window_model

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/posix/terminal_layout.h"
+#include "view/terminal/terminal_layout.h"
 
-namespace platform {
+namespace window_model {
 
 // A key as the terminal sent it.
 struct TerminalKey {
@@ -35,4 +35,4 @@ struct TerminalKey {
 [[nodiscard]] std::optional<TerminalAction> KeyAction(const TerminalView& view,
                                                       const TerminalKey& key);
 
-}  // namespace platform
+}  // namespace window_model

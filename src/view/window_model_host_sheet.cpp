@@ -1,11 +1,11 @@
 // The sheet's rules (pages shown by index, created on first show; PSM_SETWIZBUTTONS; IDCANCEL
 // to the sheet's handler first) and what the user does to the windows of the model.
 
-#include "platform/window_model_host.h"
+#include "view/window_model_host.h"
 
 #include <algorithm>
 
-namespace platform {
+namespace window_model {
 namespace {
 
 int32_t ButtonOf(int32_t press) {
@@ -282,4 +282,4 @@ bool ModelWindowHost::IsDialogWindow(WindowId window) const {
   return found != nullptr && found->kind == Kind::kDialog;
 }
 
-}  // namespace platform
+}  // namespace window_model

@@ -3,8 +3,8 @@
 // that does not fit, and a dialog the user types into (the credentials dialog): its password
 // never shown, and the keys that move between its fields.
 
-#include "platform/posix/terminal_layout.h"
-#include "platform/posix/terminal_keys.h"
+#include "view/terminal/terminal_layout.h"
+#include "view/terminal/terminal_keys.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,9 +13,9 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/window_templates.h"
+#include "view/window_templates.h"
 
-namespace platform {
+namespace window_model {
 namespace {
 
 using testing::ElementsAre;
@@ -208,4 +208,4 @@ TEST(TerminalLayoutTest, KeysTypeIntoTheFocusedFieldAndMoveBetweenFields) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace window_model
