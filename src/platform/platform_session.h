@@ -18,4 +18,9 @@ class PlatformSession {
   bool com_initialised_ = false;
 };
 
+// What a thread of the client's own needs of the platform before it uses the system's services
+// (Windows: COM in the apartment model, kept for the thread's life; nothing on Linux). The
+// main thread has it from the PlatformSession. False when it cannot be had; a no-op once done.
+bool PrepareThisThread();
+
 }  // namespace platform

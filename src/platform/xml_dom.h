@@ -71,6 +71,13 @@ class XmlDomNode {
 };
 
 // A document, created empty and then filled by one of the loads. Copies share the document.
+// The MSXML classes tried in order on Windows: the newest first, as the documents a server sends
+// are read; or the version-independent class, which local files and the documents of a file
+// share or an FTP server are read with. Linux's one parser takes either.
+inline const std::vector<std::string> kNewestDomClasses = {
+    "MSXML2.DOMDocument.3.0", "MSXML2.DOMDocument", "Microsoft.XMLDOM"};
+inline const std::vector<std::string> kVersionIndependentDomClass = {"Microsoft.XMLDOM"};
+
 class XmlDomDocument {
  public:
   struct Impl;
@@ -108,9 +115,5 @@ class XmlDomDocument {
  private:
   std::shared_ptr<Impl> impl_;
 };
-
-// COM must be initialised on every thread that uses a document. The client does it at
-// start-up; tests and worker threads call this (a no-op on Linux and when already done).
-bool EnsureComForThisThread();
 
 }  // namespace platform

@@ -6,9 +6,9 @@
 #include "items/download_file.h"
 #include "items/download_registry.h"
 #include "items/file_installation.h"
-#include "items/version_rules.h"
 #include "items/install_journal.h"
 #include "items/install_lock.h"
+#include "items/version_rules.h"
 #include "platform/file_system.h"
 #include "platform/no_follow_file.h"
 #include "platform/paths.h"
@@ -118,7 +118,7 @@ std::optional<xml::Document> ReleaseInstallation::Verified(std::string_view desc
   const session::SignatureCheck check(context_.release_key, log_, context_.clock);
   if (!check.VerifySignature(description, std::string(signature), "the client's release"))
     return std::nullopt;
-  std::optional<xml::Document> document = xml::Document::Create(xml::kDomDocumentClassNames);
+  std::optional<xml::Document> document = xml::Document::Create();
   if (!document || !document->LoadBytes(description)) {
     (void)log_.TakeCapture();
     return std::nullopt;

@@ -135,7 +135,7 @@ std::optional<xml::Document> Velloro::LoadSignedDocument(transport::IFileDownloa
       refused = true;
       return std::nullopt;
     }
-    document = xml::Document::Create(xml::kDomDocumentClassNames);
+    document = xml::Document::Create();
     if (!document) {
       parts_.log.LogSection("Error creating XMLDOM");
       return std::nullopt;
@@ -159,7 +159,8 @@ std::optional<xml::Document> Velloro::LoadSignedDocument(transport::IFileDownloa
 }
 
 std::optional<xml::Document> Velloro::LoadTestDocument() {
-  std::optional<xml::Document> document = xml::Document::Create({"Microsoft.XMLDOM"});
+  std::optional<xml::Document> document =
+      xml::Document::Create(platform::kVersionIndependentDomClass);
   if (!document) {
     parts_.log.LogSection("Error creating XMLDOM");
     return std::nullopt;

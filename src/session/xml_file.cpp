@@ -38,7 +38,8 @@ int32_t LeadingInteger(const std::string& text) {
 bool XmlFile::Load(const std::string& path) {
   document_.reset();
   load_refusal_.clear();
-  std::optional<xml::Document> document = xml::Document::Create({"Microsoft.XMLDOM"});
+  std::optional<xml::Document> document =
+      xml::Document::Create(platform::kVersionIndependentDomClass);
   if (!document)
     return false;
 

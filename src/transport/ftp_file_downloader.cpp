@@ -161,7 +161,8 @@ std::optional<std::string> FTPFileDownloader::LoadSignatureBytes() {
 }
 
 std::optional<xml::Document> FTPFileDownloader::LoadDocument() {
-  std::optional<xml::Document> document = xml::Document::Create({"Microsoft.XMLDOM"});
+  std::optional<xml::Document> document =
+      xml::Document::Create(platform::kVersionIndependentDomClass);
   if (!document) {
     services_.log.LogSection("Error creating XMLDOM");
     return std::nullopt;

@@ -99,7 +99,7 @@ std::optional<xml::Document> HTTPFileDownloader::LoadDocument() {
     return document_;
   document_tried_ = true;
   clientlog::ClientLog& log = services_.log;
-  document_ = xml::Document::Create(xml::kDomDocumentClassNames);
+  document_ = xml::Document::Create();
   if (!document_) {
     log.LogSection("Error creating XMLDOM");
     return std::nullopt;

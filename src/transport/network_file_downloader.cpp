@@ -32,7 +32,8 @@ NetworkFileDownloader::NetworkFileDownloader(const ServerPair& servers, Download
     : IFileDownloader(servers, std::move(services)) {}
 
 std::optional<xml::Document> NetworkFileDownloader::LoadDocument() {
-  std::optional<xml::Document> document = xml::Document::Create({"Microsoft.XMLDOM"});
+  std::optional<xml::Document> document =
+      xml::Document::Create(platform::kVersionIndependentDomClass);
   if (!document) {
     services_.log.LogSection("Error creating XMLDOM");
     return std::nullopt;

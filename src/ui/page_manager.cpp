@@ -5,7 +5,7 @@
 #include "config/client_configuration.h"
 #include "items/phases.h"
 #include "log/client_log.h"
-#include "platform/xml_dom.h"
+#include "platform/platform_session.h"
 #include "session/client_status.h"
 #include "session/run_context.h"
 #include "session/screen_texts.h"
@@ -92,7 +92,7 @@ void PageManager::OnCreated(window_model::WindowId sheet) {
 }
 
 void PageManager::CheckThread() {
-  (void)platform::EnsureComForThisThread();
+  (void)platform::PrepareThisThread();
   const support::Clock& clock = parts_.clock;
   const int64_t started = clock.SecondsSince1970();
   bool update_needed = false;
@@ -156,7 +156,7 @@ void PageManager::OnPageReady(window_model::WindowId page) {
 }
 
 void PageManager::FinishingThread() {
-  (void)platform::EnsureComForThisThread();
+  (void)platform::PrepareThisThread();
   // A test run installs nothing.
   if (parts_.run_context.run_mode != session::RunMode::kTest)
     (void)session_.CompleteUpdate();

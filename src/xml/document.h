@@ -20,10 +20,6 @@
 
 namespace xml {
 
-// The COM classes tried in order for documents read from servers.
-inline const std::vector<std::string> kDomDocumentClassNames = {
-    "MSXML2.DOMDocument.3.0", "MSXML2.DOMDocument", "Microsoft.XMLDOM"};
-
 // The largest XML document the client reads (the update description, the status file): 64 MiB,
 // or the whole number of bytes (at least 1) in the environment variable
 // kDocumentSizeLimitVariable. A larger one is refused as soon as more has arrived, so memory
@@ -88,9 +84,10 @@ class NodeList {
 // load leaves the document empty, so every selection then finds nothing.
 class Document {
  public:
-  // Tries the class names in order; none when no class could be created.
+  // A document of the platform's classes (platform::kNewestDomClasses, or the
+  // version-independent one); none when none could be created.
   [[nodiscard]] static std::optional<Document> Create(
-      const std::vector<std::string>& class_names = kDomDocumentClassNames);
+      const std::vector<std::string>& classes = platform::kNewestDomClasses);
 
   // A local or network file path or, on Windows, an http/https URL. Linux has no URL loading
   // here: the transport fetches the text and calls LoadXml.

@@ -11,6 +11,7 @@
 
 #include "config/record_fields.h"
 #include "platform/client_paths.h"
+#include "platform/platform_session.h"
 #include "platform/xml_dom.h"
 #include "startup/client_process.h"
 #include "support/captured_log.h"
@@ -34,7 +35,7 @@ class FtpSessionTest : public testing::Test {
     std::optional<test_support::LoopbackServers> servers = test_support::LoopbackServers::Load();
     ASSERT_TRUE(servers.has_value()) << "no loopback servers: run through ctest";
     servers_ = *servers;
-    ASSERT_TRUE(platform::EnsureComForThisThread());
+    ASSERT_TRUE(platform::PrepareThisThread());
     Set("primary.config.scheme", "ftp://");
     Set("primary.config.host", "127.0.0.1/conf/e2e/update.xml");
     Set("logging_enabled", "1");

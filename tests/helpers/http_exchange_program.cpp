@@ -20,6 +20,7 @@
 #include "permission_manager/file_manager_factory.h"
 #include "platform/clock.h"
 #include "platform/internet.h"
+#include "platform/platform_session.h"
 #include "platform/xml_dom.h"
 #include "session/client_status.h"
 #include "session/run_context.h"
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
     else
       values[key] = argument.substr(equals + 1);
   }
-  platform::EnsureComForThisThread();
+  platform::PrepareThisThread();
 
   config::ClientConfiguration record{};
   PermissionManager::FileManagerFactory file_managers(

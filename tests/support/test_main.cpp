@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/environment.h"
+#include "platform/platform_session.h"
 #include "platform/xml_dom.h"
 
 int main(int argc, char** argv) {
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
       platform::SetEnvironmentValue(name, "/nonexistent/velloro-test-machine");
   }
   // Each test runs in a program of its own, so none may count on another to have set up COM.
-  platform::EnsureComForThisThread();
+  platform::PrepareThisThread();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -13,6 +13,7 @@
 #include "keys_command.h"
 #include "platform/clock.h"
 #include "platform/crypto.h"
+#include "platform/platform_session.h"
 #include "platform/xml_dom.h"
 #include "product_placement.h"
 #include "secure_code_placement.h"
@@ -364,7 +365,7 @@ int RunSign(const std::vector<std::string>& arguments, std::ostream& out, std::o
     if (!key.file)
       return kExitBadInput;
   }
-  platform::EnsureComForThisThread();
+  platform::PrepareThisThread();
   const std::optional<std::string> bytes = ReadFile(options->document);
   if (!bytes) {
     errors << "velloro-config: sign: cannot read \"" << options->document << "\"\n";

@@ -11,4 +11,8 @@ PlatformSession::PlatformSession() {
 
 PlatformSession::~PlatformSession() = default;
 
+bool PrepareThisThread() {
+  return true;
+}
+
 }  // namespace platform

@@ -378,8 +378,4 @@ std::optional<XmlDomNode> XmlDomDocument::DocumentElement() const {
   return XmlDomNode(std::make_shared<const XmlDomNode::Impl>(XmlDomNode::Impl{impl_->doc, root}));
 }
 
-bool EnsureComForThisThread() {
-  return true;
-}
-
 }  // namespace platform

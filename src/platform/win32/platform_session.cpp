@@ -20,4 +20,14 @@ PlatformSession::~PlatformSession() {
     CoUninitialize();
 }
 
+bool PrepareThisThread() {
+  thread_local bool initialised = false;
+  if (initialised)
+    return true;
+  const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  // Another mode already set on this thread still lets us use COM.
+  initialised = SUCCEEDED(hr) || hr == RPC_E_CHANGED_MODE;
+  return initialised;
+}
+
 }  // namespace platform

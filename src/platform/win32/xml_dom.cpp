@@ -1,5 +1,7 @@
 #include "platform/xml_dom.h"
 
+#include "platform/platform_session.h"
+
 #include <msxml2.h>
 #include <objbase.h>
 #include <oleauto.h>
@@ -262,7 +264,7 @@ XmlDomDocument& XmlDomDocument::operator=(XmlDomDocument&&) noexcept = default;
 std::optional<XmlDomDocument> XmlDomDocument::Create(const std::vector<std::string>& class_names) {
   // A thread that never used COM (a connection thread of the permission manager's service)
   // gets it here, where the document needs it.
-  (void)EnsureComForThisThread();
+  (void)PrepareThisThread();
   for (const std::string& class_name : class_names) {
     CLSID clsid;
     if (FAILED(CLSIDFromProgID(win32::ToWide(class_name).c_str(), &clsid)))
@@ -351,16 +353,6 @@ std::optional<XmlDomNode> XmlDomDocument::DocumentElement() const {
     return std::nullopt;
   }
   return XmlDomNode(std::move(node));
-}
-
-bool EnsureComForThisThread() {
-  thread_local bool initialised = false;
-  if (initialised)
-    return true;
-  const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  // Another mode already set on this thread still lets us use COM.
-  initialised = SUCCEEDED(hr) || hr == RPC_E_CHANGED_MODE;
-  return initialised;
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "unit/items/item_test_fixture.h"
 
+#include "platform/platform_session.h"
 #include "platform/xml_dom.h"
 #include "support/captured_log.h"
 #include "support/text.h"
@@ -20,7 +21,7 @@ std::string LogLines(std::initializer_list<std::string> lines) {
 
 ItemTest::ItemTest() : log_path_(folder_.File("client.log")) {
   // Documents are COM objects on Windows; the client's process sets COM up at start.
-  EXPECT_TRUE(platform::EnsureComForThisThread());
+  EXPECT_TRUE(platform::PrepareThisThread());
   log_.Open(log_path_, false);
 }
 

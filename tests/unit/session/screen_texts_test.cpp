@@ -11,6 +11,7 @@
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
 #include "platform/client_paths.h"
+#include "platform/platform_session.h"
 #include "platform/system_info.h"
 #include "platform/xml_dom.h"
 #include "session/string_table.h"
@@ -40,7 +41,7 @@ class ScreenTextsTest : public testing::Test {
     SetSlot(record_.application_name, "Ledger Pro");
     SetSlot(record_.company_name, "North\nwind");
   }
-  void SetUp() override { ASSERT_TRUE(platform::EnsureComForThisThread()); }
+  void SetUp() override { ASSERT_TRUE(platform::PrepareThisThread()); }
 
   config::ClientConfiguration record_;
   PermissionManager::FileManagerFactory file_managers_{

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/platform_session.h"
 #include "platform/xml_dom.h"
 #include "support/captured_log.h"
 #include "support/text.h"
@@ -21,7 +22,7 @@ SessionFixture::SessionFixture()
       log(file_managers),
       run_context(record, log),
       log_path_(folder.File("client.log")) {
-  platform::EnsureComForThisThread();
+  platform::PrepareThisThread();
   log.Open(log_path_, false);
 }
 

@@ -13,6 +13,7 @@
 #include "config/signing_files.h"
 #include "platform/crypto.h"
 #include "platform/paths.h"
+#include "platform/platform_session.h"
 #include "session/signature_check.h"
 #include "support/crc32.h"
 #include "support/crc_forgery.h"
@@ -245,7 +246,7 @@ TEST(ProductOfTest, TheRootsOneProductElementNamesTheProduct) {
       {"<Velloro><Product>One</Product><Product>Two</Product></Velloro>", std::nullopt},
       {"<Other><Product>Wrong root</Product></Other>", std::nullopt},
   };
-  platform::EnsureComForThisThread();
+  platform::PrepareThisThread();
   for (const Case& c : cases) {
     std::optional<xml::Document> document = xml::Document::Create();
     ASSERT_TRUE(document && document->LoadBytes(c.document)) << c.document;

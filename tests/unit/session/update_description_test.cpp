@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/platform_session.h"
 #include "platform/xml_dom.h"
 #include "xml/document.h"
 
@@ -32,7 +33,7 @@ xml::Node Root(const char* update_type, const char* restart) {
 
 class UpdateDescriptionTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(platform::EnsureComForThisThread()); }
+  void SetUp() override { ASSERT_TRUE(platform::PrepareThisThread()); }
 };
 
 TEST_F(UpdateDescriptionTest, UpdateType) {

@@ -16,6 +16,7 @@
 #include "config/record_fields.h"
 #include "config/release_key.h"
 #include "platform/client_paths.h"
+#include "platform/platform_session.h"
 #include "platform/xml_dom.h"
 #include "session/update_session.h"
 #include "startup/client_process.h"
@@ -44,7 +45,7 @@ class VelloroFixture : public testing::Test {
   static constexpr char kClientFileBytes[] = "client copy";
 
   void SetUp() override {
-    platform::EnsureComForThisThread();
+    platform::PrepareThisThread();
     test_support::WriteWholeFile(client_.File("app.dll"), kClientFileBytes);
     Set(record_, "primary.config.scheme", "file:");
     Set(record_, "primary.config.host", share_.File("update.xml"));

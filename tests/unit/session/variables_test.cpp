@@ -11,6 +11,7 @@
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
 #include "platform/client_paths.h"
+#include "platform/platform_session.h"
 #include "platform/registry.h"
 #include "platform/system_info.h"
 #include "platform/xml_dom.h"
@@ -66,7 +67,7 @@ class VariablesTest : public testing::Test {
     log_.Open(folder_.File("client.log"), false);
   }
   // XML files are read through the system's DOM, which needs COM on Windows.
-  void SetUp() override { ASSERT_TRUE(platform::EnsureComForThisThread()); }
+  void SetUp() override { ASSERT_TRUE(platform::PrepareThisThread()); }
 
   std::string Replace(const std::string& text) { return replacer_.ReplaceVariables(text); }
   std::string Log() { return test_support::LogFileText(folder_.File("client.log")); }

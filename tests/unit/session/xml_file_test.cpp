@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/code_page.h"
+#include "platform/platform_session.h"
 #include "support/test_files.h"
 
 namespace {
@@ -13,7 +14,7 @@ using session::XmlFile;
 
 class XmlFileTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(platform::EnsureComForThisThread()); }
+  void SetUp() override { ASSERT_TRUE(platform::PrepareThisThread()); }
 
   // A file as the status file reader sees it: base path "Configuration".
   void WriteRaw(const std::string& text) {

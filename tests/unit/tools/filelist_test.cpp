@@ -19,6 +19,7 @@
 #include "platform/crypto.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/platform_session.h"
 #include "platform/system_info.h"
 #include "platform/xml_dom.h"
 #include "support/crc32.h"
@@ -75,7 +76,7 @@ ToolResult RunFilelist(const std::vector<std::string>& arguments) {
 class FilelistTest : public testing::Test {
  protected:
   FilelistTest() {
-    EXPECT_TRUE(platform::EnsureComForThisThread());
+    EXPECT_TRUE(platform::PrepareThisThread());
     WriteWholeFile(release_.File("a.txt"), "hello");
     const std::string sub = release_.File("sub");
     const std::string inner = JoinPath(sub, "inner");

@@ -13,6 +13,7 @@
 #include "config/release_key.h"
 #include "config/signing_files.h"
 #include "platform/crypto.h"
+#include "platform/platform_session.h"
 #include "platform/record_slot.h"
 #include "platform/xml_dom.h"
 #include "support/scoped_environment.h"
@@ -78,7 +79,7 @@ std::string Description(const std::string& extra = {},
 class ReleaseKeysTest : public testing::Test {
  protected:
   void SetUp() override {
-    platform::EnsureComForThisThread();
+    platform::PrepareThisThread();
     const ToolResult made = RunTool(folder_, {"keys", "--out", key_});
     ASSERT_EQ(made.exit_code, 0) << made.err;
     public_key_ = ReadWholeFile(key_ + ".pub");

@@ -14,6 +14,7 @@
 #include "log/client_log.h"
 #include "permission_manager/file_manager_factory.h"
 #include "platform/crypto.h"
+#include "platform/platform_session.h"
 #include "platform/xml_dom.h"
 #include "session/run_context.h"
 #include "session/signature_check.h"
@@ -96,7 +97,7 @@ ProcessResult Sign(const ScopedTempFolder& folder, const std::vector<std::string
 
 class SignTest : public testing::Test {
  protected:
-  SignTest() { platform::EnsureComForThisThread(); }
+  SignTest() { platform::PrepareThisThread(); }
 
   // The client's verdict on the file with the given base in its record. Loaded from the path,
   // as the network share downloader does (MSXML on Windows).

@@ -9,6 +9,7 @@
 
 #include "log/system_error_text.h"
 #include "platform/file_system.h"
+#include "platform/platform_session.h"
 #include "support/captured_log.h"
 #include "support/scoped_environment.h"
 #include "support/test_files.h"
@@ -28,7 +29,7 @@ constexpr char kDocument[] = "<Velloro><UpdateVersion>2.0</UpdateVersion></Vello
 class NetworkFileDownloaderTest : public testing::Test {
  protected:
   void SetUp() override {
-    platform::EnsureComForThisThread();
+    platform::PrepareThisThread();
     WriteWholeFile(share_.File("update.xml"), kDocument);
     ASSERT_EQ(platform::MakeDirectory(share_.File("sub")), platform::MakeDirectoryResult::kCreated);
     WriteWholeFile(test_support::JoinPath(share_.File("sub"), "app.dll"), "library bytes");

@@ -19,6 +19,7 @@
 #include "config/client_configuration.h"
 #include "config/record_fields.h"
 #include "platform/client_paths.h"
+#include "platform/platform_session.h"
 #include "platform/xml_dom.h"
 #include "startup/client_process.h"
 #include "support/captured_log.h"
@@ -57,7 +58,7 @@ class ThreadClock final : public support::Clock {
 class WizardFixture : public testing::Test {
  protected:
   void SetUp() override {
-    platform::EnsureComForThisThread();
+    platform::PrepareThisThread();
     Set("primary.config.scheme", "file:");
     Set("primary.config.host", share_.File("update.xml"));
     Set("inbuilt_version", "1.0");

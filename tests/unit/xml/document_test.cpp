@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform_session.h"
 #include "support/scoped_environment.h"
 #include "support/test_files.h"
 #include "support/text.h"
@@ -13,7 +14,7 @@ namespace {
 
 class XmlDocumentTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(platform::EnsureComForThisThread()); }
+  void SetUp() override { ASSERT_TRUE(platform::PrepareThisThread()); }
 
   static xml::Document Parsed(const std::string& text) {
     std::optional<xml::Document> document = xml::Document::Create();
@@ -271,11 +272,6 @@ TEST_F(XmlDocumentTest, RefusedLoadsSayWhy) {
     EXPECT_FALSE(document->LoadBytes(cases[0].text));
     EXPECT_NE(document->LoadError().find("entit"), std::string::npos) << document->LoadError();
   }
-}
-
-TEST_F(XmlDocumentTest, CreateNeedsAClassName) {
-  EXPECT_FALSE(xml::Document::Create({}));
-  EXPECT_TRUE(xml::Document::Create({"No.Such.Class", "Microsoft.XMLDOM"}));
 }
 
 }  // namespace

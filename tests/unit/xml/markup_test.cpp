@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/platform_session.h"
 #include "support/crc32.h"
 #include "support/text.h"
 #include "xml/document.h"
@@ -93,7 +94,7 @@ const CorpusCase kCorpus[] = {
 
 class XmlMarkupCorpusTest : public testing::TestWithParam<CorpusCase> {
  protected:
-  void SetUp() override { ASSERT_TRUE(platform::EnsureComForThisThread()); }
+  void SetUp() override { ASSERT_TRUE(platform::PrepareThisThread()); }
 };
 
 // Ours must hash like MSXML's own get_xml where MSXML exists, and read as the expected markup
