@@ -12,10 +12,12 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
+// The sanitizers' own memory (ASan's quarantine of freed blocks, TSan's shadow and history)
+// says nothing of the client's.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerMemory = true;
 #else
-constexpr bool kAddressSanitizer = false;
+constexpr bool kSanitizerMemory = false;
 #endif
 
 using internet_test::kRequestFlags;
@@ -148,9 +150,8 @@ TEST_F(InternetHttpTest, LargeFileIsReadInPiecesWithConstantMemory) {
   }
   EXPECT_EQ(total, internet_test::kLargeFileSize);
   EXPECT_TRUE(content_matches);
-  // A body held whole would add its 3 MiB. AddressSanitizer keeps freed memory in quarantine,
-  // so resident memory says nothing there.
-  if (before && !kAddressSanitizer) {
+  // A body held whole would add its 3 MiB.
+  if (before && !kSanitizerMemory) {
     EXPECT_LT(*peak - *before, 1024u * 1024u);
   }
 }
