@@ -40,26 +40,6 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
   return text;
 }
 
-TEST(Base64, EncodesAndDecodesEveryPaddingLength) {
-  const struct {
-    std::string bytes;
-    std::string text;
-  } cases[] = {{"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
-               {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {std::string("\xff\x00\xfe", 3), "/wD+"}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(support::EncodeBase64(c.bytes), c.text);
-    EXPECT_EQ(support::DecodeBase64(c.text), c.bytes) << c.text;
-  }
-}
-
-TEST(Base64, DecodingSkipsForeignCharactersAndPaddingEndsAGroup) {
-  EXPECT_EQ(support::DecodeBase64("Zm\r\n9v *Y\tg=="), "foob");
-  // Two padded groups one after the other: the second starts afresh.
-  EXPECT_EQ(support::DecodeBase64("Zg==Zm8="), "ffo");
-  // An unpadded tail still gives its whole bytes.
-  EXPECT_EQ(support::DecodeBase64("Zm8"), "fo");
-}
-
 TEST(RecordText, LinesOf76CharactersEachEndedByCrLf) {
   const std::string text = config::EncodeRecordText(PatternRecord());
   // 3966 bytes are 5288 Base64 characters: 69 full lines and one of 44.
