@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "items/dos_date_time.h"
-#include "items/version_rules.h"
 #include "items/item_text.h"
+#include "items/version_rules.h"
 #include "platform/file_find.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"

@@ -20,7 +20,8 @@ namespace {
 constexpr size_t kKeyOffset = 6;
 constexpr char16_t kVersionInfoKeyUnits[] = u"VS_VERSION_INFO";
 // With its terminator, as the block stores it.
-constexpr std::u16string_view kVersionInfoKey{kVersionInfoKeyUnits, std::size(kVersionInfoKeyUnits)};
+constexpr std::u16string_view kVersionInfoKey{kVersionInfoKeyUnits,
+                                              std::size(kVersionInfoKeyUnits)};
 constexpr size_t kValueOffset = 40;
 constexpr size_t kFixedFileInfoSize = 52;
 constexpr uint32_t kFixedFileInfoSignature = 0xFEEF04BD;

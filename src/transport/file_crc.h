@@ -32,8 +32,7 @@ enum class FileSha256 { kSkip, kCompute };
 // gives none, and leaves the manager with its file closed. `open_flags` are added to the open's
 // flags (platform::kFileFlagOpenReparsePoint for a file that must not be a link).
 [[nodiscard]] FileCrc ComputeFileCrc(PermissionManager::IClientFileManager& file_manager,
-                                     const std::string& path,
-                                     FileSha256 sha256 = FileSha256::kSkip,
+                                     const std::string& path, FileSha256 sha256 = FileSha256::kSkip,
                                      uint32_t open_flags = 0);
 
 }  // namespace transport

@@ -168,8 +168,7 @@ TEST_F(PermissionManagerRightsTest, AServiceKilledWhileItInstallsRepairsFromItsO
   ExpectKilledServiceInstallationRepaired(
       {pipe_, JoinPath(JoinPath(StateRoot(), std::to_string(number_)), "staging"),
        [this] { EXPECT_EQ(user_->Run(client_path_, {"/Background"}), 0u); },
-       [this] { user_->Own(temp_.path()); },
-       [this, unit] { return systemd_->Kill(unit); },
+       [this] { user_->Own(temp_.path()); }, [this, unit] { return systemd_->Kill(unit); },
        [this, unit] { return systemd_->Restart(unit); }});
 }
 

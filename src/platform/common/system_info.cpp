@@ -1,6 +1,5 @@
 #include "platform/system_info.h"
 
-
 namespace platform {
 
 std::optional<OsIdentity> IdentifyOsVersion(const OsVersion& version) {
