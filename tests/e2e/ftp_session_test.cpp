@@ -82,7 +82,7 @@ class FtpSessionTest : public testing::Test {
   test_support::ScopedEnvironment key_file_{"VELLORO_KEY_FILE", temp_.File("key")};
   config::ClientConfiguration record_{};
   test_support::RecordingHostApplication host_;
-  test_support::ManualClock clock_;
+  test_support::FakeClock clock_;
   test_support::RecordingMessageBoxes message_boxes_;
   window_model::NoWindowHost windows_{"a test without windows"};
 };

@@ -12,22 +12,9 @@
 #include "platform/host_application.h"
 #include "platform/message_box.h"
 #include "support/clock.h"
+#include "support/fake_clock.h"
 
 namespace test_support {
-
-class ManualClock final : public support::Clock {
- public:
-  [[nodiscard]] std::optional<uint32_t> NowMs() const override { return now_ms; }
-  [[nodiscard]] int64_t SecondsSince1970() const override { return seconds; }
-  [[nodiscard]] support::LocalTime LocalNow() const override { return local_time; }
-  // Returns at once; the wait is recorded.
-  void Sleep(uint32_t milliseconds) const override { sleeps.push_back(milliseconds); }
-
-  std::optional<uint32_t> now_ms = 0;
-  int64_t seconds = 1'700'000'000;
-  support::LocalTime local_time{2026, 12, 18, 9, 30, 0};
-  mutable std::vector<uint32_t> sleeps;
-};
 
 struct ShownMessageBox {
   intptr_t owner;

@@ -315,31 +315,19 @@ class InstallTest : public items_test::ItemTest {
   const support::Clock* clock_in_use_ = &clock_;
 };
 
-// The other installation ends while this one waits: its second wait releases the lock.
-class ReleasingClock final : public support::Clock {
- public:
-  explicit ReleasingClock(platform::FileLock& held) : held_(held) {}
-  [[nodiscard]] std::optional<uint32_t> NowMs() const override { return 0; }
-  [[nodiscard]] int64_t SecondsSince1970() const override { return 0; }
-  [[nodiscard]] support::LocalTime LocalNow() const override { return {}; }
-  void Sleep(uint32_t) const override {
-    if (++sleeps == 2)
-      held_.Release();
-  }
-  mutable int sleeps = 0;
-
- private:
-  platform::FileLock& held_;
-};
-
 TEST_F(InstallTest, AnotherInstallationInTheFolderIsWaitedForBeforeAnythingChanges) {
   platform::FileLock held = HoldLock();
-  ReleasingClock clock(held);
+  // The other installation ends while this one waits: its second wait releases the lock.
+  test_support::FakeClock clock;
+  clock.on_sleep = [&held](size_t waits) {
+    if (waits == 2)
+      held.Release();
+  };
   clock_in_use_ = &clock;
   const Outcome outcome = Install(true, true);
   EXPECT_TRUE(outcome.result);
   EXPECT_TRUE(outcome.link_made);
-  EXPECT_EQ(clock.sleeps, 2);
+  EXPECT_EQ(clock.Sleeps().size(), 2u);
   const size_t waiting =
       outcome.log.find("\tAnother installation is running in the application folder; waiting:\t" +
                        lock_folder_ + "\r\n");
@@ -357,7 +345,7 @@ TEST_F(InstallTest, AnInstallationThatDoesNotEndInTimeStopsThisOneUnchanged) {
   EXPECT_FALSE(outcome.result);
   EXPECT_FALSE(outcome.link_made);
   EXPECT_FALSE(outcome.value_written);
-  EXPECT_EQ(clock_.sleeps, (std::vector<uint32_t>{500, 500, 500}));
+  EXPECT_EQ(clock_.Sleeps(), (std::vector<uint32_t>{500, 500, 500}));
   EXPECT_NE(outcome.log.find(
                 "\tThe other installation did not end in time; this update is not installed\r\n"),
             std::string::npos)

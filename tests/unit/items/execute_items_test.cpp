@@ -32,26 +32,6 @@ using items_test::Escaped;
 using items_test::LogLines;
 using Record = std::vector<std::string>;
 
-// Records every wait and the number of each; sleeps for real only when asked to.
-class TestClock final : public support::Clock {
- public:
-  [[nodiscard]] std::optional<uint32_t> NowMs() const override { return 0; }
-  [[nodiscard]] int64_t SecondsSince1970() const override { return 1'700'000'000; }
-  [[nodiscard]] support::LocalTime LocalNow() const override { return {}; }
-  void Sleep(uint32_t milliseconds) const override {
-    sleeps.push_back(milliseconds);
-    if (on_sleep)
-      on_sleep(sleeps.size());
-    if (real)
-      std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-  }
-  [[nodiscard]] uint32_t Total() const { return std::accumulate(sleeps.begin(), sleeps.end(), 0u); }
-
-  bool real = false;
-  std::function<void(size_t)> on_sleep;
-  mutable std::vector<uint32_t> sleeps;
-};
-
 std::string ExecElement(const std::string& command, bool wait = false) {
   return "<Execute Name=\"" + Escaped(command) + "\"" + (wait ? " WaitForProcess=\"True\"" : "") +
          "/>";
@@ -143,7 +123,7 @@ TEST_F(ExecuteItemsTest, CommandTextsAreSplitAtTheirQuotes) {
   for (const SplitCase& test : cases) {
     SCOPED_TRACE(test.label);
     ForgetRecords();
-    TestClock clock;
+    test_support::FakeClock clock;
     const size_t mark = LogMark();
     Fire(Welcome(ExecElement(test.command)), clock);
     if (test.arguments) {
@@ -151,14 +131,14 @@ TEST_F(ExecuteItemsTest, CommandTextsAreSplitAtTheirQuotes) {
       expected.insert(expected.end(), test.arguments->begin(), test.arguments->end());
       EXPECT_EQ(AwaitRecords(1), std::vector<Record>{expected});
       EXPECT_EQ(LogSince(mark), LogLines({"Execute file: " + test.program + " OnWelcomeScreen"}));
-      EXPECT_TRUE(clock.sleeps.empty());
+      EXPECT_TRUE(clock.Sleeps().empty());
     } else {
       const std::string& missing = test.program;
       EXPECT_EQ(LogSince(mark),
                 LogLines({"Execute file: " + missing + " OnWelcomeScreen",
                           "Delay: Exe missing:\t" + missing, "Delay: Exe missing:\t" + missing,
                           "Error: Exe missing:\t" + missing}));
-      EXPECT_EQ(clock.sleeps, (std::vector<uint32_t>{500, 500}));
+      EXPECT_EQ(clock.Sleeps(), (std::vector<uint32_t>{500, 500}));
       EXPECT_TRUE(Records().empty());
     }
   }
@@ -173,7 +153,7 @@ TEST_F(ExecuteItemsTest, ProgramThatAppearsWithinTheDelaysIsStarted) {
     ForgetRecords();
     const std::string late_name = FileName(Probe(stash.path()));
     const std::string late = folder_.File(late_name);
-    TestClock clock;
+    test_support::FakeClock clock;
     clock.on_sleep = [&](size_t sleep) {
       if (sleep == appears_after)
         std::filesystem::copy_file(std::filesystem::u8path(stash.File(late_name)),
@@ -193,7 +173,7 @@ TEST_F(ExecuteItemsTest, ProgramThatAppearsWithinTheDelaysIsStarted) {
     for (const std::string& line : lines)
       expected_log += LogLines({line});
     EXPECT_EQ(LogSince(mark), expected_log);
-    EXPECT_EQ(clock.sleeps, std::vector<uint32_t>(delays, 500));
+    EXPECT_EQ(clock.Sleeps(), std::vector<uint32_t>(delays, 500));
 
     std::vector<Record> records = AwaitRecords(appears_after == 0 ? 1 : 2);
     std::vector<Record> expected = {{"start", FileName(next), "next"}};
@@ -209,7 +189,7 @@ TEST_F(ExecuteItemsTest, PhaseRunsItsOwnProgramsInReadingOrderWaitingForEach) {
   const std::string probe = Probe();
   const std::string name = FileName(probe);
   test_support::ScopedEnvironment linger("VELLORO_EXEC_PROBE_LINGER_MS", "300");
-  TestClock clock;
+  test_support::FakeClock clock;
   clock.real = true;
   DownloadItems items(system_info_, log_, file_managers_, client_paths_, clock);
   items.ReadAll(Document("<Velloro><Execute>" + ExecElement(probe + " 'outside'", true) +
@@ -231,8 +211,8 @@ TEST_F(ExecuteItemsTest, PhaseRunsItsOwnProgramsInReadingOrderWaitingForEach) {
   const std::string started =
       LogLines({"Execute file: " + probe + " OnWelcomeScreen", "Waiting for process to finish"});
   EXPECT_EQ(LogSince(mark), started + started);
-  EXPECT_GT(clock.Total(), 0u);
-  EXPECT_LT(clock.Total(), 2 * kProcessWaitLimitMs);
+  EXPECT_GT(clock.SleptMs(), 0u);
+  EXPECT_LT(clock.SleptMs(), 2 * kProcessWaitLimitMs);
 }
 
 TEST_F(ExecuteItemsTest, WaitEndsAfterThirtySecondsOnTheClock) {
@@ -241,14 +221,14 @@ TEST_F(ExecuteItemsTest, WaitEndsAfterThirtySecondsOnTheClock) {
   for (bool wait : {true, false}) {
     SCOPED_TRACE(wait);
     ForgetRecords();
-    TestClock clock;
+    test_support::FakeClock clock;
     const size_t mark = LogMark();
     Fire(Welcome(ExecElement(probe + " 'long'", wait)), clock);
     std::string expected = LogLines({"Execute file: " + probe + " OnWelcomeScreen"});
     if (wait)
       expected += LogLines({"Waiting for process to finish"});
     EXPECT_EQ(LogSince(mark), expected);
-    EXPECT_EQ(clock.Total(), wait ? kProcessWaitLimitMs : 0u);
+    EXPECT_EQ(clock.SleptMs(), wait ? kProcessWaitLimitMs : 0u);
     // The program runs on after the wait; the probes' cleanup ends it.
     EXPECT_EQ(AwaitRecords(1), (std::vector<Record>{{"start", FileName(probe), "long"}}));
   }
@@ -259,14 +239,14 @@ TEST_F(ExecuteItemsTest, StartTheSystemRefusesIsPassedOverWithoutABox) {
   const std::string refused = folder_.File("not_a_program.exe");
   test_support::WriteWholeFile(refused, "This is text, not a program.\r\n");
   const std::string probe = Probe();
-  TestClock clock;
+  test_support::FakeClock clock;
   const size_t mark = LogMark();
   Fire(Welcome(ExecElement(refused + " 'x'", true) + ExecElement(probe + " 'after'")), clock);
   EXPECT_EQ(AwaitRecords(1), (std::vector<Record>{{"start", FileName(probe), "after"}}));
   EXPECT_EQ(LogSince(mark), LogLines({"Execute file: " + refused + " OnWelcomeScreen",
                                       "Waiting for process to finish",
                                       "Execute file: " + probe + " OnWelcomeScreen"}));
-  EXPECT_TRUE(clock.sleeps.empty()) << "no process to wait for";
+  EXPECT_TRUE(clock.Sleeps().empty()) << "no process to wait for";
 }
 
 // A folder made below another, removed with its content at the end.
@@ -299,7 +279,7 @@ TEST_F(ExecuteItemsTest, ProgramFilesTagLocatesTheProgramAndStaysLiteralInParame
   const std::string sub = "VelloroExec" + FileName(folder_.path());
   const ScopedSubfolder installed(folder, sub);
   const std::string name = FileName(Probe(installed.path()));
-  TestClock clock;
+  test_support::FakeClock clock;
   const size_t mark = LogMark();
   Fire(Welcome(ExecElement("<ProgramFilesDir>\\" + sub + "\\" + name + " '<ProgramFilesDir> x'")),
        clock);

@@ -56,7 +56,7 @@ class ItemTest : public testing::Test {
   // The client whose folder "<ApplicationDir>" names: this test program.
   const platform::ClientPaths client_paths_ = platform::ClientPaths::OfThisProcess();
   // The items' waits return at once and are recorded.
-  test_support::ManualClock clock_;
+  test_support::FakeClock clock_;
 
  private:
   [[nodiscard]] platform::SystemFactQueries Queries() {

@@ -37,26 +37,6 @@ std::string NoTranslation(std::string_view) {
   return std::string();
 }
 
-// Waits are recorded; they last for real on Windows, where a real service takes its time.
-class RecordingClock final : public support::Clock {
- public:
-  explicit RecordingClock(bool real) : real_(real) {}
-  [[nodiscard]] std::optional<uint32_t> NowMs() const override { return 0; }
-  [[nodiscard]] int64_t SecondsSince1970() const override { return 1'700'000'000; }
-  [[nodiscard]] support::LocalTime LocalNow() const override { return {}; }
-  void Sleep(uint32_t milliseconds) const override {
-    sleeps.push_back(milliseconds);
-    if (real_)
-      std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-  }
-  [[nodiscard]] uint32_t Total() const { return std::accumulate(sleeps.begin(), sleeps.end(), 0u); }
-
-  mutable std::vector<uint32_t> sleeps;
-
- private:
-  bool real_;
-};
-
 struct Step {
   std::string action;
   TestServiceState state;  // once the service has settled
@@ -107,33 +87,35 @@ TEST_F(ServiceItemsTest, ActionWordsControlTheServiceWhateverTheirLetterCase) {
   }
   EXPECT_EQ(service.Events(), (std::vector<std::string>{"start", "pause", "continue", "pause",
                                                         "continue", "stop", "start", "stop"}));
-  EXPECT_TRUE(clock_.sleeps.empty());
+  EXPECT_TRUE(clock_.Sleeps().empty());
 }
 
 TEST_F(ServiceItemsTest, RestartWaitsForTheStopBeforeItStartsAgain) {
   // A stop that takes a while: a start requested at once would be refused.
   TestService service(test_support::StopSpeed::kSlow);
   ASSERT_TRUE(service.installed());
-  const RecordingClock clock(test_support::IsWindows());
+  // The waits last for real on Windows, where a real service takes its time.
+  test_support::FakeClock clock;
+  clock.real = test_support::IsWindows();
   DownloadItems items(system_info_, log_, file_managers_, client_paths_, clock);
   items.ReadAll(Document(ServiceDocument(service.name(), {"restart", "Restart"})));
 
   // Stopped: nothing to wait for, the start alone does it.
   (void)items.RunPhase("step0");
   EXPECT_TRUE(service.WaitForState(TestServiceState::kRunning));
-  EXPECT_TRUE(clock.sleeps.empty());
+  EXPECT_TRUE(clock.Sleeps().empty());
 
   const size_t mark = LogMark();
   (void)items.RunPhase("step1");
   EXPECT_EQ(LogSince(mark), Managing("Restart", service.name()));
   EXPECT_TRUE(service.WaitForState(TestServiceState::kRunning));
   EXPECT_EQ(service.Events(), (std::vector<std::string>{"start", "stop", "start"}));
-  ASSERT_FALSE(clock.sleeps.empty());
-  EXPECT_EQ(clock.sleeps[0], kRestartStopStepMs);
-  EXPECT_LT(clock.Total(), kRestartStopLimitMs);
+  ASSERT_FALSE(clock.Sleeps().empty());
+  EXPECT_EQ(clock.Sleeps()[0], kRestartStopStepMs);
+  EXPECT_LT(clock.SleptMs(), kRestartStopLimitMs);
   if (!test_support::IsWindows()) {
     // The stand-in shows the unit stopping to three queries.
-    EXPECT_EQ(clock.sleeps.size(), 3u);
+    EXPECT_EQ(clock.Sleeps().size(), 3u);
   }
 }
 
@@ -146,7 +128,7 @@ TEST_F(ServiceItemsTest, RestartStartsAnywayAfterThirtySecondsOfWaiting) {
   ASSERT_TRUE(service.WaitForState(TestServiceState::kRunning));
 
   (void)items.RunPhase("step1");
-  EXPECT_EQ(clock_.sleeps,
+  EXPECT_EQ(clock_.Sleeps(),
             std::vector<uint32_t>(kRestartStopLimitMs / kRestartStopStepMs, kRestartStopStepMs));
   // The start came while the service was still stopping, and was refused without a word.
   EXPECT_EQ(service.State(), TestServiceState::kStopPending);

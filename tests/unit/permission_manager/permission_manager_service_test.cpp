@@ -222,7 +222,7 @@ class PermissionManagerServiceTest : public testing::Test {
   platform::OsVersion os_{platform::OsPlatform::kWindowsNt, 6, 1, ""};
   std::unique_ptr<platform::SystemInfo> system_info_;
   test_support::RecordingMessageBoxes boxes_;
-  test_support::ManualClock clock_;
+  test_support::FakeClock clock_;
   PermissionManager::FileManagerFactory factory_{
       number_, [](const std::string&, uint32_t) { return false; }};
   // Only a client that carries a key has a permission manager.
@@ -252,7 +252,7 @@ TEST_F(PermissionManagerServiceTest, InstallSwitchesInstallThisClientHere) {
                                         "query"}));
   }
   EXPECT_TRUE(boxes_.shown.empty());
-  EXPECT_TRUE(clock_.sleeps.empty());
+  EXPECT_TRUE(clock_.Sleeps().empty());
   EXPECT_FALSE(Service().PermissionManagerDispatch("/CheckNow"));
 }
 
@@ -308,18 +308,18 @@ TEST_F(PermissionManagerServiceTest, InstallFailuresAreShown) {
 TEST_F(PermissionManagerServiceTest, InstallWaitsWhileTheServiceStartsAtMostSevenTimes) {
   book_.pending_queries = 3;
   EXPECT_TRUE(Service().InstallService(""));
-  EXPECT_EQ(clock_.sleeps, (std::vector<uint32_t>{5000, 5000}));
+  EXPECT_EQ(clock_.Sleeps(), (std::vector<uint32_t>{5000, 5000}));
   book_ = {};
   book_.pending_queries = 100;
-  clock_.sleeps.clear();
+  clock_.ForgetSleeps();
   EXPECT_TRUE(Service().InstallService(""));
-  EXPECT_EQ(clock_.sleeps, std::vector<uint32_t>(7, 5000));
+  EXPECT_EQ(clock_.Sleeps(), std::vector<uint32_t>(7, 5000));
 }
 
 TEST_F(PermissionManagerServiceTest, UninstallStopsTheServersAndRemovesTheService) {
   // Never installed: the stop event is set and the servers get their time, nothing else.
   EXPECT_TRUE(Service().PermissionManagerDispatch("/PermissionManagerUninstall"));
-  EXPECT_EQ(clock_.sleeps, std::vector<uint32_t>{5000});
+  EXPECT_EQ(clock_.Sleeps(), std::vector<uint32_t>{5000});
   const std::string open = "open velloro-permission-manager-" + std::to_string(number_);
   const std::string open_name = test_support::IsWindows() ? "open " + ServiceName() : open;
   EXPECT_EQ(book_.calls, (std::vector<std::string>{"manager connect", open_name}));
@@ -397,7 +397,7 @@ TEST_F(PermissionManagerServiceTest, RunServesThePipeUntilTheServiceIsStopped) {
   EXPECT_TRUE(Service().PermissionManagerDispatch("/PermissionManagerRun"));
   EXPECT_TRUE(served);
   EXPECT_EQ(book_.calls, std::vector<std::string>{"run as " + ServiceName()});
-  EXPECT_EQ(clock_.sleeps, std::vector<uint32_t>{5000});
+  EXPECT_EQ(clock_.Sleeps(), std::vector<uint32_t>{5000});
 }
 
 TEST_F(PermissionManagerServiceTest, TheServiceShowsNoBoxes) {

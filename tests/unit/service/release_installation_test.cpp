@@ -104,7 +104,7 @@ class ReleaseInstallationTest : public testing::Test {
   config::ClientConfiguration record_{};
   platform::ClientPaths paths_;
   platform::SystemInfo system_info_;
-  test_support::ManualClock clock_;
+  test_support::FakeClock clock_;
 };
 
 TEST_F(ReleaseInstallationTest, InstallsTheVendorsBytesAndRemembersTheVersion) {

@@ -39,7 +39,7 @@ class SessionFixture {
   PermissionManager::FileManagerFactory file_managers;
   clientlog::ClientLog log;
   session::RunContext run_context;
-  test_support::ManualClock clock;
+  test_support::FakeClock clock;
 
  private:
   std::string log_path_;

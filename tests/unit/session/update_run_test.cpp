@@ -169,7 +169,7 @@ TEST_F(DownloadRunTest, SilentRunFetchesEveryFileOnTheCallersThread) {
   ASSERT_NE(two, std::string::npos) << log;
   EXPECT_LT(two, three) << log;
   EXPECT_THAT(log, Not(HasSubstr("error")));
-  EXPECT_THAT(clock_.sleeps, ElementsAre(500u, 500u, 500u));
+  EXPECT_THAT(clock_.Sleeps(), ElementsAre(500u, 500u, 500u));
   EXPECT_TRUE(message_boxes_.shown.empty());
 
   // The run happens once per process.
@@ -332,7 +332,7 @@ class CompleteUpdateTest : public DownloadRunTest {
     if (update_type != "Silent")
       (void)window.WaitForEnd();
     ASSERT_EQ(Session().transfer_succeeded, 1);
-    clock_.sleeps.clear();
+    clock_.ForgetSleeps();
     (void)log_.Fresh();
   }
 };
@@ -358,7 +358,7 @@ TEST_F(CompleteUpdateTest, SilentUpdateClosesInstallsTellsRestartsAndRemembers) 
   for (size_t i = 0; i < files_.size(); ++i)
     EXPECT_TRUE(ReadWholeFile(Local(i)) == files_[i].bytes) << i;
   EXPECT_EQ(platform::LookUpPath(DownloadFolder()), platform::PathKind::kMissing);
-  EXPECT_THAT(clock_.sleeps, ElementsAre(750u));
+  EXPECT_THAT(clock_.Sleeps(), ElementsAre(750u));
   EXPECT_EQ(host_.relaunches.size(), 1u);
   EXPECT_EQ(process_->status.CurrentVersion(), "2.0");
 }

@@ -98,7 +98,7 @@ class VelloroFixture : public testing::Test {
   config::ClientConfiguration record_{};
   // None: the client takes descriptions unsigned.
   config::ReleaseKey release_key_;
-  test_support::ManualClock clock_;
+  test_support::FakeClock clock_;
   test_support::RecordingMessageBoxes message_boxes_;
   test_support::RecordingHostApplication host_;
   window_model::NoWindowHost windows_{"a test without windows"};

@@ -312,13 +312,13 @@ class InstanceRetryTest : public testing::Test {
 
   // The waits of one run; its log in `log`.
   std::vector<uint32_t> Run(const std::string& command_line, std::string& log) {
-    test_support::ManualClock clock;
+    test_support::FakeClock clock;
     {
       ClientProcess process(record_, paths_, {host_, clock, message_boxes_, windows_});
       RunClientProcess(process, command_line, 1);
     }
     log = test_support::LogFileText(client_.File("ClientLog.txt"));
-    return clock.sleeps;
+    return clock.Sleeps();
   }
 
   // A run that gets to its check abandons it, which clears the download folder.

@@ -124,7 +124,7 @@ class FileTransferTest : public testing::Test {
   ScopedTempFolder share_;
   ScopedTempFolder download_;
   test_support::CapturedLog log_;
-  test_support::ManualClock clock_;
+  test_support::FakeClock clock_;
   TransferRateMeter meter_{clock_};
   test_support::RecordingMessageBoxes boxes_;
   std::unique_ptr<NetworkFileDownloader> share_downloader_;

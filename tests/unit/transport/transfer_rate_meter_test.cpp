@@ -17,17 +17,17 @@ class TransferRateMeterTest : public testing::Test {
   // `count` chunks of `bytes`, one per millisecond after the current time.
   void Feed(uint32_t bytes, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
-      *clock_.now_ms += 1;
+      clock_.AdvanceMs(1);
       meter_.AddBytes(bytes);
     }
   }
   // The next estimate time, then Tick.
   bool TickLater() {
-    *clock_.now_ms += TransferRateMeter::kEstimateIntervalMs + 1;
+    clock_.AdvanceMs(TransferRateMeter::kEstimateIntervalMs + 1);
     return meter_.Tick();
   }
 
-  test_support::ManualClock clock_;
+  test_support::FakeClock clock_;
   TransferRateMeter meter_{clock_};
 };
 

@@ -48,7 +48,7 @@ class DownloadPageTest : public ui_test::WizardFixture {
   // The transfer feeds the meter at `bytes_per_second` in eighths of a second until `until_ms`.
   void Feed(uint32_t until_ms, uint32_t bytes_per_second) {
     transport::TransferRateMeter& meter = process_->rate_meter;
-    for (uint32_t now = clock_.now_ms + 125; now <= until_ms; now += 125) {
+    for (uint32_t now = clock_.now_ms.load().value_or(0) + 125; now <= until_ms; now += 125) {
       clock_.now_ms = now;
       meter.AddBytes(bytes_per_second / 8);
     }

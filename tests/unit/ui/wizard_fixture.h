@@ -24,6 +24,7 @@
 #include "startup/client_process.h"
 #include "support/captured_log.h"
 #include "support/clock.h"
+#include "support/fake_clock.h"
 #include "support/host_fakes.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_view.h"
@@ -31,29 +32,6 @@
 #include "ui/page_manager.h"
 
 namespace ui_test {
-
-// Safe to read and wait on from the wizard's threads; the test moves it.
-class ThreadClock final : public support::Clock {
- public:
-  [[nodiscard]] std::optional<uint32_t> NowMs() const override { return now_ms.load(); }
-  [[nodiscard]] int64_t SecondsSince1970() const override { return seconds.load(); }
-  [[nodiscard]] support::LocalTime LocalNow() const override { return {2026, 12, 18, 9, 30, 0}; }
-  void Sleep(uint32_t milliseconds) const override {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    sleeps_.push_back(milliseconds);
-  }
-  [[nodiscard]] std::vector<uint32_t> Sleeps() const {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    return sleeps_;
-  }
-
-  std::atomic<uint32_t> now_ms{0};
-  std::atomic<int64_t> seconds{1'700'000'000};
-
- private:
-  mutable std::mutex mutex_;
-  mutable std::vector<uint32_t> sleeps_;
-};
 
 class WizardFixture : public testing::Test {
  protected:
@@ -148,7 +126,7 @@ class WizardFixture : public testing::Test {
   test_support::ScopedTempFolder client_;
   test_support::ScopedTempFolder temp_;
   config::ClientConfiguration record_{};
-  ThreadClock clock_;
+  test_support::FakeClock clock_;
   test_support::RecordingMessageBoxes message_boxes_;
   test_support::RecordingHostApplication host_;
   test_support::ScriptedView view_{clock_};
