@@ -17,6 +17,8 @@ constexpr size_t kPayloadBufferSize = sizeof(WriteRegistryPayload);
 constexpr size_t kMaxWaitingReplies = 16;
 // Long replies (a refusal's text, an installation's log) go in writes of at most this.
 constexpr size_t kLongReplyPiece = size_t{32} * 1024;
+// The most a connection that ended reads of what its client sent after.
+constexpr size_t kMaxDroppedInput = size_t{1024} * 1024;
 
 // A reply waiting to be sent. A WRITE's holds its data behind the room for the flag until the
 // write is carried out, a READ's the count asked for until the bytes come behind the count.
@@ -75,6 +77,7 @@ class Connection {
   bool Release();
   bool Install();
   bool Stage();
+  void DropWaitingInput();
   // A reply of a flag and a text, sent in pieces after every reply waiting.
   bool ReplyWithText(bool flag, const std::string& text);
 
@@ -99,6 +102,20 @@ void Connection::Serve() {
   }
   // The requests before the one that ended the connection are answered all the same.
   (void)SendReplies();
+  DropWaitingInput();
+}
+
+void Connection::DropWaitingInput() {
+  // What the client sent after the request that ended the connection is read and dropped: a
+  // socket closed with requests unread resets the connection, and the client would lose the
+  // replies above before it read them. Only what has come already, and not without end.
+  std::array<uint8_t, kMaxPipeData> ignored{};
+  for (size_t dropped = 0; dropped < kMaxDroppedInput && pipe_.InputWaiting();) {
+    const std::optional<size_t> count = pipe_.ReadSome(ignored.data(), ignored.size());
+    if (!count || *count == 0)
+      return;
+    dropped += *count;
+  }
 }
 
 bool Connection::Next() {

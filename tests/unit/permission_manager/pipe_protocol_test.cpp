@@ -386,7 +386,9 @@ class PipeGroupTest : public testing::Test {
                               Number(platform::kInvalidFileAttributes));
     for (const Step& step : held + group) {
       EXPECT_TRUE(send(step.request));
-      if (!ahead && !receive(step.reply.size(), answer))
+      // One at a time, nothing goes after a request that gets no reply: the server may have
+      // closed the connection by then, and a send would fail or not.
+      if (!ahead && (step.reply.empty() || !receive(step.reply.size(), answer)))
         break;
     }
     if (ahead) {
