@@ -57,12 +57,17 @@ void RepairInto(const ServiceContext& context, clientlog::ClientLog& log,
   }
 }
 
+// Where the connections keep their copies made ahead, a folder each.
+std::string AheadFolder(const ServiceContext& context) {
+  return Join(Join(context.state_root, std::to_string(context.record.permission_manager_number)),
+              kAheadFolder);
+}
+
 }  // namespace
 
 std::string RepairStoppedServiceInstallation(const ServiceContext& context) {
   // Copies made ahead for connections of a process that is gone.
-  const std::string number = std::to_string(context.record.permission_manager_number);
-  const std::string ahead = Join(Join(context.state_root, number), kAheadFolder);
+  const std::string ahead = AheadFolder(context);
   if (platform::LookUpPath(ahead) != platform::PathKind::kMissing)
     (void)platform::RemoveTree(ahead);
   PermissionManager::FileManagerFactory file_managers(context.record.permission_manager_number,
@@ -94,9 +99,7 @@ std::string ReleaseInstallation::TakeRelease(std::string_view description,
   refusal = CheckContent(*document);
   if (!refusal.empty())
     return refusal;
-  const std::string product_folder =
-      Join(context_.state_root, std::to_string(context_.record.permission_manager_number));
-  ahead_ = std::make_unique<StagingAhead>(Join(product_folder, kAheadFolder), BudgetOf(*document));
+  ahead_ = std::make_unique<StagingAhead>(AheadFolder(context_), BudgetOf(*document));
   release_ = std::move(document);
   return {};
 }
